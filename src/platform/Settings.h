@@ -1,0 +1,77 @@
+#pragma once
+// Stored settings: one typed key-value store (int, long, bool, string) kept in an SQLite file.
+// Writes are held in memory until save(); a save is one transaction, so a crash or a kill in the middle
+// leaves either the previous or the new content on disk, never a mix.
+#include <cstdint>
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <string>
+#include <variant>
+#include <vector>
+
+struct sqlite3;
+
+namespace cascade {
+
+class Settings {
+public:
+    enum class Type { Int, Long, Bool, String };
+    using Value = std::variant<int, int64_t, bool, std::string>;
+    struct Entry {
+        std::string key;
+        Value value;
+    };
+
+    // The store of the app (the one the game and the driver use).
+    static Settings& instance();
+
+    Settings() = default;
+    ~Settings();
+    Settings(const Settings&) = delete;
+    Settings& operator=(const Settings&) = delete;
+
+    // Opens (creating when missing) the store file. A file that cannot be read as a store is renamed aside
+    // (same folder, name + ".broken-<unix seconds>"), the rename is logged, and the store starts empty.
+    // Returns false only when no store could be created at all (the store then works in memory only).
+    bool open(const std::filesystem::path& file);
+    // Saves pending writes and closes the file.
+    void close();
+    bool isOpen() const { return db_ != nullptr; }
+
+    // Reads: a key never written, or written with another type, reads as the given default.
+    int getInt(const std::string& key, int defaultValue = 0) const;
+    int64_t getLong(const std::string& key, int64_t defaultValue = 0) const;
+    bool getBool(const std::string& key, bool defaultValue = false) const;
+    std::string getString(const std::string& key, const std::string& defaultValue = {}) const;
+    bool hasKey(const std::string& key) const;
+
+    // Writes go to memory; save() makes them durable. A write replaces the key's value and type.
+    void setInt(const std::string& key, int value);
+    void setLong(const std::string& key, int64_t value);
+    void setBool(const std::string& key, bool value);
+    void setString(const std::string& key, const std::string& value);
+    void deleteKey(const std::string& key);
+    void deleteAll();
+
+    // Writes every change since the last save in one transaction. Returns false (and logs) on failure;
+    // the changes then stay pending for the next save.
+    bool save();
+    bool hasPendingChanges() const { return !pending_.empty() || clearAll_; }
+
+    // Every key with its current value (pending writes included), in key order.
+    std::vector<Entry> entries() const;
+
+private:
+    bool load();
+    void setValue(const std::string& key, Value value);
+
+    sqlite3* db_ = nullptr;
+    std::filesystem::path file_;
+    std::map<std::string, Value> values_;
+    // Keys written since the last save; nullopt marks a deletion.
+    std::map<std::string, std::optional<Value>> pending_;
+    bool clearAll_ = false;
+};
+
+}  // namespace cascade
