@@ -1,0 +1,193 @@
+#include "platform/Display.h"
+
+#include <SDL.h>
+#include <SDL_image.h>
+
+#include "platform/Camera.h"
+#include "platform/Log.h"
+#include "platform/Renderer.h"
+
+namespace cascade {
+
+Display& Display::instance() {
+    static Display display;
+    return display;
+}
+
+bool Display::open(bool headless, int width, int height, const std::string& title) {
+    headless_ = headless;
+    size_ = {static_cast<float>(width), static_cast<float>(height)};
+    Camera::main().screenSize = size_;
+    SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "1");
+    if (headless) {
+        // A software renderer on a tiny surface; frames go into a target texture of the screen's size.
+        headlessSurface_ = SDL_CreateRGBSurfaceWithFormat(0, 1, 1, 32, SDL_PIXELFORMAT_RGBA32);
+        sdlRenderer_ = headlessSurface_ ? SDL_CreateSoftwareRenderer(headlessSurface_) : nullptr;
+        if (!sdlRenderer_) {
+            Log::error(std::string("Software renderer failed: ") + SDL_GetError());
+            return false;
+        }
+    } else {
+        SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
+        SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
+        window_ = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height,
+                                   SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+        if (!window_) {
+            Log::error(std::string("Window could not be opened: ") + SDL_GetError());
+            return false;
+        }
+        sdlRenderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
+        if (!sdlRenderer_) {
+            Log::info("No accelerated renderer; using the software renderer");
+            sdlRenderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
+        }
+        if (!sdlRenderer_) {
+            Log::error(std::string("Renderer failed: ") + SDL_GetError());
+            return false;
+        }
+        int w = width, h = height;
+        SDL_GetRendererOutputSize(sdlRenderer_, &w, &h);
+        size_ = {static_cast<float>(w), static_cast<float>(h)};
+        Camera::main().screenSize = size_;
+    }
+    renderer_ = std::make_unique<Renderer>(sdlRenderer_, Camera::main());
+    return true;
+}
+
+void Display::close() {
+    renderer_.reset();
+    if (headlessTarget_) SDL_DestroyTexture(headlessTarget_);
+    headlessTarget_ = nullptr;
+    if (sdlRenderer_) SDL_DestroyRenderer(sdlRenderer_);
+    sdlRenderer_ = nullptr;
+    if (headlessSurface_) SDL_FreeSurface(headlessSurface_);
+    headlessSurface_ = nullptr;
+    if (window_) SDL_DestroyWindow(window_);
+    window_ = nullptr;
+}
+
+void Display::poll(std::vector<InputEvent>& out) {
+    if (headless_) return;
+    SDL_Event ev;
+    int w = 0, h = 0;
+    SDL_GetRendererOutputSize(sdlRenderer_, &w, &h);
+    int ww = 0, wh = 0;
+    SDL_GetWindowSize(window_, &ww, &wh);
+    // Mouse coordinates are in window points; the renderer may have more pixels (high DPI).
+    const float sx = ww > 0 ? static_cast<float>(w) / ww : 1.f, sy = wh > 0 ? static_cast<float>(h) / wh : 1.f;
+    while (SDL_PollEvent(&ev)) {
+        InputEvent e;
+        switch (ev.type) {
+            case SDL_QUIT: e.type = InputEvent::Type::Quit; break;
+            case SDL_KEYDOWN:
+                if (ev.key.keysym.sym != SDLK_ESCAPE && ev.key.keysym.sym != SDLK_AC_BACK) continue;
+                if (ev.key.repeat) continue;
+                e.type = InputEvent::Type::Back;
+                break;
+            case SDL_MOUSEBUTTONDOWN:
+            case SDL_MOUSEBUTTONUP:
+                if (ev.button.button != SDL_BUTTON_LEFT || ev.button.which == SDL_TOUCH_MOUSEID) continue;
+                e.type = ev.type == SDL_MOUSEBUTTONDOWN ? InputEvent::Type::PointerDown : InputEvent::Type::PointerUp;
+                e.position = {ev.button.x * sx, ev.button.y * sy};
+                break;
+            case SDL_MOUSEMOTION:
+                if (ev.motion.which == SDL_TOUCH_MOUSEID) continue;
+                e.type = InputEvent::Type::PointerMove;
+                e.position = {ev.motion.x * sx, ev.motion.y * sy};
+                break;
+            case SDL_FINGERDOWN:
+            case SDL_FINGERUP:
+            case SDL_FINGERMOTION:
+                e.type = ev.type == SDL_FINGERDOWN ? InputEvent::Type::PointerDown
+                         : ev.type == SDL_FINGERUP ? InputEvent::Type::PointerUp
+                                                   : InputEvent::Type::PointerMove;
+                e.pointerId = 1 + static_cast<int>(ev.tfinger.fingerId & 0xffff);
+                e.position = {ev.tfinger.x * w, ev.tfinger.y * h};
+                break;
+            case SDL_WINDOWEVENT:
+                if (ev.window.event != SDL_WINDOWEVENT_SIZE_CHANGED && ev.window.event != SDL_WINDOWEVENT_EXPOSED)
+                    continue;
+                e.type = InputEvent::Type::Resize;
+                e.width = w;
+                e.height = h;
+                break;
+            default: continue;
+        }
+        out.push_back(e);
+    }
+}
+
+void Display::resize(int width, int height) {
+    if (width < 1 || height < 1) return;
+    if (window_) {
+        SDL_SetWindowSize(window_, width, height);
+        int w = width, h = height;
+        SDL_GetRendererOutputSize(sdlRenderer_, &w, &h);
+        width = w;
+        height = h;
+    }
+    size_ = {static_cast<float>(width), static_cast<float>(height)};
+    Camera::main().screenSize = size_;
+    if (headlessTarget_) {
+        SDL_DestroyTexture(headlessTarget_);
+        headlessTarget_ = nullptr;
+    }
+}
+
+bool Display::ensureHeadlessTarget() {
+    if (headlessTarget_) return true;
+    headlessTarget_ = SDL_CreateTexture(sdlRenderer_, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_TARGET,
+                                        static_cast<int>(size_.x), static_cast<int>(size_.y));
+    if (!headlessTarget_) Log::error(std::string("Off-screen target failed: ") + SDL_GetError());
+    return headlessTarget_ != nullptr;
+}
+
+void Display::render(Color clear) {
+    if (!renderer_) return;
+    if (headless_) {
+        if (!ensureHeadlessTarget()) return;
+        SDL_SetRenderTarget(sdlRenderer_, headlessTarget_);
+        renderer_->renderScene(clear);
+    } else {
+        renderer_->renderScene(clear);
+        SDL_RenderPresent(sdlRenderer_);
+    }
+    ++framesDrawn_;
+}
+
+SDL_Surface* Display::readPixels() {
+    const int w = static_cast<int>(size_.x), h = static_cast<int>(size_.y);
+    SDL_Surface* shot = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_RGBA32);
+    if (!shot) return nullptr;
+    if (SDL_RenderReadPixels(sdlRenderer_, nullptr, SDL_PIXELFORMAT_RGBA32, shot->pixels, shot->pitch) != 0) {
+        SDL_FreeSurface(shot);
+        return nullptr;
+    }
+    return shot;
+}
+
+bool Display::screenshot(const std::filesystem::path& file, Color clear) {
+    if (!renderer_) return false;
+    if (headless_) {
+        if (!ensureHeadlessTarget()) return false;
+        SDL_SetRenderTarget(sdlRenderer_, headlessTarget_);
+    }
+    renderer_->renderScene(clear);
+    SDL_Surface* shot = readPixels();
+    if (!headless_) SDL_RenderPresent(sdlRenderer_);
+    if (!shot) {
+        Log::error(std::string("Screenshot failed: ") + SDL_GetError());
+        return false;
+    }
+    // The picture is opaque; the alpha channel of the target only says what was blended.
+    SDL_SetSurfaceBlendMode(shot, SDL_BLENDMODE_NONE);
+    auto* px = static_cast<Uint8*>(shot->pixels);
+    for (int y = 0; y < shot->h; ++y)
+        for (int x = 0; x < shot->w; ++x) px[y * shot->pitch + x * 4 + 3] = 255;
+    const bool ok = IMG_SavePNG(shot, file.string().c_str()) == 0;
+    SDL_FreeSurface(shot);
+    if (!ok) Log::error("Screenshot could not be written: " + file.string());
+    return ok;
+}
+
+}  // namespace cascade

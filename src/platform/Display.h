@@ -1,0 +1,64 @@
+#pragma once
+// The window, or its headless stand-in: OS events as plain input events, the screen size, and drawing. Headless
+// there is no window; frames are drawn through SDL's software renderer into an off-screen target only when a
+// screenshot is asked for.
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/Math.h"
+
+struct SDL_Window;
+struct SDL_Renderer;
+struct SDL_Texture;
+struct SDL_Surface;
+
+namespace cascade {
+
+class Renderer;
+
+struct InputEvent {
+    enum class Type { PointerDown, PointerMove, PointerUp, Back, Quit, Resize };
+    Type type = Type::PointerMove;
+    int pointerId = 0;   // 0 = mouse, 1 + n = touch finger n
+    Vec2 position;       // screen pixels
+    int width = 0, height = 0;  // Resize
+};
+
+class Display {
+public:
+    static Display& instance();
+
+    bool open(bool headless, int width, int height, const std::string& title);
+    void close();
+    bool headless() const { return headless_; }
+
+    // Moves the OS's pending events into the list (no-op headless).
+    void poll(std::vector<InputEvent>& out);
+    Vec2 size() const { return size_; }
+    // Resizes the window (or the headless screen).
+    void resize(int width, int height);
+
+    // Draws the scene: to the window (and shows it), or headless into the off-screen target.
+    void render(Color clear);
+    // Draws the scene and writes it as a PNG; false (with a log line) on failure.
+    bool screenshot(const std::filesystem::path& file, Color clear);
+    int framesDrawn() const { return framesDrawn_; }
+    Renderer* renderer() { return renderer_.get(); }
+
+private:
+    bool ensureHeadlessTarget();
+    SDL_Surface* readPixels();
+
+    bool headless_ = true;
+    Vec2 size_{1280, 720};
+    SDL_Window* window_ = nullptr;
+    SDL_Renderer* sdlRenderer_ = nullptr;
+    SDL_Surface* headlessSurface_ = nullptr;
+    SDL_Texture* headlessTarget_ = nullptr;
+    std::unique_ptr<Renderer> renderer_;
+    int framesDrawn_ = 0;
+};
+
+}  // namespace cascade

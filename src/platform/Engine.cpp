@@ -1,0 +1,114 @@
+#include "platform/Engine.h"
+
+#include "platform/AudioMixer.h"
+#include "platform/Camera.h"
+#include "platform/Canvas.h"
+#include "platform/Component.h"
+#include "platform/EventSystem.h"
+#include "platform/Renderer.h"
+#include "platform/Routine.h"
+#include "platform/SceneManager.h"
+#include "platform/SceneObject.h"
+#include "platform/Time.h"
+#include "platform/Tween.h"
+
+namespace cascade {
+namespace {
+
+void collectComponents(SceneObject& object, std::vector<Handle<Component>>& out) {
+    if (!object.activeSelf()) return;
+    for (const auto& c : object.components())
+        if (c->enabled) out.emplace_back(c.get());
+    for (const auto& ch : object.children()) collectComponents(*ch, out);
+}
+
+void collectCanvases(SceneObject& object, std::vector<Canvas*>& out) {
+    for (const auto& ch : object.children())
+        if (auto* canvas = ch->GetComponent<Canvas>()) out.push_back(canvas);
+}
+
+}  // namespace
+
+Engine& Engine::instance() {
+    static Engine engine;
+    return engine;
+}
+
+void Engine::fitCanvases() {
+    std::vector<Canvas*> canvases;
+    collectCanvases(SceneManager::sceneRoot(), canvases);
+    collectCanvases(SceneManager::persistentRoot(), canvases);
+    for (Canvas* c : canvases) c->fitTo(Camera::main());
+}
+
+void Engine::dispatch(const InputEvent& event) {
+    auto& events = EventSystem::current();
+    switch (event.type) {
+        case InputEvent::Type::PointerDown: events.pointerDown(event.pointerId, event.position); break;
+        case InputEvent::Type::PointerMove: events.pointerMove(event.pointerId, event.position); break;
+        case InputEvent::Type::PointerUp: events.pointerUp(event.pointerId, event.position); break;
+        case InputEvent::Type::Back: Input::backPressed = true; break;
+        case InputEvent::Type::Quit: quitRequested = true; break;
+        case InputEvent::Type::Resize:
+            if (event.width > 0 && event.height > 0 &&
+                (event.width != static_cast<int>(Display::instance().size().x) ||
+                 event.height != static_cast<int>(Display::instance().size().y)))
+                Display::instance().resize(event.width, event.height);
+            Camera::main().screenSize = Display::instance().size();
+            forceDraw_ = true;
+            fitCanvases();
+            if (onResize) onResize(event);
+            break;
+    }
+}
+
+void Engine::frame(float dt, float realDt) {
+    Time::deltaTime = dt;
+    Time::time += dt;
+    Time::unscaledDeltaTime = realDt;
+    Time::realtimeSinceStartup += realDt;
+    ++Time::frameCount;
+    Input::newFrame();
+
+    std::vector<InputEvent> osEvents;
+    Display::instance().poll(osEvents);
+    for (const auto& e : osEvents) input_.push_back(e);
+
+    fitCanvases();
+    while (!input_.empty()) {
+        const InputEvent event = input_.front();
+        input_.pop_front();
+        dispatch(event);
+    }
+    for (const auto& task : std::vector(beforeUpdate)) task();
+
+    std::vector<Handle<Component>> components;
+    collectComponents(SceneManager::sceneRoot(), components);
+    collectComponents(SceneManager::persistentRoot(), components);
+    for (const auto& handle : components) {
+        Component* c = handle.get();
+        if (c && !c->started_ && c->isActiveAndEnabled()) {
+            c->started_ = true;
+            c->Start();
+        }
+    }
+    for (const auto& handle : components) {
+        Component* c = handle.get();
+        if (c && c->started_ && c->isActiveAndEnabled()) c->Update();
+    }
+    RoutineRunner::step();
+    Tween::step(dt);
+    SceneManager::endOfFrame();
+    AudioMixer::instance().advanceSilent(realDt);
+
+    if (!drawFrames) return;
+    fitCanvases();
+    const uint64_t signature = Renderer::sceneSignature(Camera::main());
+    if (forceDraw_ || signature != lastSignature_) {
+        Display::instance().render(clearColor);
+        lastSignature_ = signature;
+        forceDraw_ = false;
+    }
+}
+
+}  // namespace cascade

@@ -1,0 +1,43 @@
+#pragma once
+// One frame, in order: input events to the event system; Start of new components; Update of every active
+// component; routines whose waits are over; tweens; particles; deferred destruction and a requested scene load;
+// drawing, when something changed since the last frame drawn.
+#include <deque>
+#include <functional>
+#include <vector>
+
+#include "platform/Display.h"
+#include "platform/Math.h"
+
+namespace cascade {
+
+class Engine {
+public:
+    static Engine& instance();
+
+    // Runs one frame of dt game seconds (and realDt real seconds).
+    void frame(float dt, float realDt);
+    // Queues an input event for the next frame (the OS's events and the driver's both come this way).
+    void queueInput(const InputEvent& event) { input_.push_back(event); }
+
+    // Draw frames to the display (windowed); headless frames are not drawn unless asked for.
+    bool drawFrames = true;
+    Color clearColor{0.04f, 0.30f, 0.19f, 1};
+    bool quitRequested = false;
+    // Forces the next frame to be drawn (window exposed, etc.).
+    void invalidate() { forceDraw_ = true; }
+
+    // Runs after input and before Start/Update (the main-thread queue of web answers uses it).
+    std::vector<std::function<void()>> beforeUpdate;
+    // Called when the back key went down, after Update.
+    std::function<void(const InputEvent&)> onResize;
+
+private:
+    void dispatch(const InputEvent& event);
+    void fitCanvases();
+    std::deque<InputEvent> input_;
+    uint64_t lastSignature_ = 0;
+    bool forceDraw_ = true;
+};
+
+}  // namespace cascade

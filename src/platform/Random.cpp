@@ -1,0 +1,29 @@
+#include "platform/Random.h"
+
+namespace cascade {
+
+std::mt19937_64& Random::engine() {
+    static std::mt19937_64 generator{std::random_device{}()};
+    return generator;
+}
+
+void Random::seed(uint64_t value) { engine().seed(value); }
+
+void Random::seedFromSystem() {
+    std::random_device device;
+    engine().seed((static_cast<uint64_t>(device()) << 32) ^ device());
+}
+
+int Random::Range(int minInclusive, int maxExclusive) {
+    if (maxExclusive <= minInclusive) return minInclusive;
+    return std::uniform_int_distribution<int>(minInclusive, maxExclusive - 1)(engine());
+}
+
+float Random::Range(float minInclusive, float maxInclusive) {
+    if (maxInclusive <= minInclusive) return minInclusive;
+    return std::uniform_real_distribution<float>(minInclusive, maxInclusive)(engine());
+}
+
+float Random::value() { return Range(0.f, 1.f); }
+
+}  // namespace cascade

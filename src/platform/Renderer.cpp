@@ -1,0 +1,226 @@
+#include "platform/Renderer.h"
+
+#include <SDL.h>
+#include <SDL_ttf.h>
+
+#include <algorithm>
+#include <string_view>
+
+#include "platform/Camera.h"
+#include "platform/Canvas.h"
+#include "platform/Graphic.h"
+#include "platform/Log.h"
+#include "platform/SceneManager.h"
+#include "platform/SceneObject.h"
+#include "platform/Texture.h"
+
+namespace cascade {
+namespace {
+
+int sortingOrderOf(const SceneObject& root) {
+    const Canvas* canvas = root.GetComponent<Canvas>();
+    return canvas ? canvas->sortingOrder : 0;
+}
+
+float groupAlpha(const SceneObject& object) {
+    const CanvasGroup* group = object.GetComponent<CanvasGroup>();
+    return group ? group->alpha : 1.f;
+}
+
+void hashObject(const SceneObject& object, const Affine& parentWorld, uint64_t& hash) {
+    if (!object.activeSelf()) return;
+    const Affine world = parentWorld * object.localMatrix();
+    hashFloat(hash, groupAlpha(object));
+    for (const auto& c : object.components()) {
+        const auto* graphic = dynamic_cast<const Graphic*>(c.get());
+        if (!graphic || !graphic->enabled) continue;
+        for (float v : {world.a, world.b, world.c, world.d, world.tx, world.ty}) hashFloat(hash, v);
+        const Rect r = object.localRect();
+        for (float v : {r.x, r.y, r.w, r.h}) hashFloat(hash, v);
+        graphic->hashInto(hash);
+    }
+    hashCombine(hash, object.children().size());
+    for (const auto& ch : object.children()) hashObject(*ch, world, hash);
+}
+
+}  // namespace
+
+std::vector<SceneObject*> drawRoots() {
+    std::vector<SceneObject*> roots;
+    for (SceneObject* top : {&SceneManager::sceneRoot(), &SceneManager::persistentRoot()})
+        for (const auto& ch : top->children()) roots.push_back(ch.get());
+    std::stable_sort(roots.begin(), roots.end(),
+                     [](const SceneObject* a, const SceneObject* b) { return sortingOrderOf(*a) < sortingOrderOf(*b); });
+    return roots;
+}
+
+void hashFloat(uint64_t& hash, float value) {
+    // Quantise so float noise below a hundredth of a pixel does not count as a change.
+    hashCombine(hash, static_cast<uint64_t>(static_cast<int64_t>(value * 4096.f)));
+}
+
+void Graphic::hashInto(uint64_t& hash) const {
+    for (float v : {color.r, color.g, color.b, color.a}) hashFloat(hash, v);
+}
+
+Renderer::Renderer(SDL_Renderer* sdl, const Camera& camera) : sdl_(sdl), camera_(camera) {
+    if (!TTF_WasInit() && TTF_Init() != 0) Log::error(std::string("Font system failed: ") + TTF_GetError());
+}
+
+Renderer::~Renderer() {
+    for (auto& [key, cached] : textCache_) SDL_DestroyTexture(cached.texture);
+    for (auto& [key, f] : fonts_) TTF_CloseFont(f);
+    TextureCache::releaseGpu();
+}
+
+uint64_t Renderer::sceneSignature(const Camera& camera) {
+    uint64_t hash = 0;
+    for (float v : {camera.screenSize.x, camera.screenSize.y, camera.center.x, camera.center.y}) hashFloat(hash, v);
+    for (SceneObject* root : drawRoots()) hashObject(*root, Affine{}, hash);
+    return hash;
+}
+
+void Renderer::renderScene(Color clear) {
+    ++frame_;
+    SDL_SetRenderDrawBlendMode(sdl_, SDL_BLENDMODE_BLEND);
+    SDL_SetRenderDrawColor(sdl_, static_cast<Uint8>(clear.r * 255), static_cast<Uint8>(clear.g * 255),
+                           static_cast<Uint8>(clear.b * 255), 255);
+    SDL_RenderClear(sdl_);
+    for (SceneObject* root : drawRoots()) drawObject(*root, Affine{}, 1.f);
+    evictText();
+}
+
+void Renderer::drawObject(const SceneObject& object, const Affine& parentWorld, float alpha) {
+    if (!object.activeSelf()) return;
+    const Affine world = parentWorld * object.localMatrix();
+    alpha *= groupAlpha(object);
+    if (alpha <= 0.001f) return;
+    for (const auto& c : object.components()) {
+        auto* graphic = dynamic_cast<Graphic*>(c.get());
+        if (graphic && graphic->enabled) graphic->draw(*this, world, alpha);
+    }
+    for (const auto& ch : object.children()) drawObject(*ch, world, alpha);
+}
+
+void Renderer::drawTexture(Texture& texture, Rect local, const Affine& world, Color tint) {
+    drawTexturePart(texture, {0, 0, static_cast<float>(texture.width()), static_cast<float>(texture.height())}, local,
+                    world, tint);
+}
+
+void Renderer::drawTexturePart(Texture& texture, Rect src, Rect local, const Affine& world, Color tint) {
+    if (tint.a <= 0.001f || local.w == 0 || local.h == 0) return;
+    const float ppu = camera_.pixelsPerUnit();
+    const float det = world.a * world.d - world.b * world.c;
+    const float wpx = std::fabs(local.w) * world.scaleX() * ppu, hpx = std::fabs(local.h) * world.scaleY() * ppu;
+    if (wpx < 0.25f || hpx < 0.25f) return;
+    const Vec2 centre = camera_.worldToScreen(world.apply({local.x + local.w / 2, local.y + local.h / 2}));
+    const float radius = (wpx + hpx);  // generous bound for rotated quads
+    if (centre.x + radius < 0 || centre.y + radius < 0 || centre.x - radius > camera_.screenSize.x ||
+        centre.y - radius > camera_.screenSize.y)
+        return;
+    const float fullW = static_cast<float>(texture.width());
+    if (fullW <= 0 || src.w <= 0 || src.h <= 0) return;
+    const Texture::Level level = texture.forSize(sdl_, wpx * fullW / src.w);
+    if (!level.texture) return;
+    int lw = 0, lh = 0;
+    SDL_QueryTexture(level.texture, nullptr, nullptr, &lw, &lh);
+    const float sx = lw / fullW, sy = lh / static_cast<float>(texture.height());
+    const SDL_Rect srcRect{static_cast<int>(src.x * sx + 0.5f), static_cast<int>(src.y * sy + 0.5f),
+                           std::max(1, static_cast<int>(src.w * sx + 0.5f)), std::max(1, static_cast<int>(src.h * sy + 0.5f))};
+    const SDL_FRect dst{centre.x - wpx / 2, centre.y - hpx / 2, wpx, hpx};
+    SDL_SetTextureColorMod(level.texture, static_cast<Uint8>(std::clamp(tint.r, 0.f, 1.f) * 255),
+                           static_cast<Uint8>(std::clamp(tint.g, 0.f, 1.f) * 255),
+                           static_cast<Uint8>(std::clamp(tint.b, 0.f, 1.f) * 255));
+    SDL_SetTextureAlphaMod(level.texture, static_cast<Uint8>(std::clamp(tint.a, 0.f, 1.f) * 255));
+    const double angle = -world.rotationDegrees();
+    const int flip = det < 0 ? SDL_FLIP_VERTICAL : SDL_FLIP_NONE;
+    if (std::fabs(angle) < 0.01 && flip == SDL_FLIP_NONE)
+        SDL_RenderCopyF(sdl_, level.texture, &srcRect, &dst);
+    else
+        SDL_RenderCopyExF(sdl_, level.texture, &srcRect, &dst, angle, nullptr, static_cast<SDL_RendererFlip>(flip));
+}
+
+void Renderer::fillRect(Rect local, const Affine& world, Color color) {
+    static const std::shared_ptr<Texture> white = [] {
+        SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, 4, 4, 32, SDL_PIXELFORMAT_RGBA32);
+        if (s) SDL_FillRect(s, nullptr, 0xFFFFFFFFu);
+        return Texture::fromSurface("(white)", s);
+    }();
+    drawTexture(*white, local, world, color);
+}
+
+TTF_Font* Renderer::font(bool bold, int pixelSize) {
+    const auto key = std::make_pair(bold, pixelSize);
+    auto it = fonts_.find(key);
+    if (it != fonts_.end()) return it->second;
+    const std::string file = std::string(CASCADE_FONT_DIR) + (bold ? "/DejaVuSans-Bold.ttf" : "/DejaVuSans.ttf");
+    TTF_Font* f = TTF_OpenFont(file.c_str(), pixelSize);
+    if (!f) Log::error("Font could not be opened: " + file + ": " + TTF_GetError());
+    fonts_[key] = f;
+    return f;
+}
+
+Renderer::TextMetrics Renderer::measure(const std::string& utf8, bool bold, bool italic, int pixelSize) {
+    TTF_Font* f = font(bold, std::max(1, pixelSize));
+    if (!f) return {};
+    TTF_SetFontStyle(f, italic ? TTF_STYLE_ITALIC : TTF_STYLE_NORMAL);
+    int w = 0, h = 0;
+    TTF_SizeUTF8(f, utf8.c_str(), &w, &h);
+    return {static_cast<float>(w), static_cast<float>(TTF_FontLineSkip(f)), static_cast<float>(TTF_FontAscent(f))};
+}
+
+void Renderer::drawText(const std::string& utf8, bool bold, bool italic, int pixelSize, Vec2 localTopLeft,
+                        float pixelScale, const Affine& world, Color color) {
+    if (utf8.empty() || pixelSize < 1 || pixelScale <= 0) return;
+    std::string key;
+    key.reserve(utf8.size() + 12);
+    key.append(bold ? "b" : "-").append(italic ? "i" : "-").append(std::to_string(pixelSize)).append("|").append(utf8);
+    auto it = textCache_.find(key);
+    if (it == textCache_.end()) {
+        CachedText cached;
+        if (TTF_Font* f = font(bold, pixelSize)) {
+            TTF_SetFontStyle(f, italic ? TTF_STYLE_ITALIC : TTF_STYLE_NORMAL);
+            if (SDL_Surface* s = TTF_RenderUTF8_Blended(f, utf8.c_str(), SDL_Color{255, 255, 255, 255})) {
+                cached.texture = SDL_CreateTextureFromSurface(sdl_, s);
+                cached.w = s->w;
+                cached.h = s->h;
+                SDL_FreeSurface(s);
+                if (cached.texture) SDL_SetTextureBlendMode(cached.texture, SDL_BLENDMODE_BLEND);
+            }
+        }
+        it = textCache_.emplace(std::move(key), cached).first;
+    }
+    CachedText& cached = it->second;
+    cached.lastFrame = frame_;
+    if (!cached.texture) return;
+    const float w = cached.w / pixelScale, h = cached.h / pixelScale;
+    const Vec2 centreLocal{localTopLeft.x + w / 2, localTopLeft.y - h / 2};
+    const Vec2 centre = camera_.worldToScreen(world.apply(centreLocal));
+    const float ppu = camera_.pixelsPerUnit();
+    const float wpx = w * world.scaleX() * ppu, hpx = h * world.scaleY() * ppu;
+    const SDL_FRect dst{centre.x - wpx / 2, centre.y - hpx / 2, wpx, hpx};
+    SDL_SetTextureColorMod(cached.texture, static_cast<Uint8>(std::clamp(color.r, 0.f, 1.f) * 255),
+                           static_cast<Uint8>(std::clamp(color.g, 0.f, 1.f) * 255),
+                           static_cast<Uint8>(std::clamp(color.b, 0.f, 1.f) * 255));
+    SDL_SetTextureAlphaMod(cached.texture, static_cast<Uint8>(std::clamp(color.a, 0.f, 1.f) * 255));
+    const double angle = -world.rotationDegrees();
+    if (std::fabs(angle) < 0.01)
+        SDL_RenderCopyF(sdl_, cached.texture, nullptr, &dst);
+    else
+        SDL_RenderCopyExF(sdl_, cached.texture, nullptr, &dst, angle, nullptr, SDL_FLIP_NONE);
+}
+
+void Renderer::evictText() {
+    // Texts not drawn for a few seconds (an old clock value, a closed dialog) are dropped.
+    constexpr int64_t kKeepFrames = 240;
+    for (auto it = textCache_.begin(); it != textCache_.end();) {
+        if (frame_ - it->second.lastFrame > kKeepFrames) {
+            SDL_DestroyTexture(it->second.texture);
+            it = textCache_.erase(it);
+        } else {
+            ++it;
+        }
+    }
+}
+
+}  // namespace cascade

@@ -1,0 +1,74 @@
+#pragma once
+// Draws the scene tree through an SDL renderer: roots in canvas order, each subtree depth first in sibling order
+// (later siblings on top). Graphics call the primitives below.
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/Math.h"
+
+struct SDL_Renderer;
+struct SDL_Texture;
+typedef struct _TTF_Font TTF_Font;
+
+namespace cascade {
+
+class Camera;
+class SceneObject;
+class Texture;
+
+class Renderer {
+public:
+    Renderer(SDL_Renderer* sdl, const Camera& camera);
+    ~Renderer();
+    Renderer(const Renderer&) = delete;
+    Renderer& operator=(const Renderer&) = delete;
+
+    // Clears to the colour and draws every active graphic of the loaded scenes.
+    void renderScene(Color clear);
+    // A hash of everything a frame would show; equal hashes mean an unchanged picture.
+    static uint64_t sceneSignature(const Camera& camera);
+
+    // ---- primitives (local rectangles are in the object's units, transformed by world)
+    void drawTexture(Texture& texture, Rect local, const Affine& world, Color tint);
+    // Draws the part src (texture pixels, y down from the top-left) of the texture into local.
+    void drawTexturePart(Texture& texture, Rect src, Rect local, const Affine& world, Color tint);
+    void fillRect(Rect local, const Affine& world, Color color);
+
+    struct TextMetrics {
+        float width = 0, height = 0, ascent = 0;
+    };
+    // Pixel metrics of one run of text at a pixel size.
+    TextMetrics measure(const std::string& utf8, bool bold, bool italic, int pixelSize);
+    // Draws a run with its top-left at a point of the object's local space; pixelScale converts local units to
+    // screen pixels (for placing) and the run is rasterised at pixelSize.
+    void drawText(const std::string& utf8, bool bold, bool italic, int pixelSize, Vec2 localTopLeft, float pixelScale,
+                  const Affine& world, Color color);
+
+    SDL_Renderer* sdl() const { return sdl_; }
+    const Camera& camera() const { return camera_; }
+
+private:
+    void drawObject(const SceneObject& object, const Affine& parentWorld, float alpha);
+    TTF_Font* font(bool bold, int pixelSize);
+    void evictText();
+
+    SDL_Renderer* sdl_;
+    const Camera& camera_;
+    std::map<std::pair<bool, int>, TTF_Font*> fonts_;
+    struct CachedText {
+        SDL_Texture* texture = nullptr;
+        int w = 0, h = 0;
+        int64_t lastFrame = 0;
+    };
+    std::map<std::string, CachedText> textCache_;
+    int64_t frame_ = 0;
+};
+
+// The roots of the loaded scenes in drawing order: by canvas sorting order, then scene before persistent objects,
+// then sibling order. The event system hits them in the reverse order.
+std::vector<SceneObject*> drawRoots();
+
+}  // namespace cascade

@@ -1,0 +1,169 @@
+#include "platform/Texture.h"
+
+#include <SDL.h>
+#include <SDL_image.h>
+
+#include <map>
+
+#include "platform/Assets.h"
+#include "platform/Log.h"
+
+namespace cascade {
+namespace {
+
+// Halves a 32-bit RGBA surface with a 2x2 box filter on premultiplied colour, so edges don't darken.
+SDL_Surface* halve(SDL_Surface* src) {
+    const int w = std::max(1, src->w / 2), h = std::max(1, src->h / 2);
+    SDL_Surface* dst = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_RGBA32);
+    if (!dst) return nullptr;
+    const auto* s = static_cast<const Uint8*>(src->pixels);
+    auto* d = static_cast<Uint8*>(dst->pixels);
+    for (int y = 0; y < h; ++y) {
+        for (int x = 0; x < w; ++x) {
+            float acc[4] = {0, 0, 0, 0};
+            for (int dy = 0; dy < 2; ++dy) {
+                for (int dx = 0; dx < 2; ++dx) {
+                    const int sx = std::min(src->w - 1, 2 * x + dx), sy = std::min(src->h - 1, 2 * y + dy);
+                    const Uint8* p = s + sy * src->pitch + sx * 4;
+                    const float a = p[3] / 255.f;
+                    acc[0] += p[0] * a;
+                    acc[1] += p[1] * a;
+                    acc[2] += p[2] * a;
+                    acc[3] += a;
+                }
+            }
+            Uint8* q = d + y * dst->pitch + x * 4;
+            const float a = acc[3] / 4;
+            for (int c = 0; c < 3; ++c) q[c] = static_cast<Uint8>(a > 0 ? std::min(255.f, acc[c] / acc[3]) : 0);
+            q[3] = static_cast<Uint8>(a * 255.f + 0.5f);
+        }
+    }
+    return dst;
+}
+
+std::map<std::string, std::shared_ptr<Texture>>& cache() {
+    static std::map<std::string, std::shared_ptr<Texture>> textures;
+    return textures;
+}
+
+}  // namespace
+
+Texture::Texture(std::string resourcePath) : name_(std::move(resourcePath)) {}
+
+Texture::~Texture() {
+    releaseUploads();
+    if (surface_) SDL_FreeSurface(surface_);
+}
+
+std::shared_ptr<Texture> Texture::fromSurface(std::string name, SDL_Surface* surface) {
+    auto texture = std::make_shared<Texture>(std::move(name));
+    texture->decoded_ = true;
+    if (surface) {
+        texture->surface_ = SDL_ConvertSurfaceFormat(surface, SDL_PIXELFORMAT_RGBA32, 0);
+        SDL_FreeSurface(surface);
+        if (texture->surface_) {
+            texture->width_ = texture->surface_->w;
+            texture->height_ = texture->surface_->h;
+        }
+    }
+    return texture;
+}
+
+void Texture::decode() {
+    if (decoded_) return;
+    decoded_ = true;
+    const auto file = Assets::resolve(name_, ".png");
+    if (!file) {
+        Log::error("Image not found: " + name_);
+        return;
+    }
+    SDL_Surface* loaded = IMG_Load(file->string().c_str());
+    if (!loaded) {
+        Log::error("Image could not be read: " + file->string() + ": " + IMG_GetError());
+        return;
+    }
+    surface_ = SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_RGBA32, 0);
+    SDL_FreeSurface(loaded);
+    if (surface_) {
+        width_ = surface_->w;
+        height_ = surface_->h;
+    }
+}
+
+int Texture::width() {
+    decode();
+    return width_;
+}
+
+int Texture::height() {
+    decode();
+    return height_;
+}
+
+bool Texture::valid() {
+    decode();
+    return surface_ != nullptr;
+}
+
+void Texture::releaseUploads() {
+    for (SDL_Texture* t : levels_) SDL_DestroyTexture(t);
+    levels_.clear();
+    uploadedFor_ = nullptr;
+}
+
+Texture::Level Texture::forSize(SDL_Renderer* renderer, float pixelWidth) {
+    decode();
+    if (!surface_ || !renderer) return {};
+    if (uploadedFor_ != renderer) {
+        for (SDL_Texture* t : levels_) SDL_DestroyTexture(t);
+        levels_.clear();
+        uploadedFor_ = renderer;
+        SDL_Surface* level = surface_;
+        while (true) {
+            SDL_Texture* t = SDL_CreateTextureFromSurface(renderer, level);
+            if (!t) break;
+            SDL_SetTextureBlendMode(t, SDL_BLENDMODE_BLEND);
+            SDL_SetTextureScaleMode(t, SDL_ScaleModeLinear);
+            levels_.push_back(t);
+            if (level->w < 64 || level->h < 64) break;
+            SDL_Surface* next = halve(level);
+            if (level != surface_) SDL_FreeSurface(level);
+            level = next;
+            if (!level) break;
+        }
+        if (level && level != surface_) SDL_FreeSurface(level);
+    }
+    if (levels_.empty()) return {};
+    // The smallest level that is still at least as wide as the target, so downscaling stays below 2:1.
+    size_t best = 0;
+    float w = static_cast<float>(width_);
+    for (size_t i = 1; i < levels_.size(); ++i) {
+        w /= 2;
+        if (w + 0.5f < pixelWidth) break;
+        best = i;
+    }
+    return {levels_[best], 1.f / static_cast<float>(1 << best)};
+}
+
+std::shared_ptr<Texture> TextureCache::get(const std::string& resourcePath) {
+    auto& textures = cache();
+    auto it = textures.find(resourcePath);
+    if (it != textures.end()) return it->second;
+    auto texture = std::make_shared<Texture>(resourcePath);
+    textures.emplace(resourcePath, texture);
+    return texture;
+}
+
+std::vector<std::shared_ptr<Texture>> TextureCache::getFolder(const std::string& resourceFolder) {
+    std::vector<std::shared_ptr<Texture>> out;
+    for (const auto& path : Assets::listFolder(resourceFolder, ".png")) out.push_back(get(path));
+    return out;
+}
+
+void TextureCache::releaseGpu() {
+    for (auto& [name, texture] : cache()) texture->releaseUploads();
+}
+
+int TextureCache::loadedCount() { return static_cast<int>(cache().size()); }
+
+}  // namespace cascade

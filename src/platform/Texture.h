@@ -1,0 +1,58 @@
+#pragma once
+// Images by resource path ("Textures/Set/0_1" -> assets/Textures/Set/0_1.png), decoded on first use, uploaded to
+// the renderer on first draw with a chain of halved copies so that large art drawn small stays smooth.
+#include <memory>
+#include <string>
+#include <vector>
+
+struct SDL_Texture;
+struct SDL_Surface;
+struct SDL_Renderer;
+
+namespace cascade {
+
+class Texture {
+public:
+    explicit Texture(std::string resourcePath);
+    ~Texture();
+    Texture(const Texture&) = delete;
+    Texture& operator=(const Texture&) = delete;
+
+    const std::string& name() const { return name_; }
+    // Pixel size (decodes the file when not done yet); 0 x 0 for a missing file.
+    int width();
+    int height();
+    bool valid();
+    // The uploaded copy best suited to draw at about this many pixels wide (texture null when missing), with its
+    // size relative to the full image.
+    struct Level {
+        SDL_Texture* texture = nullptr;
+        float scale = 1;
+    };
+    Level forSize(SDL_Renderer* renderer, float pixelWidth);
+    void releaseUploads();
+
+    // Builds a texture from a surface the caller made (takes ownership); used for generated images.
+    static std::shared_ptr<Texture> fromSurface(std::string name, SDL_Surface* surface);
+
+private:
+    void decode();
+    std::string name_;
+    bool decoded_ = false;
+    SDL_Surface* surface_ = nullptr;
+    SDL_Renderer* uploadedFor_ = nullptr;
+    std::vector<SDL_Texture*> levels_;  // level 0 = full size
+    int width_ = 0, height_ = 0;
+};
+
+class TextureCache {
+public:
+    // The texture of a resource path, loaded once per run; a missing file is logged once and draws nothing.
+    static std::shared_ptr<Texture> get(const std::string& resourcePath);
+    // Every image directly in a resource folder, in name order.
+    static std::vector<std::shared_ptr<Texture>> getFolder(const std::string& resourceFolder);
+    static void releaseGpu();  // before the renderer goes away
+    static int loadedCount();
+};
+
+}  // namespace cascade
