@@ -1,0 +1,411 @@
+#include "platform/Settings.h"
+
+#include <sqlite3.h>
+
+#include <chrono>
+#include <limits>
+#include <memory>
+#include <system_error>
+
+#include "platform/Log.h"
+
+namespace cascade {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr int kBusyTimeoutMs = 2000;
+constexpr const char* kTable = "settings";
+constexpr const char* kCreateTable =
+    "CREATE TABLE settings (key TEXT PRIMARY KEY NOT NULL, type INTEGER NOT NULL, value)";
+// Files that SQLite keeps beside a database; they belong to it and move with it.
+constexpr const char* kCompanionSuffixes[] = {"-wal", "-shm", "-journal"};
+
+using Statement = std::unique_ptr<sqlite3_stmt, decltype(&sqlite3_finalize)>;
+
+Statement prepare(sqlite3* db, const char* sql) {
+    sqlite3_stmt* stmt = nullptr;
+    sqlite3_prepare_v2(db, sql, -1, &stmt, nullptr);
+    return Statement(stmt, &sqlite3_finalize);
+}
+
+std::string utf8(const fs::path& path) {
+    const std::u8string text = path.u8string();
+    return std::string(text.begin(), text.end());
+}
+
+std::string columnText(sqlite3_stmt* stmt, int column) {
+    const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt, column));
+    return text ? std::string(text, static_cast<size_t>(sqlite3_column_bytes(stmt, column))) : std::string();
+}
+
+// Errors that say the file itself cannot be read as a database (as opposed to locks, I/O or memory).
+bool meansNotADatabase(int rc) {
+    const int primary = rc & 0xff;
+    return primary == SQLITE_NOTADB || primary == SQLITE_CORRUPT;
+}
+
+// Reads the type and value columns of a row; false for a type code or storage this store never writes.
+bool valueOfRow(sqlite3_stmt* stmt, Settings::Value& out) {
+    if (sqlite3_column_type(stmt, 2) != SQLITE_INTEGER) {
+        if (sqlite3_column_int64(stmt, 1) != static_cast<int>(Settings::Type::String) ||
+            sqlite3_column_type(stmt, 2) != SQLITE_TEXT)
+            return false;
+        out = columnText(stmt, 2);
+        return true;
+    }
+    const int64_t v = sqlite3_column_int64(stmt, 2);
+    switch (sqlite3_column_int64(stmt, 1)) {
+        case static_cast<int>(Settings::Type::Int):
+            if (v < std::numeric_limits<int>::min() || v > std::numeric_limits<int>::max()) return false;
+            out = static_cast<int>(v);
+            return true;
+        case static_cast<int>(Settings::Type::Long):
+            out = v;
+            return true;
+        case static_cast<int>(Settings::Type::Bool):
+            out = v != 0;
+            return true;
+        default:
+            return false;
+    }
+}
+
+int bindValue(sqlite3_stmt* stmt, const Settings::Value& value) {
+    // The variant's alternatives are in the order of Settings::Type, so the index is the stored type code.
+    int rc = sqlite3_bind_int(stmt, 2, static_cast<int>(value.index()));
+    if (rc != SQLITE_OK) return rc;
+    if (const auto* v = std::get_if<int>(&value)) return sqlite3_bind_int(stmt, 3, *v);
+    if (const auto* v = std::get_if<int64_t>(&value)) return sqlite3_bind_int64(stmt, 3, *v);
+    if (const auto* v = std::get_if<bool>(&value)) return sqlite3_bind_int(stmt, 3, *v ? 1 : 0);
+    const auto& text = std::get<std::string>(value);
+    return sqlite3_bind_text64(stmt, 3, text.data(), text.size(), SQLITE_STATIC, SQLITE_UTF8);
+}
+
+int bindKey(sqlite3_stmt* stmt, const std::string& key) {
+    return sqlite3_bind_text64(stmt, 1, key.data(), key.size(), SQLITE_STATIC, SQLITE_UTF8);
+}
+
+int exec(sqlite3* db, const char* sql) {
+    return sqlite3_exec(db, sql, nullptr, nullptr, nullptr);
+}
+
+// Runs a one-row pragma and returns its text (empty on failure, with rc set).
+std::string pragmaText(sqlite3* db, const char* sql, int& rc) {
+    Statement stmt = prepare(db, sql);
+    if (!stmt) {
+        rc = sqlite3_errcode(db);
+        return {};
+    }
+    rc = sqlite3_step(stmt.get());
+    if (rc != SQLITE_ROW) return {};
+    rc = SQLITE_OK;
+    return columnText(stmt.get(), 0);
+}
+
+template <typename T>
+const T* findValue(const std::map<std::string, Settings::Value>& values, const std::string& key) {
+    const auto it = values.find(key);
+    return it == values.end() ? nullptr : std::get_if<T>(&it->second);
+}
+
+bool pathExists(const fs::path& path) {
+    std::error_code ec;
+    return fs::exists(fs::symlink_status(path, ec));
+}
+
+fs::path withSuffix(const fs::path& path, const std::string& suffix) {
+    fs::path out = path;
+    out += suffix;
+    return out;
+}
+
+}  // namespace
+
+Settings& Settings::instance() {
+    static Settings settings;
+    return settings;
+}
+
+Settings::~Settings() {
+    close();
+}
+
+bool Settings::open(const std::filesystem::path& file) {
+    close();
+    file_ = file;
+    if (file.empty()) {
+        Log::error("Settings: no store file given; settings are kept in memory only");
+        return false;
+    }
+    std::error_code ec;
+    if (file.has_parent_path()) fs::create_directories(file.parent_path(), ec);
+
+    std::string problem;
+    Attempt attempt = attach(problem);
+    if (attempt == Attempt::NotAStore) {
+        const std::optional<fs::path> aside = moveAside();
+        if (!aside) {
+            Log::error("Settings: " + utf8(file) + " is not a readable store (" + problem +
+                       ") and could not be moved aside; settings are kept in memory only");
+            return false;
+        }
+        Log::error("Settings: " + utf8(file) + " is not a readable store (" + problem + "); moved it to " +
+                   utf8(*aside) + " and started an empty store");
+        attempt = attach(problem);
+    }
+    if (attempt != Attempt::Opened) {
+        Log::error("Settings: cannot open " + utf8(file) + " (" + problem +
+                   "); settings are kept in memory only");
+        return false;
+    }
+    return true;
+}
+
+Settings::Attempt Settings::attach(std::string& problem) {
+    problem.clear();
+    std::error_code ec;
+    if (pathExists(file_) && !fs::is_regular_file(file_, ec)) {
+        problem = "not a regular file";
+        return Attempt::NotAStore;
+    }
+    sqlite3* db = nullptr;
+    int rc = sqlite3_open_v2(utf8(file_).c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+    const auto fail = [&](Attempt result) {
+        problem = db ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
+        sqlite3_close_v2(db);
+        return result;
+    };
+    if (rc != SQLITE_OK) return fail(meansNotADatabase(rc) ? Attempt::NotAStore : Attempt::Failed);
+    sqlite3_busy_timeout(db, kBusyTimeoutMs);
+    // Everything up to the loaded rows only reads, and closing does not checkpoint, so a file found broken
+    // (and its write-ahead log) is moved aside as it was.
+    sqlite3_db_config(db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+
+    const std::string check = pragmaText(db, "PRAGMA quick_check", rc);
+    if (rc != SQLITE_OK) return fail(meansNotADatabase(rc) ? Attempt::NotAStore : Attempt::Failed);
+    if (check != "ok") {
+        sqlite3_close_v2(db);
+        problem = "integrity check: " + check;
+        return Attempt::NotAStore;
+    }
+    bool hasTable = false;
+    rc = readShape(db, hasTable, problem);
+    if (rc != SQLITE_OK) return fail(meansNotADatabase(rc) ? Attempt::NotAStore : Attempt::Failed);
+    if (!problem.empty()) {
+        sqlite3_close_v2(db);
+        return Attempt::NotAStore;
+    }
+    std::map<std::string, Value> loaded;
+    if (hasTable) {
+        rc = readRows(db, loaded);
+        if (rc != SQLITE_OK) return fail(meansNotADatabase(rc) ? Attempt::NotAStore : Attempt::Failed);
+    }
+
+    if (pragmaText(db, "PRAGMA journal_mode=WAL", rc) != "wal")
+        Log::warning("Settings: " + utf8(file_) + " stays in rollback-journal mode");
+    if (exec(db, "PRAGMA synchronous=FULL") != SQLITE_OK)
+        Log::warning(std::string("Settings: cannot set full sync: ") + sqlite3_errmsg(db));
+    if (!hasTable && (rc = exec(db, kCreateTable)) != SQLITE_OK) return fail(Attempt::Failed);
+
+    sqlite3_db_config(db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 0, nullptr);
+    db_ = db;
+    if (clearAll_) loaded.clear();
+    for (const auto& [key, change] : pending_) {
+        if (change)
+            loaded[key] = *change;
+        else
+            loaded.erase(key);
+    }
+    values_ = std::move(loaded);
+    return Attempt::Opened;
+}
+
+int Settings::readShape(sqlite3* db, bool& hasTable, std::string& problem) {
+    Statement objects = prepare(db, "SELECT name, type FROM sqlite_schema");
+    if (!objects) return sqlite3_errcode(db);
+    int count = 0;
+    int rc;
+    while ((rc = sqlite3_step(objects.get())) == SQLITE_ROW) {
+        ++count;
+        if (columnText(objects.get(), 0) == kTable) {
+            if (columnText(objects.get(), 1) != "table") problem = "\"settings\" is not a table";
+            hasTable = true;
+        }
+    }
+    if (rc != SQLITE_DONE) return rc;
+    // An empty database is a new store; one holding anything else is someone else's file.
+    if (!hasTable) {
+        if (count > 0) problem = "no settings table";
+        return SQLITE_OK;
+    }
+    if (!problem.empty()) return SQLITE_OK;
+
+    Statement columns = prepare(db, "PRAGMA table_info(settings)");
+    if (!columns) return sqlite3_errcode(db);
+    std::string shape;
+    while ((rc = sqlite3_step(columns.get())) == SQLITE_ROW) {
+        shape += columnText(columns.get(), 1);
+        shape += sqlite3_column_int(columns.get(), 5) ? "*," : ",";
+    }
+    if (rc != SQLITE_DONE) return rc;
+    if (shape != "key*,type,value,") problem = "the settings table has columns " + shape;
+    return SQLITE_OK;
+}
+
+int Settings::readRows(sqlite3* db, std::map<std::string, Value>& values) {
+    Statement rows = prepare(db, "SELECT key, type, value FROM settings");
+    if (!rows) return sqlite3_errcode(db);
+    int ignored = 0;
+    int rc;
+    Value value;
+    while ((rc = sqlite3_step(rows.get())) == SQLITE_ROW) {
+        if (valueOfRow(rows.get(), value))
+            values[columnText(rows.get(), 0)] = std::move(value);
+        else
+            ++ignored;
+    }
+    if (rc != SQLITE_DONE) return rc;
+    if (ignored > 0)
+        Log::warning("Settings: ignored " + std::to_string(ignored) +
+                     " stored value(s) of an unknown type in " + utf8(file_));
+    return SQLITE_OK;
+}
+
+std::optional<std::filesystem::path> Settings::moveAside() const {
+    const auto seconds =
+        std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch());
+    const std::string stamp = ".broken-" + std::to_string(seconds.count());
+    // Never overwrite an earlier broken file, nor a companion of one.
+    fs::path target = withSuffix(file_, stamp);
+    const auto taken = [](const fs::path& candidate) {
+        if (pathExists(candidate)) return true;
+        for (const char* suffix : kCompanionSuffixes)
+            if (pathExists(withSuffix(candidate, suffix))) return true;
+        return false;
+    };
+    for (int n = 2; taken(target); ++n) target = withSuffix(file_, stamp + "-" + std::to_string(n));
+
+    std::error_code ec;
+    fs::rename(file_, target, ec);
+    if (ec) return std::nullopt;
+    // A stale journal left beside a new store would be applied to it, so the move fails without them.
+    for (const char* suffix : kCompanionSuffixes) {
+        const fs::path companion = withSuffix(file_, suffix);
+        if (!pathExists(companion)) continue;
+        fs::rename(companion, withSuffix(target, suffix), ec);
+        if (ec) {
+            Log::error("Settings: cannot move " + utf8(companion) + ": " + ec.message());
+            return std::nullopt;
+        }
+    }
+    return target;
+}
+
+void Settings::close() {
+    if (!db_) return;
+    if (!save()) Log::error("Settings: closing " + utf8(file_) + " with unsaved changes kept in memory only");
+    sqlite3_close_v2(db_);
+    db_ = nullptr;
+}
+
+int Settings::getInt(const std::string& key, int defaultValue) const {
+    const int* v = findValue<int>(values_, key);
+    return v ? *v : defaultValue;
+}
+
+int64_t Settings::getLong(const std::string& key, int64_t defaultValue) const {
+    const int64_t* v = findValue<int64_t>(values_, key);
+    return v ? *v : defaultValue;
+}
+
+bool Settings::getBool(const std::string& key, bool defaultValue) const {
+    const bool* v = findValue<bool>(values_, key);
+    return v ? *v : defaultValue;
+}
+
+std::string Settings::getString(const std::string& key, const std::string& defaultValue) const {
+    const std::string* v = findValue<std::string>(values_, key);
+    return v ? *v : defaultValue;
+}
+
+bool Settings::hasKey(const std::string& key) const {
+    return values_.count(key) > 0;
+}
+
+void Settings::setInt(const std::string& key, int value) {
+    setValue(key, value);
+}
+void Settings::setLong(const std::string& key, int64_t value) {
+    setValue(key, value);
+}
+void Settings::setBool(const std::string& key, bool value) {
+    setValue(key, value);
+}
+void Settings::setString(const std::string& key, const std::string& value) {
+    setValue(key, value);
+}
+
+void Settings::setValue(const std::string& key, Value value) {
+    values_[key] = value;
+    pending_[key] = std::move(value);
+}
+
+void Settings::deleteKey(const std::string& key) {
+    values_.erase(key);
+    pending_[key] = std::nullopt;
+}
+
+void Settings::deleteAll() {
+    values_.clear();
+    pending_.clear();
+    clearAll_ = true;
+}
+
+bool Settings::save() {
+    if (!hasPendingChanges()) return true;
+    if (!db_) {
+        Log::error("Settings: no store file is open; changes are kept in memory only");
+        return false;
+    }
+    const int rc = writePending();
+    if (rc != SQLITE_OK) {
+        const std::string reason = sqlite3_errmsg(db_);
+        if (!sqlite3_get_autocommit(db_)) exec(db_, "ROLLBACK");
+        Log::error("Settings: saving " + utf8(file_) + " failed (" + reason + "); the changes stay pending");
+        return false;
+    }
+    pending_.clear();
+    clearAll_ = false;
+    return true;
+}
+
+int Settings::writePending() {
+    int rc = exec(db_, "BEGIN IMMEDIATE");
+    if (rc != SQLITE_OK) return rc;
+    if (clearAll_ && (rc = exec(db_, "DELETE FROM settings")) != SQLITE_OK) return rc;
+
+    Statement upsert =
+        prepare(db_,
+                "INSERT INTO settings (key, type, value) VALUES (?1, ?2, ?3) "
+                "ON CONFLICT (key) DO UPDATE SET type = excluded.type, value = excluded.value");
+    Statement remove = prepare(db_, "DELETE FROM settings WHERE key = ?1");
+    if (!upsert || !remove) return sqlite3_errcode(db_);
+    for (const auto& [key, change] : pending_) {
+        sqlite3_stmt* stmt = change ? upsert.get() : remove.get();
+        sqlite3_reset(stmt);
+        if ((rc = bindKey(stmt, key)) != SQLITE_OK) return rc;
+        if (change && (rc = bindValue(stmt, *change)) != SQLITE_OK) return rc;
+        if ((rc = sqlite3_step(stmt)) != SQLITE_DONE) return rc;
+    }
+    return exec(db_, "COMMIT");
+}
+
+std::vector<Settings::Entry> Settings::entries() const {
+    std::vector<Entry> out;
+    out.reserve(values_.size());
+    for (const auto& [key, value] : values_) out.push_back({key, value});
+    return out;
+}
+
+}  // namespace cascade

@@ -63,7 +63,17 @@ public:
     std::vector<Entry> entries() const;
 
 private:
-    bool load();
+    // What opening the file found: a usable store, a file that is not a store, or a failure (locks, I/O,
+    // permissions) that says nothing about the file.
+    enum class Attempt { Opened, NotAStore, Failed };
+
+    Attempt attach(std::string& problem);
+    // Checks the tables; sets problem when the database is not shaped like a store.
+    int readShape(sqlite3* db, bool& hasTable, std::string& problem);
+    int readRows(sqlite3* db, std::map<std::string, Value>& values);
+    // Renames the file and its journal files to a free name + ".broken-<unix seconds>"; nullopt on failure.
+    std::optional<std::filesystem::path> moveAside() const;
+    int writePending();
     void setValue(const std::string& key, Value value);
 
     sqlite3* db_ = nullptr;
