@@ -3,6 +3,7 @@
 #include <sqlite3.h>
 
 #include <chrono>
+#include <fstream>
 #include <limits>
 #include <memory>
 #include <system_error>
@@ -168,6 +169,12 @@ Settings::Attempt Settings::attach(std::string& problem) {
     if (pathExists(file_) && !fs::is_regular_file(file_, ec)) {
         problem = "not a regular file";
         return Attempt::NotAStore;
+    }
+    // The store holds the device identity, so a new file is readable by its owner only (SQLite gives its
+    // journal files the same permissions).
+    if (!pathExists(file_)) {
+        std::ofstream{file_, std::ios::binary};
+        fs::permissions(file_, fs::perms::owner_read | fs::perms::owner_write, ec);
     }
     sqlite3* db = nullptr;
     int rc = sqlite3_open_v2(utf8(file_).c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);

@@ -327,12 +327,16 @@ TEST_F(SettingsTest, FailedSaveRollsBackAndKeepsTheChangesPending) {
 // ---------------------------------------------------------------------------------------------------------
 // Opening
 
-TEST_F(SettingsTest, CreatesMissingParentFolders) {
+TEST_F(SettingsTest, NewStoreIsCreatedInMissingFoldersForItsOwnerOnly) {
     const fs::path nested = dir_ / "a" / "b" / "c" / "settings.db";
     {
         Settings settings;
         ASSERT_TRUE(settings.open(nested));
         settings.setInt("x", 1);
+        ASSERT_TRUE(settings.save());
+        const auto others = fs::perms::group_all | fs::perms::others_all;
+        EXPECT_EQ(fs::status(nested).permissions() & others, fs::perms::none);
+        EXPECT_EQ(fs::status(nested.string() + "-wal").permissions() & others, fs::perms::none);
     }
     EXPECT_TRUE(fs::is_regular_file(nested));
     EXPECT_EQ(stored(nested), (Values{{"x", 1}}));
