@@ -1,0 +1,144 @@
+#include "AdminCommands.h"
+
+#include <boost/asio/thread_pool.hpp>
+
+#include <chrono>
+#include <cstdio>
+#include <stdexcept>
+
+#include "ApiHandler.h"
+#include "CommitQueue.h"
+#include "FlagStore.h"
+#include "GeoLocator.h"
+#include "HttpServer.h"
+#include "Leaderboard.h"
+#include "Logger.h"
+#include "PasswordHasher.h"
+#include "SqliteStorage.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+std::int64_t unixNow() {
+    return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch())
+        .count();
+}
+
+double millisSince(Clock::time_point start) {
+    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
+
+std::string millis(double value) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.1f ms", value);
+    return text;
+}
+
+template <class Write>
+void inBatch(Storage& storage, Write write) {
+    storage.beginBatch();
+    try {
+        write();
+        storage.commitBatch();
+    } catch (...) {
+        storage.rollbackBatch();
+        throw;
+    }
+}
+
+}  // namespace
+
+int AdminCommands::execute(const CommandLine& line) {
+    const auto& command = line.command;
+    if (command == "run") return run(line.config);
+    if (command == "init") return init(line.config);
+    if (command == "lock") return lock(line, true);
+    if (command == "unlock") return lock(line, false);
+    if (command == "set-version") return setVersion(line);
+    if (command == "counts") return counts(line.config);
+    throw std::invalid_argument("unknown command " + command);
+}
+
+int AdminCommands::run(const ServerConfig& configIn) {
+    const auto started = Clock::now();
+    ServerConfig config = configIn;
+    SqliteStorage storage(config.database);
+    if (config.version) inBatch(storage, [&] { storage.setVersionData(*config.version); });
+    const auto purged = [&] {
+        std::int64_t count = 0;
+        inBatch(storage, [&] { count = storage.purgeExpiredSessions(unixNow()); });
+        return count;
+    }();
+
+    const auto indexStart = Clock::now();
+    Leaderboard leaderboard;
+    leaderboard.load(storage);
+    const double indexMillis = millisSince(indexStart);
+
+    const PasswordHasher hasher(config.argon2Passes, config.argon2MemoryMiB);
+    const GeoLocator geo(config.geoipFile, config.geoipV6File);
+    const FlagStore flags(config.flagFolder);
+
+    HttpServer server(config);
+    config.port = server.port();
+    CommitQueue writes(storage);
+    boost::asio::thread_pool hashPool(config.hashThreads);
+    ApiHandler handler(ApiHandler::Services{config, storage, writes, leaderboard, hasher, geo, flags, hashPool});
+
+    Logger::line("leaderboard: " + std::to_string(leaderboard.size()) + " players indexed in " + millis(indexMillis) +
+                 "; " + std::to_string(purged) + " expired sessions removed; " + std::to_string(flags.size()) +
+                 " flags");
+    Logger::line(std::string("listening on ") + (config.tls() ? "https://" : "http://") + config.address + ":" +
+                 std::to_string(server.port()) + " (started in " + millis(millisSince(started)) + ")");
+    server.run(handler);
+
+    // Hashes still running may still submit writes; those are committed before the queue stops.
+    hashPool.join();
+    writes.stop();
+    Logger::line("stopped");
+    return 0;
+}
+
+int AdminCommands::init(const ServerConfig& config) {
+    SqliteStorage storage(config.database);
+    std::printf("database %s is ready\n", config.database.c_str());
+    return 0;
+}
+
+int AdminCommands::lock(const CommandLine& line, bool locked) {
+    if (line.arguments.size() != 1) throw std::invalid_argument(line.command + " needs exactly one USER_NAME");
+    SqliteStorage storage(line.config.database);
+    bool found = false;
+    inBatch(storage, [&] { found = storage.setLocked(line.arguments[0], locked); });
+    if (!found) {
+        std::fprintf(stderr, "no player has the user name %s\n", Logger::printable(line.arguments[0]).c_str());
+        return 1;
+    }
+    std::printf("%s %s\n", Logger::printable(line.arguments[0]).c_str(), locked ? "locked" : "unlocked");
+    return 0;
+}
+
+int AdminCommands::setVersion(const CommandLine& line) {
+    if (!line.android && !line.ios && !line.features) {
+        throw std::invalid_argument("set-version needs --android, --ios or --features");
+    }
+    SqliteStorage storage(line.config.database);
+    auto data = storage.versionData({CASCADE_SERVER_VERSION, CASCADE_SERVER_VERSION, ""});
+    if (line.android) data.android = *line.android;
+    if (line.ios) data.ios = *line.ios;
+    if (line.features) data.features = *line.features;
+    inBatch(storage, [&] { storage.setVersionData(data); });
+    std::printf("nowVersionAndroid=%s nowVersionIOS=%s newFeatures=%s\n", data.android.c_str(), data.ios.c_str(),
+                data.features.c_str());
+    return 0;
+}
+
+int AdminCommands::counts(const ServerConfig& config) {
+    SqliteStorage storage(config.database);
+    const auto counts = storage.counts(unixNow());
+    std::printf("players %lld\nranked %lld\nlocked %lld\nsessions %lld\n", static_cast<long long>(counts.players),
+                static_cast<long long>(counts.ranked), static_cast<long long>(counts.locked),
+                static_cast<long long>(counts.liveSessions));
+    return 0;
+}

@@ -1,0 +1,16 @@
+#pragma once
+
+#include "CommandLine.h"
+
+// The subcommands of cascade-server. Each returns the process exit code.
+class AdminCommands {
+public:
+    static int execute(const CommandLine& line);
+
+private:
+    static int run(const ServerConfig& config);
+    static int init(const ServerConfig& config);
+    static int lock(const CommandLine& line, bool locked);
+    static int setVersion(const CommandLine& line);
+    static int counts(const ServerConfig& config);
+};

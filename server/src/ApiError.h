@@ -1,0 +1,23 @@
+#pragma once
+
+#include <stdexcept>
+#include <string>
+
+// An error answer for the client: a 4xx (or 5xx) status, a DETAILS value from the protocol's list,
+// a human-readable message and optionally the field at fault. Thrown by validation and routing.
+class ApiError : public std::runtime_error {
+public:
+    ApiError(unsigned status, std::string details, const std::string& message, std::string field = {});
+
+    unsigned status() const { return status_; }
+    const std::string& details() const { return details_; }
+    const std::string& field() const { return field_; }
+
+    // The JSON answer body: {"error":{"DETAILS":...,"message":...,"field":...}}.
+    std::string body() const;
+
+private:
+    unsigned status_;
+    std::string details_;
+    std::string field_;
+};

@@ -1,0 +1,318 @@
+#include "ApiHandler.h"
+
+#include <boost/asio/post.hpp>
+
+#include <cctype>
+#include <chrono>
+#include <memory>
+
+#include "Logger.h"
+#include "RequestValidator.h"
+#include "SessionTokens.h"
+
+namespace {
+
+using nlohmann::json;
+
+std::int64_t unixNow() {
+    return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch())
+        .count();
+}
+
+ApiError unavailable() { return ApiError(503, "UNAVAILABLE", "the change could not be stored; nothing was changed"); }
+
+ApiHandler::Response internalError(const std::exception& error) {
+    Logger::line(std::string("internal error: ") + error.what());
+    return ApiHandler::errorResponse(ApiError(500, "INTERNAL", "the server failed to answer"));
+}
+
+bool startsWithIgnoringCase(std::string_view text, std::string_view prefix) {
+    if (text.size() < prefix.size()) return false;
+    for (std::size_t i = 0; i < prefix.size(); ++i) {
+        if (std::tolower(static_cast<unsigned char>(text[i])) != prefix[i]) return false;
+    }
+    return true;
+}
+
+const Storage::VersionData defaultVersion{CASCADE_SERVER_VERSION, CASCADE_SERVER_VERSION, ""};
+
+}  // namespace
+
+ApiHandler::ApiHandler(Services services)
+    : services_(services),
+      addresses_(services.config.trustedProxies),
+      registerLimiter_(services.config.registerLimit.perMinute, services.config.registerLimit.burst),
+      authenticateLimiter_(services.config.authenticateLimit.perMinute, services.config.authenticateLimit.burst),
+      flagBase_(services.config.baseUrl() + "/flags/") {}
+
+ApiHandler::Response ApiHandler::errorResponse(const ApiError& error) {
+    return Response{error.status(), "application/json", error.body(), {}};
+}
+
+ApiHandler::Response ApiHandler::jsonResponse(const json& body) {
+    return Response{200, "application/json", body.dump(-1, ' ', false, json::error_handler_t::replace), {}};
+}
+
+ApiHandler::Route ApiHandler::route(std::string_view path) {
+    if (path == "/health") return Route::health;
+    if (path == "/auth/register") return Route::registration;
+    if (path == "/auth/authenticate") return Route::authenticate;
+    if (path == "/event") return Route::event;
+    if (path == "/location") return Route::location;
+    if (path.substr(0, 7) == "/flags/") return Route::flag;
+    constexpr std::string_view boards = "/leaderboards/";
+    if (path.substr(0, boards.size()) == boards) {
+        const auto rest = path.substr(boards.size());
+        const auto slash = rest.find('/');
+        if (slash != std::string_view::npos && slash > 0) {
+            const auto code = rest.substr(0, slash);
+            const auto list = rest.substr(slash + 1);
+            if (list == "top" || list == "around-me") {
+                if (code != "LEADERBOARD") throw ApiError(404, "UNKNOWN_LEADERBOARD", "no leaderboard has that short code");
+                return list == "top" ? Route::top : Route::aroundMe;
+            }
+        }
+    }
+    throw ApiError(404, "NOT_FOUND", "no such route");
+}
+
+const char* ApiHandler::methodOf(Route route) {
+    switch (route) {
+        case Route::registration:
+        case Route::authenticate:
+        case Route::event:
+            return "POST";
+        default:
+            return "GET";
+    }
+}
+
+void ApiHandler::handle(Request request, Reply reply) {
+    try {
+        const auto mark = request.target.find('?');
+        const std::string_view target = request.target;
+        const auto path = target.substr(0, mark);
+        const auto query = mark == std::string_view::npos ? std::string_view{} : target.substr(mark + 1);
+        const Route found = route(path);
+        if (request.method != methodOf(found)) {
+            auto response = errorResponse(ApiError(405, "METHOD_NOT_ALLOWED", "this route answers only " +
+                                                                                  std::string(methodOf(found))));
+            response.headers.emplace_back("Allow", methodOf(found));
+            reply(std::move(response));
+            return;
+        }
+        dispatch(found, request, path, query, reply);
+    } catch (const ApiError& error) {
+        reply(errorResponse(error));
+    } catch (const std::exception& error) {
+        reply(internalError(error));
+    }
+}
+
+void ApiHandler::dispatch(Route found, Request& request, std::string_view path, std::string_view query,
+                          Reply& reply) {
+    switch (found) {
+        case Route::health:
+            reply(jsonResponse({{"status", "ok"}}));
+            return;
+        case Route::registration:
+            registration(request, reply);
+            return;
+        case Route::authenticate:
+            authenticate(request, reply);
+            return;
+        case Route::event:
+            event(request, player(request), reply);
+            return;
+        case Route::top:
+        case Route::aroundMe: {
+            const std::int64_t me = player(request);
+            const std::size_t count = RequestValidator::count(query);
+            std::vector<Leaderboard::Entry> entries;
+            if (found == Route::top) {
+                entries = services_.leaderboard.top(count);
+            } else {
+                auto around = services_.leaderboard.aroundMe(me, count);
+                if (!around) throw ApiError(404, "NOT_RANKED", "the player has no score on the leaderboard yet");
+                entries = std::move(*around);
+            }
+            json data = json::array();
+            for (const auto& entry : entries) {
+                data.push_back({{"rank", entry.rank},
+                                {"userId", std::to_string(entry.item.userId)},
+                                {"XU", entry.item.xu},
+                                {"NAME", entry.item.name},
+                                {"city", entry.item.city},
+                                {"country", entry.item.country}});
+            }
+            reply(jsonResponse({{"data", std::move(data)}}));
+            return;
+        }
+        case Route::location:
+            location(request, reply);
+            return;
+        case Route::flag: {
+            const std::string* png = services_.flags.find(path.substr(7));
+            if (png == nullptr) throw ApiError(404, "NOT_FOUND", "no such flag");
+            reply(Response{200, "image/png", *png, {{"Cache-Control", "public, max-age=86400"}}});
+            return;
+        }
+    }
+}
+
+void ApiHandler::checkRate(RateLimiter& limiter, const std::string& client) const {
+    const unsigned wait = limiter.acquire(client, RateLimiter::Clock::now());
+    if (wait == 0) return;
+    throw ApiError(429, "RATE_LIMITED", "too many attempts from this address; retry in " + std::to_string(wait) + " s");
+}
+
+std::int64_t ApiHandler::player(const Request& request) const {
+    std::string_view header = request.authorization;
+    if (header.empty()) throw ApiError(401, "MISSING_TOKEN", "an Authorization: Bearer header is required");
+    if (!startsWithIgnoringCase(header, "bearer ")) {
+        throw ApiError(401, "INVALID_TOKEN", "the Authorization header must use the Bearer scheme");
+    }
+    header.remove_prefix(7);
+    while (!header.empty() && header.front() == ' ') header.remove_prefix(1);
+    while (!header.empty() && header.back() == ' ') header.remove_suffix(1);
+    if (!SessionTokens::wellFormed(header)) throw ApiError(401, "INVALID_TOKEN", "the token is malformed");
+    const auto hash = SessionTokens::hash(header);
+    const auto session = services_.storage.findSession(hash);
+    if (!session) throw ApiError(401, "INVALID_TOKEN", "the token belongs to no session");
+    if (session->expiresAt <= unixNow()) throw ApiError(401, "TOKEN_EXPIRED", "the session has expired; sign in again");
+    if (session->locked) throw ApiError(403, "LOCKED", "the account is locked");
+    return session->playerId;
+}
+
+void ApiHandler::onHashPool(Reply reply, std::function<void(Reply&)> work) {
+    boost::asio::post(services_.hashPool, [reply = std::move(reply), work = std::move(work)]() mutable {
+        try {
+            work(reply);
+        } catch (const ApiError& error) {
+            reply(errorResponse(error));
+        } catch (const std::exception& error) {
+            reply(internalError(error));
+        }
+    });
+}
+
+void ApiHandler::issueSession(std::int64_t playerId, bool newPlayer, Reply reply) {
+    auto token = std::make_shared<std::string>(SessionTokens::generate());
+    const auto hash = SessionTokens::hash(*token);
+    const std::int64_t now = unixNow();
+    const std::int64_t expiresAt = now + services_.config.sessionTtlSeconds;
+    services_.writes.submit(
+        [hash, playerId, expiresAt, now](Storage& storage) { storage.createSession(hash, playerId, expiresAt, now); },
+        [token, playerId, expiresAt, newPlayer, reply = std::move(reply)](bool committed) {
+            if (!committed) {
+                reply(errorResponse(unavailable()));
+                return;
+            }
+            json body = {{"userId", std::to_string(playerId)}, {"authToken", *token}, {"expiresAt", expiresAt}};
+            if (newPlayer) body["newPlayer"] = true;
+            reply(jsonResponse(body));
+        });
+}
+
+void ApiHandler::registration(Request& request, Reply& reply) {
+    const std::string client = addresses_.clientAddress(request.peer, request.forwardedFor).to_string();
+    checkRate(registerLimiter_, client);
+    auto form = std::make_shared<RequestValidator::Registration>(RequestValidator::registration(request.body));
+    if (services_.storage.findAccount(form->userName)) throw ApiError(409, "TAKEN", "that user name has an account", "userName");
+    onHashPool(std::move(reply), [this, form](Reply& reply) {
+        auto hash = services_.hasher.hash(form->password);
+        struct Outcome {
+            std::optional<std::int64_t> id;
+        };
+        auto outcome = std::make_shared<Outcome>();
+        const std::int64_t now = unixNow();
+        auto token = std::make_shared<std::string>(SessionTokens::generate());
+        const auto tokenHash = SessionTokens::hash(*token);
+        const std::int64_t expiresAt = now + services_.config.sessionTtlSeconds;
+        services_.writes.submit(
+            [form, hash = std::move(hash), outcome, tokenHash, expiresAt, now](Storage& storage) {
+                outcome->id = storage.createAccount(form->userName, form->displayName, hash, now);
+                if (outcome->id) storage.createSession(tokenHash, *outcome->id, expiresAt, now);
+            },
+            [outcome, token, expiresAt, reply = std::move(reply)](bool committed) {
+                if (!committed) {
+                    reply(errorResponse(unavailable()));
+                } else if (!outcome->id) {
+                    reply(errorResponse(ApiError(409, "TAKEN", "that user name has an account", "userName")));
+                } else {
+                    reply(jsonResponse({{"userId", std::to_string(*outcome->id)},
+                                        {"authToken", *token},
+                                        {"expiresAt", expiresAt},
+                                        {"newPlayer", true}}));
+                }
+            });
+    });
+}
+
+void ApiHandler::authenticate(Request& request, Reply& reply) {
+    const std::string client = addresses_.clientAddress(request.peer, request.forwardedFor).to_string();
+    checkRate(authenticateLimiter_, client);
+    auto form = std::make_shared<RequestValidator::SignIn>(RequestValidator::signIn(request.body));
+    auto account = std::make_shared<std::optional<Storage::Account>>(services_.storage.findAccount(form->userName));
+    onHashPool(std::move(reply), [this, form, account](Reply& reply) {
+        const ApiError unrecognised(401, "UNRECOGNISED", "unknown user name or wrong password");
+        if (!account->has_value()) {
+            services_.hasher.verifyNothing(form->password);
+            throw unrecognised;
+        }
+        if (!services_.hasher.verify((*account)->passwordHash, form->password)) throw unrecognised;
+        if ((*account)->locked) throw ApiError(403, "LOCKED", "the account is locked");
+        issueSession((*account)->id, false, std::move(reply));
+    });
+}
+
+void ApiHandler::event(Request& request, std::int64_t playerId, Reply& reply) {
+    const auto form = RequestValidator::event(request.body);
+    switch (form.key) {
+        case RequestValidator::EventKey::fixGame:
+            reply(jsonResponse({{"scriptData", json::object()}}));
+            return;
+        case RequestValidator::EventKey::updateVersion: {
+            const auto version = services_.storage.versionData(defaultVersion);
+            reply(jsonResponse({{"scriptData",
+                                 {{"nowVersionAndroid", version.android},
+                                  {"nowVersionIOS", version.ios},
+                                  {"newFeatures", version.features}}}}));
+            return;
+        }
+        case RequestValidator::EventKey::savePlayer:
+            break;
+    }
+    const auto client = addresses_.clientAddress(request.peer, request.forwardedFor);
+    std::string country;
+    if (AddressRules::isPublic(client)) {
+        if (const auto place = services_.geo.locate(client)) country = place->countryName;
+    }
+    auto score = std::make_shared<Storage::Score>(
+        Storage::Score{playerId, form.xu, services_.leaderboard.nextSeq(), form.name, "", std::move(country)});
+    const std::int64_t now = unixNow();
+    services_.writes.submit([score, now](Storage& storage) { score->reachedSeq = storage.saveScore(*score, now); },
+                            [this, score, reply = std::move(reply)](bool committed) {
+                                if (!committed) {
+                                    reply(errorResponse(unavailable()));
+                                    return;
+                                }
+                                services_.leaderboard.put(*score);
+                                const auto rank = services_.leaderboard.rankOf(score->playerId).value_or(0);
+                                reply(jsonResponse({{"scriptData", {{"rank", rank}}}}));
+                            });
+}
+
+void ApiHandler::location(const Request& request, Reply& reply) const {
+    const auto client = addresses_.clientAddress(request.peer, request.forwardedFor);
+    if (!AddressRules::isPublic(client)) {
+        throw ApiError(422, "ADDRESS_NOT_PUBLIC", "the address " + client.to_string() + " is not a public address");
+    }
+    const auto place = services_.geo.locate(client);
+    if (!place) throw ApiError(404, "LOCATION_UNKNOWN", "the address " + client.to_string() + " could not be placed");
+    json body = {{"country_name", place->countryName}, {"country_code", place->countryCode}};
+    std::string code = place->countryCode;
+    for (char& c : code) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    if (services_.flags.hasCountry(code)) body["flag"] = flagBase_ + code + ".png";
+    reply(jsonResponse(body));
+}

@@ -1,0 +1,90 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include <boost/asio/ip/address.hpp>
+#include <boost/asio/thread_pool.hpp>
+#include <nlohmann/json.hpp>
+
+#include "AddressRules.h"
+#include "ApiError.h"
+#include "CommitQueue.h"
+#include "FlagStore.h"
+#include "GeoLocator.h"
+#include "Leaderboard.h"
+#include "PasswordHasher.h"
+#include "RateLimiter.h"
+#include "ServerConfig.h"
+#include "Storage.h"
+
+// The routes of docs/protocol.md, independent of the HTTP transport. A request is answered
+// through `reply` exactly once, from whichever thread finishes it (a network thread, a hash
+// worker or the writer thread).
+class ApiHandler {
+public:
+    struct Request {
+        std::string method;
+        std::string target;
+        std::string body;
+        std::string authorization;
+        std::string forwardedFor;
+        boost::asio::ip::address peer;
+    };
+    struct Response {
+        unsigned status = 200;
+        std::string contentType = "application/json";
+        std::string body;
+        std::vector<std::pair<std::string, std::string>> headers;
+    };
+    using Reply = std::function<void(Response)>;
+
+    enum class Route { health, registration, authenticate, event, top, aroundMe, location, flag };
+
+    struct Services {
+        const ServerConfig& config;
+        Storage& storage;
+        CommitQueue& writes;
+        Leaderboard& leaderboard;
+        const PasswordHasher& hasher;
+        const GeoLocator& geo;
+        const FlagStore& flags;
+        boost::asio::thread_pool& hashPool;
+    };
+
+    explicit ApiHandler(Services services);
+
+    void handle(Request request, Reply reply);
+
+    // The route a path names (query already removed); throws 404 NOT_FOUND / UNKNOWN_LEADERBOARD.
+    static Route route(std::string_view path);
+    static const char* methodOf(Route route);
+    static Response errorResponse(const ApiError& error);
+    static Response jsonResponse(const nlohmann::json& body);
+
+private:
+    void dispatch(Route route, Request& request, std::string_view path, std::string_view query, Reply& reply);
+    void registration(Request& request, Reply& reply);
+    void authenticate(Request& request, Reply& reply);
+    void event(Request& request, std::int64_t playerId, Reply& reply);
+    void location(const Request& request, Reply& reply) const;
+
+    // The signed-in player of a request; throws 401/403 otherwise.
+    std::int64_t player(const Request& request) const;
+    void checkRate(RateLimiter& limiter, const std::string& client) const;
+    // Stores a new session for the player and answers it.
+    void issueSession(std::int64_t playerId, bool newPlayer, Reply reply);
+    // Runs `work` on the hash pool; an exception it throws becomes the reply.
+    void onHashPool(Reply reply, std::function<void(Reply&)> work);
+
+    Services services_;
+    AddressRules addresses_;
+    RateLimiter registerLimiter_;
+    RateLimiter authenticateLimiter_;
+    std::string flagBase_;
+};

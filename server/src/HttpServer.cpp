@@ -1,0 +1,79 @@
+#include "HttpServer.h"
+
+#include <boost/asio/strand.hpp>
+
+#include <thread>
+#include <vector>
+
+#include "HttpSession.h"
+#include "Logger.h"
+
+namespace asio = boost::asio;
+using tcp = asio::ip::tcp;
+
+HttpServer::HttpServer(const ServerConfig& config)
+    : config_(config),
+      io_(static_cast<int>(config.threads)),
+      signals_(io_, SIGINT, SIGTERM),
+      acceptor_(io_),
+      stopTimer_(io_) {
+    const tcp::endpoint endpoint(asio::ip::make_address(config.address), config.port);
+    acceptor_.open(endpoint.protocol());
+    acceptor_.set_option(asio::socket_base::reuse_address(true));
+    acceptor_.bind(endpoint);
+    acceptor_.listen(asio::socket_base::max_listen_connections);
+    port_ = acceptor_.local_endpoint().port();
+    if (config.tls()) {
+        tls_ = std::make_unique<asio::ssl::context>(asio::ssl::context::tls_server);
+        tls_->set_options(asio::ssl::context::default_workarounds | asio::ssl::context::no_sslv2 |
+                          asio::ssl::context::no_sslv3 | asio::ssl::context::no_tlsv1 |
+                          asio::ssl::context::no_tlsv1_1);
+        tls_->use_certificate_chain_file(config.tlsCertificate);
+        tls_->use_private_key_file(config.tlsPrivateKey, asio::ssl::context::pem);
+    }
+}
+
+void HttpServer::run(ApiHandler& handler) {
+    handler_ = &handler;
+    signals_.async_wait([this](boost::system::error_code error, int) {
+        if (!error) beginStop();
+    });
+    accept();
+    std::vector<std::thread> threads;
+    for (unsigned i = 1; i < config_.threads; ++i) threads.emplace_back([this] { io_.run(); });
+    io_.run();
+    for (auto& thread : threads) thread.join();
+}
+
+void HttpServer::accept() {
+    acceptor_.async_accept(asio::make_strand(io_), [this](boost::system::error_code error, tcp::socket socket) {
+        if (error == asio::error::operation_aborted || !acceptor_.is_open()) return;
+        if (!error) {
+            if (tls_) {
+                std::make_shared<HttpSession<boost::beast::ssl_stream<boost::beast::tcp_stream>>>(
+                    *handler_, inFlight_, std::move(socket), *tls_)
+                    ->start();
+            } else {
+                std::make_shared<HttpSession<boost::beast::tcp_stream>>(*handler_, inFlight_, std::move(socket))
+                    ->start();
+            }
+        }
+        accept();
+    });
+}
+
+void HttpServer::beginStop() {
+    Logger::line("stopping: no new connections; finishing requests under way");
+    boost::system::error_code ignored;
+    acceptor_.close(ignored);
+    waitForIdle(500);
+}
+
+void HttpServer::waitForIdle(int ticksLeft) {
+    if (inFlight_.load() == 0 || ticksLeft == 0) {
+        io_.stop();
+        return;
+    }
+    stopTimer_.expires_after(std::chrono::milliseconds(10));
+    stopTimer_.async_wait([this, ticksLeft](boost::system::error_code) { waitForIdle(ticksLeft - 1); });
+}

@@ -1,0 +1,185 @@
+#pragma once
+
+#include <array>
+#include <atomic>
+#include <chrono>
+#include <memory>
+#include <optional>
+#include <string>
+#include <type_traits>
+
+#include <boost/asio/dispatch.hpp>
+#include <boost/asio/ssl/stream.hpp>
+#include <boost/beast/core.hpp>
+#include <boost/beast/http.hpp>
+#include <boost/beast/ssl.hpp>
+
+#include "ApiHandler.h"
+#include "Logger.h"
+
+// One client connection: reads HTTP/1.1 requests within the protocol's size limits, hands them
+// to the ApiHandler one at a time, writes the answers and logs one line per request. Stream is
+// a plain TCP stream or a TLS stream over one.
+template <class Stream>
+class HttpSession : public std::enable_shared_from_this<HttpSession<Stream>> {
+public:
+    static constexpr std::size_t headerLimit = 8192;
+    static constexpr std::size_t bodyLimit = 16384;
+    static constexpr std::chrono::seconds idleTimeout{30};
+    static constexpr bool tls = !std::is_same_v<Stream, boost::beast::tcp_stream>;
+
+    template <class... StreamArgs>
+    HttpSession(ApiHandler& handler, std::atomic<int>& inFlight, StreamArgs&&... streamArgs)
+        : stream_(std::forward<StreamArgs>(streamArgs)...), handler_(handler), inFlight_(inFlight) {
+        boost::system::error_code error;
+        const auto endpoint = lowest().socket().remote_endpoint(error);
+        if (!error) peer_ = endpoint.address();
+    }
+
+    void start() {
+        boost::asio::dispatch(stream_.get_executor(), [self = this->shared_from_this()] {
+            if constexpr (tls) {
+                self->lowest().expires_after(idleTimeout);
+                self->stream_.async_handshake(boost::asio::ssl::stream_base::server,
+                                              [self](boost::system::error_code error) {
+                                                  if (!error) self->readRequest();
+                                              });
+            } else {
+                self->readRequest();
+            }
+        });
+    }
+
+private:
+    using Clock = std::chrono::steady_clock;
+    using Parser = boost::beast::http::request_parser<boost::beast::http::string_body>;
+
+    boost::beast::tcp_stream& lowest() { return boost::beast::get_lowest_layer(stream_); }
+
+    void readRequest() {
+        parser_.emplace();
+        parser_->header_limit(headerLimit);
+        parser_->body_limit(bodyLimit);
+        lowest().expires_after(idleTimeout);
+        boost::beast::http::async_read(
+            stream_, buffer_, *parser_,
+            [self = this->shared_from_this()](boost::system::error_code error, std::size_t) { self->onRead(error); });
+    }
+
+    void onRead(boost::system::error_code error) {
+        namespace http = boost::beast::http;
+        started_ = Clock::now();
+        if (error) {
+            // Only a request the parser rejected gets an answer; a dropped or idle connection does not.
+            if (error.category() != http::make_error_code(http::error::end_of_stream).category() ||
+                error == http::error::end_of_stream || error == http::error::partial_message) {
+                close();
+                return;
+            }
+            if (error == http::error::header_limit) {
+                fail(ApiError(431, "HEADERS_TOO_LARGE", "the request header is larger than 8192 bytes"));
+            } else if (error == http::error::body_limit) {
+                fail(ApiError(413, "BODY_TOO_LARGE", "the request body is larger than 16384 bytes"));
+            } else {
+                fail(ApiError(400, "BAD_REQUEST", "the request is not valid HTTP/1.1"));
+            }
+            return;
+        }
+        auto message = parser_->release();
+        ApiHandler::Request request;
+        request.method = std::string(message.method_string());
+        request.target = std::string(message.target());
+        request.body = std::move(message.body());
+        request.authorization = std::string(message[http::field::authorization]);
+        request.forwardedFor = std::string(message["X-Forwarded-For"]);
+        request.peer = peer_;
+        logTarget_ = request.method + " " + Logger::printable(request.target);
+        const bool keepAlive = message.keep_alive();
+        ++inFlight_;
+        handler_.handle(std::move(request), [self = this->shared_from_this(), keepAlive](ApiHandler::Response response) {
+            boost::asio::dispatch(self->stream_.get_executor(),
+                                  [self, keepAlive, response = std::move(response)]() mutable {
+                                      self->write(std::move(response), keepAlive, true);
+                                  });
+        });
+    }
+
+    // Answers a request that could not be read, then closes the connection.
+    void fail(const ApiError& error) {
+        logTarget_ = "- -";
+        write(ApiHandler::errorResponse(error), false, false);
+    }
+
+    void write(ApiHandler::Response answer, bool keepAlive, bool counted) {
+        namespace http = boost::beast::http;
+        response_.emplace(static_cast<http::status>(answer.status), 11);
+        response_->set(http::field::server, "cascade-server");
+        response_->set(http::field::content_type, answer.contentType);
+        for (const auto& [name, value] : answer.headers) response_->set(name, value);
+        response_->body() = std::move(answer.body);
+        response_->keep_alive(keepAlive);
+        response_->prepare_payload();
+        lowest().expires_after(idleTimeout);
+        http::async_write(stream_, *response_,
+                          [self = this->shared_from_this(), keepAlive, counted](boost::system::error_code error,
+                                                                                 std::size_t bytes) {
+                              self->onWrite(error, bytes, keepAlive, counted);
+                          });
+    }
+
+    void onWrite(boost::system::error_code error, std::size_t bytes, bool keepAlive, bool counted) {
+        const auto micros = std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - started_).count();
+        char timing[32];
+        std::snprintf(timing, sizeof timing, "%.3fms", static_cast<double>(micros) / 1000.0);
+        Logger::line(peer_.to_string() + " \"" + logTarget_ + "\" " + std::to_string(response_->result_int()) + " " +
+                     std::to_string(bytes) + "B " + timing);
+        if (counted) --inFlight_;
+        if (error) return;
+        if (keepAlive) {
+            readRequest();
+        } else {
+            close();
+        }
+    }
+
+    // Stops sending, then reads and drops what the client still sends (such as the rest of an
+    // over-long body) for a moment, so that closing does not reset the connection before the
+    // client has read the answer.
+    void close() {
+        boost::system::error_code ignored;
+        if constexpr (tls) {
+            lowest().expires_after(std::chrono::seconds(2));
+            stream_.async_shutdown([self = this->shared_from_this()](boost::system::error_code) {
+                boost::system::error_code ignoredToo;
+                self->lowest().socket().close(ignoredToo);
+            });
+        } else {
+            lowest().socket().shutdown(boost::asio::ip::tcp::socket::shutdown_send, ignored);
+            lowest().expires_after(std::chrono::seconds(2));
+            drain();
+        }
+    }
+
+    void drain() {
+        lowest().async_read_some(boost::asio::buffer(discard_),
+                                 [self = this->shared_from_this()](boost::system::error_code error, std::size_t) {
+                                     if (error) {
+                                         boost::system::error_code ignored;
+                                         self->lowest().socket().close(ignored);
+                                         return;
+                                     }
+                                     self->drain();
+                                 });
+    }
+
+    Stream stream_;
+    ApiHandler& handler_;
+    std::atomic<int>& inFlight_;
+    boost::asio::ip::address peer_;
+    boost::beast::flat_buffer buffer_;
+    std::optional<Parser> parser_;
+    std::optional<boost::beast::http::response<boost::beast::http::string_body>> response_;
+    std::string logTarget_;
+    Clock::time_point started_;
+    std::array<char, 4096> discard_{};
+};

@@ -1,0 +1,45 @@
+#pragma once
+
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <shared_mutex>
+#include <vector>
+
+#include "RankIndex.h"
+#include "Storage.h"
+
+// The in-memory leaderboard: a RankIndex rebuilt from storage at start and kept in step with
+// every committed SAVE_PLAYER. Storage stays the source of truth. Thread-safe.
+class Leaderboard {
+public:
+    struct Entry {
+        std::uint64_t rank = 0;
+        RankIndex::Item item;
+    };
+
+    // Rebuilds the index from every ranked player in storage.
+    void load(Storage& storage);
+
+    // A fresh sequence number for a score reached now; larger than every one handed out before.
+    std::int64_t nextSeq() { return nextSeq_.fetch_add(1); }
+    void put(const Storage::Score& score);
+
+    std::vector<Entry> top(std::size_t count) const;
+    // `count` consecutive ranks holding the player, shifted to stay within the board; nothing
+    // when the player is not on the board.
+    std::optional<std::vector<Entry>> aroundMe(std::int64_t userId, std::size_t count) const;
+    std::optional<std::uint64_t> rankOf(std::int64_t userId) const;
+    std::size_t size() const;
+
+    // First rank of the around-me block for a player at `rank` on a board of `size` entries.
+    static std::uint64_t windowStart(std::uint64_t rank, std::uint64_t size, std::uint64_t count);
+
+private:
+    std::vector<Entry> range(std::uint64_t first, std::size_t count) const;
+
+    mutable std::shared_mutex mutex_;
+    RankIndex index_;
+    std::atomic<std::int64_t> nextSeq_{1};
+};

@@ -1,0 +1,47 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "Storage.h"
+
+// Every setting of cascade-server, with its default. Filled from a config file (JSON, comments
+// allowed) and then from the command line; see docs/server.md.
+class ServerConfig {
+public:
+    struct RateLimit {
+        double perMinute = 0;
+        double burst = 0;
+    };
+
+    std::string address = "127.0.0.1";
+    unsigned short port = 8480;
+    std::string database = "cascade-server.db";
+    unsigned threads = 4;
+    unsigned hashThreads = 4;
+    std::string tlsCertificate;
+    std::string tlsPrivateKey;
+    std::string publicBaseUrl;  // empty: http(s)://address:port
+    std::string flagFolder = "/usr/share/iso-flags-png-320x240";
+    std::string geoipFile = "/usr/share/GeoIP/GeoIP.dat";
+    std::string geoipV6File = "/usr/share/GeoIP/GeoIPv6.dat";
+    std::vector<std::string> trustedProxies;
+    std::int64_t sessionTtlSeconds = 30 * 24 * 3600;
+    RateLimit registerLimit{10, 5};
+    RateLimit authenticateLimit{60, 20};
+    unsigned long long argon2Passes = 2;
+    std::size_t argon2MemoryMiB = 19;
+    // Version data written into the database at start when the config file has it.
+    std::optional<Storage::VersionData> version;
+
+    // Reads the settings a JSON config file gives; unknown keys and wrong types throw.
+    void loadFile(const std::string& path);
+    bool tls() const { return !tlsCertificate.empty(); }
+    // The base of links the server hands out (flag links), without a trailing '/'.
+    std::string baseUrl() const;
+    // Throws std::invalid_argument when settings contradict each other.
+    void check() const;
+};

@@ -1,0 +1,51 @@
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <span>
+#include <string>
+#include <string_view>
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+// One SQLite connection with a cache of prepared statements. Not thread-safe: one user at a time.
+class SqliteConnection {
+public:
+    // A prepared statement in use; reset and unbound when it goes out of scope.
+    class Statement {
+    public:
+        Statement(sqlite3_stmt* statement, sqlite3* db) : statement_(statement), db_(db) {}
+        Statement(const Statement&) = delete;
+        Statement& operator=(const Statement&) = delete;
+        ~Statement();
+
+        Statement& bind(int index, std::int64_t value);
+        Statement& bind(int index, std::string_view text);
+        Statement& bind(int index, std::span<const unsigned char> blob);
+        // True while a row is available.
+        bool step();
+        std::int64_t columnInt(int index) const;
+        std::string columnText(int index) const;
+        std::string_view columnView(int index) const;
+        bool columnIsNull(int index) const;
+
+    private:
+        void check(int rc) const;
+        sqlite3_stmt* statement_;
+        sqlite3* db_;
+    };
+
+    explicit SqliteConnection(const std::string& path);
+    SqliteConnection(const SqliteConnection&) = delete;
+    SqliteConnection& operator=(const SqliteConnection&) = delete;
+    ~SqliteConnection();
+
+    void exec(const char* sql);
+    Statement prepare(const char* sql);
+    int changes() const;
+
+private:
+    sqlite3* db_ = nullptr;
+    std::map<std::string, sqlite3_stmt*, std::less<>> statements_;
+};

@@ -1,0 +1,214 @@
+#include "SqliteStorage.h"
+
+namespace {
+
+constexpr const char* schema = R"sql(
+CREATE TABLE IF NOT EXISTS players (
+    id INTEGER PRIMARY KEY,
+    user_name TEXT NOT NULL UNIQUE,
+    display_name TEXT NOT NULL,
+    password_hash TEXT NOT NULL,
+    locked INTEGER NOT NULL DEFAULT 0,
+    created_at INTEGER NOT NULL,
+    xu INTEGER,
+    reached_seq INTEGER,
+    name TEXT,
+    city TEXT,
+    country TEXT,
+    saved_at INTEGER
+);
+CREATE TABLE IF NOT EXISTS sessions (
+    token_hash BLOB PRIMARY KEY,
+    player_id INTEGER NOT NULL REFERENCES players(id),
+    expires_at INTEGER NOT NULL
+) WITHOUT ROWID;
+CREATE INDEX IF NOT EXISTS sessions_by_player ON sessions(player_id, expires_at);
+CREATE TABLE IF NOT EXISTS settings (
+    key TEXT PRIMARY KEY,
+    value TEXT NOT NULL
+) WITHOUT ROWID;
+PRAGMA user_version = 1;
+)sql";
+
+}  // namespace
+
+SqliteStorage::Lease::~Lease() {
+    const std::lock_guard lock(owner_.poolMutex_);
+    owner_.idleReaders_.push_back(std::move(connection_));
+}
+
+SqliteStorage::SqliteStorage(const std::string& path) : path_(path) {
+    writer_ = openConnection();
+    writer_->exec("PRAGMA journal_mode = WAL");
+    writer_->exec("BEGIN IMMEDIATE");
+    writer_->exec(schema);
+    writer_->exec("COMMIT");
+}
+
+std::unique_ptr<SqliteConnection> SqliteStorage::openConnection() const {
+    auto connection = std::make_unique<SqliteConnection>(path_);
+    connection->exec("PRAGMA synchronous = FULL; PRAGMA foreign_keys = ON;");
+    return connection;
+}
+
+SqliteStorage::Lease SqliteStorage::reader() {
+    std::unique_ptr<SqliteConnection> connection;
+    {
+        const std::lock_guard lock(poolMutex_);
+        if (!idleReaders_.empty()) {
+            connection = std::move(idleReaders_.back());
+            idleReaders_.pop_back();
+        }
+    }
+    if (!connection) connection = openConnection();
+    return Lease(*this, std::move(connection));
+}
+
+std::optional<Storage::Account> SqliteStorage::findAccount(std::string_view userName) {
+    auto db = reader();
+    auto query = db->prepare("SELECT id, password_hash, locked FROM players WHERE user_name = ?1");
+    query.bind(1, userName);
+    if (!query.step()) return std::nullopt;
+    return Account{query.columnInt(0), query.columnText(1), query.columnInt(2) != 0};
+}
+
+std::optional<Storage::Session> SqliteStorage::findSession(std::span<const unsigned char> tokenHash) {
+    auto db = reader();
+    auto query = db->prepare(
+        "SELECT s.player_id, s.expires_at, p.locked FROM sessions s JOIN players p ON p.id = s.player_id "
+        "WHERE s.token_hash = ?1");
+    query.bind(1, tokenHash);
+    if (!query.step()) return std::nullopt;
+    return Session{query.columnInt(0), query.columnInt(1), query.columnInt(2) != 0};
+}
+
+Storage::VersionData SqliteStorage::versionData(const VersionData& fallback) {
+    auto db = reader();
+    VersionData data = fallback;
+    auto query = db->prepare("SELECT key, value FROM settings WHERE key LIKE 'version.%'");
+    while (query.step()) {
+        const auto key = query.columnView(0);
+        if (key == "version.android") data.android = query.columnText(1);
+        if (key == "version.ios") data.ios = query.columnText(1);
+        if (key == "version.features") data.features = query.columnText(1);
+    }
+    return data;
+}
+
+Storage::Counts SqliteStorage::counts(std::int64_t now) {
+    auto db = reader();
+    Counts counts;
+    auto players = db->prepare(
+        "SELECT count(*), count(xu), coalesce(sum(locked <> 0), 0) FROM players");
+    players.step();
+    counts.players = players.columnInt(0);
+    counts.ranked = players.columnInt(1);
+    counts.locked = players.columnInt(2);
+    auto sessions = db->prepare("SELECT count(*) FROM sessions WHERE expires_at > ?1");
+    sessions.bind(1, now);
+    sessions.step();
+    counts.liveSessions = sessions.columnInt(0);
+    return counts;
+}
+
+void SqliteStorage::forEachScore(const std::function<void(Score&&)>& visit) {
+    auto db = reader();
+    db->exec("BEGIN");
+    try {
+        auto query = db->prepare(
+            "SELECT id, xu, reached_seq, name, city, country FROM players WHERE xu IS NOT NULL");
+        while (query.step()) {
+            visit(Score{query.columnInt(0), query.columnInt(1), query.columnInt(2), query.columnText(3),
+                        query.columnText(4), query.columnText(5)});
+        }
+    } catch (...) {
+        db->exec("ROLLBACK");
+        throw;
+    }
+    db->exec("COMMIT");
+}
+
+void SqliteStorage::beginBatch() { writer_->exec("BEGIN IMMEDIATE"); }
+void SqliteStorage::commitBatch() { writer_->exec("COMMIT"); }
+void SqliteStorage::rollbackBatch() { writer_->exec("ROLLBACK"); }
+void SqliteStorage::beginItem() { writer_->exec("SAVEPOINT item"); }
+
+void SqliteStorage::endItem(bool keep) {
+    if (!keep) writer_->exec("ROLLBACK TO item");
+    writer_->exec("RELEASE item");
+}
+
+std::optional<std::int64_t> SqliteStorage::createAccount(std::string_view userName, std::string_view displayName,
+                                                         std::string_view passwordHash, std::int64_t now) {
+    auto insert = writer_->prepare(
+        "INSERT INTO players (user_name, display_name, password_hash, created_at) VALUES (?1, ?2, ?3, ?4) "
+        "ON CONFLICT (user_name) DO NOTHING RETURNING id");
+    insert.bind(1, userName).bind(2, displayName).bind(3, passwordHash).bind(4, now);
+    if (!insert.step()) return std::nullopt;
+    const std::int64_t id = insert.columnInt(0);
+    while (insert.step()) {
+    }
+    return id;
+}
+
+void SqliteStorage::createSession(std::span<const unsigned char> tokenHash, std::int64_t playerId,
+                                  std::int64_t expiresAt, std::int64_t now) {
+    auto purge = writer_->prepare("DELETE FROM sessions WHERE player_id = ?1 AND expires_at <= ?2");
+    purge.bind(1, playerId).bind(2, now);
+    purge.step();
+    auto insert = writer_->prepare("INSERT INTO sessions (token_hash, player_id, expires_at) VALUES (?1, ?2, ?3)");
+    insert.bind(1, tokenHash).bind(2, playerId).bind(3, expiresAt);
+    insert.step();
+}
+
+std::int64_t SqliteStorage::saveScore(const Score& score, std::int64_t now) {
+    // Right-hand sides see the old row, so an unchanged xu keeps the old reached_seq.
+    auto update = writer_->prepare(
+        "UPDATE players SET reached_seq = CASE WHEN xu IS ?2 THEN reached_seq ELSE ?3 END, "
+        "xu = ?2, name = ?4, city = ?5, country = ?6, saved_at = ?7 WHERE id = ?1 RETURNING reached_seq");
+    update.bind(1, score.playerId)
+        .bind(2, score.xu)
+        .bind(3, score.reachedSeq)
+        .bind(4, score.name)
+        .bind(5, score.city)
+        .bind(6, score.country)
+        .bind(7, now);
+    if (!update.step()) throw std::runtime_error("saveScore: no player " + std::to_string(score.playerId));
+    const std::int64_t seq = update.columnInt(0);
+    while (update.step()) {
+    }
+    return seq;
+}
+
+bool SqliteStorage::setLocked(std::string_view userName, bool locked) {
+    auto update = writer_->prepare("UPDATE players SET locked = ?2 WHERE user_name = ?1");
+    update.bind(1, userName).bind(2, std::int64_t{locked ? 1 : 0});
+    update.step();
+    if (writer_->changes() == 0) return false;
+    if (locked) {
+        auto drop = writer_->prepare(
+            "DELETE FROM sessions WHERE player_id = (SELECT id FROM players WHERE user_name = ?1)");
+        drop.bind(1, userName);
+        drop.step();
+    }
+    return true;
+}
+
+void SqliteStorage::setVersionData(const VersionData& data) {
+    for (const auto& [key, value] : {std::pair{"version.android", &data.android},
+                                     std::pair{"version.ios", &data.ios},
+                                     std::pair{"version.features", &data.features}}) {
+        auto upsert = writer_->prepare(
+            "INSERT INTO settings (key, value) VALUES (?1, ?2) "
+            "ON CONFLICT (key) DO UPDATE SET value = excluded.value");
+        upsert.bind(1, std::string_view(key)).bind(2, *value);
+        upsert.step();
+    }
+}
+
+std::int64_t SqliteStorage::purgeExpiredSessions(std::int64_t now) {
+    auto purge = writer_->prepare("DELETE FROM sessions WHERE expires_at <= ?1");
+    purge.bind(1, now);
+    purge.step();
+    return writer_->changes();
+}

@@ -1,0 +1,79 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+
+// Everything the server keeps. The SQLite implementation is the default; the interface is what a
+// shared database behind several server processes would implement.
+//
+// Reads may be called from any thread at any time. Writes are made by one thread at a time, inside
+// beginBatch()/commitBatch(); each item of a batch runs inside beginItem()/endItem() so that a
+// failing item is undone without losing the others.
+class Storage {
+public:
+    struct Account {
+        std::int64_t id = 0;
+        std::string passwordHash;
+        bool locked = false;
+    };
+    struct Session {
+        std::int64_t playerId = 0;
+        std::int64_t expiresAt = 0;
+        bool locked = false;
+    };
+    // A player's latest SAVE_PLAYER values. reachedSeq orders equal scores: lower reached first.
+    struct Score {
+        std::int64_t playerId = 0;
+        std::int64_t xu = 0;
+        std::int64_t reachedSeq = 0;
+        std::string name;
+        std::string city;
+        std::string country;
+    };
+    struct VersionData {
+        std::string android;
+        std::string ios;
+        std::string features;
+    };
+    struct Counts {
+        std::int64_t players = 0;
+        std::int64_t ranked = 0;
+        std::int64_t locked = 0;
+        std::int64_t liveSessions = 0;
+    };
+
+    virtual ~Storage() = default;
+
+    // ---- reads ----
+    virtual std::optional<Account> findAccount(std::string_view userName) = 0;
+    virtual std::optional<Session> findSession(std::span<const unsigned char> tokenHash) = 0;
+    // Stored version data, or `fallback` for fields never set.
+    virtual VersionData versionData(const VersionData& fallback) = 0;
+    virtual Counts counts(std::int64_t now) = 0;
+    // Every ranked player, in no particular order.
+    virtual void forEachScore(const std::function<void(Score&&)>& visit) = 0;
+
+    // ---- writes ----
+    virtual void beginBatch() = 0;
+    virtual void commitBatch() = 0;
+    virtual void rollbackBatch() = 0;
+    virtual void beginItem() = 0;
+    virtual void endItem(bool keep) = 0;
+
+    // The new player's id, or nothing when the user name is taken.
+    virtual std::optional<std::int64_t> createAccount(std::string_view userName, std::string_view displayName,
+                                                      std::string_view passwordHash, std::int64_t now) = 0;
+    // Also drops that player's expired sessions.
+    virtual void createSession(std::span<const unsigned char> tokenHash, std::int64_t playerId,
+                               std::int64_t expiresAt, std::int64_t now) = 0;
+    // Stores the score; keeps the stored reachedSeq when xu is unchanged. Returns the seq in force.
+    virtual std::int64_t saveScore(const Score& score, std::int64_t now) = 0;
+    // False when no account has that user name. Locking also ends the player's sessions.
+    virtual bool setLocked(std::string_view userName, bool locked) = 0;
+    virtual void setVersionData(const VersionData& data) = 0;
+    virtual std::int64_t purgeExpiredSessions(std::int64_t now) = 0;
+};
