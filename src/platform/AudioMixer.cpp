@@ -18,7 +18,7 @@ constexpr int kChannels = 2;
 constexpr int kDeviceFrames = 1024;  // ~21 ms at 48 kHz
 constexpr size_t kReservedVoices = 64;
 constexpr double kMaxSilentStep = 3600.0;  // seconds; keeps frame counts far from overflow
-// Soft clipping: linear up to the knee, then a tanh curve that meets it with slope 1 and never reaches 1.0.
+// Soft clipping: linear up to the knee, then a tanh curve that meets it with slope 1 and levels off at 1.0.
 constexpr float kKnee = 0.8f;
 
 float softClip(float x) {
