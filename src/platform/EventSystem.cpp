@@ -116,6 +116,16 @@ void EventSystem::pointerMove(int pointerId, Vec2 screen) {
     if (!e.dragging && (screen - e.pressPosition).length() >= dragThresholdPixels) {
         e.dragging = true;
         deliver(dragged, kBeginDrag, e);
+        if (!e.pointerDrag) {
+            // The handler cancelled the gesture: no drag, drop, drag end or tap follows.
+            state.drag.reset();
+            if (SceneObject* pressed = state.press.get()) deliver(pressed, kPointerUp, e);
+            state.press.reset();
+            e.pointerPress = nullptr;
+            e.eligibleForClick = false;
+            e.dragging = false;
+            return;
+        }
     }
     if (!e.dragging) return;
     if (SceneObject* pressed = state.press.get(); pressed && pressed != dragged) {

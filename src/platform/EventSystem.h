@@ -25,7 +25,7 @@ struct PointerEvent {
     Vec2 delta;           // screen pixels since the previous event of this pointer
     Vec3 worldPosition;   // the position in world units
     SceneObject* pointerPress = nullptr;  // the object that received the press
-    SceneObject* pointerDrag = nullptr;   // the object being dragged
+    SceneObject* pointerDrag = nullptr;   // the object being dragged; a drag-start handler clears it to cancel
     SceneObject* pointerCurrentRaycast = nullptr;  // the object hit under the pointer now
     bool dragging = false;
     bool eligibleForClick = false;

@@ -1,0 +1,112 @@
+#include "app/App.h"
+
+#include <SDL.h>
+#include <SDL_image.h>
+#include <SDL_ttf.h>
+
+#include <chrono>
+#include <iostream>
+#include <system_error>
+
+#include "app/Driver.h"
+#include "platform/Assets.h"
+#include "platform/AudioMixer.h"
+#include "platform/Camera.h"
+#include "platform/Display.h"
+#include "platform/Engine.h"
+#include "platform/Log.h"
+#include "platform/Random.h"
+#include "platform/SceneManager.h"
+#include "platform/Settings.h"
+#include "scenes/Scenes.h"
+
+namespace cascade {
+namespace {
+
+std::filesystem::path executableDir() {
+    std::error_code ec;
+    const auto self = std::filesystem::read_symlink("/proc/self/exe", ec);
+    return ec ? std::filesystem::current_path() : self.parent_path();
+}
+
+}  // namespace
+
+bool App::start(const Options& options) {
+    std::error_code ec;
+    std::filesystem::create_directories(options.dataDir, ec);
+    if (ec) std::cerr << "Data folder could not be created: " << options.dataDir << ": " << ec.message() << "\n";
+    Log::openFile(options.dataDir);
+    Log::info("Cascade " CASCADE_VERSION " starting; data folder " + options.dataDir.string());
+    Settings::instance().open(options.dataDir / "settings.db");
+
+    Assets::setRoot(options.assetDir.empty() ? executableDir() / "assets" : options.assetDir);
+    if (options.seed) Random::seed(*options.seed);
+    else Random::seedFromSystem();
+
+    const Uint32 subsystems = options.headless ? 0 : SDL_INIT_VIDEO | SDL_INIT_AUDIO | SDL_INIT_EVENTS;
+    if (SDL_Init(subsystems) != 0) {
+        Log::error(std::string("SDL could not start: ") + SDL_GetError());
+        return false;
+    }
+    IMG_Init(IMG_INIT_PNG);
+    if (TTF_Init() != 0) Log::error(std::string("Font system failed: ") + TTF_GetError());
+    AudioMixer::instance().open(options.headless);
+    if (!Display::instance().open(options.headless, options.width, options.height, "Cascade")) return false;
+    Engine::instance().drawFrames = !options.headless;
+
+    registerScenes();
+    const std::string scene =
+        !options.scene.empty() ? options.scene : (Camera::main().isPortrait() ? "Game-Portrait" : "Game-Landscape");
+    if (!SceneManager::loadImmediately(scene)) {
+        Log::error("Unknown scene: " + scene);
+        return false;
+    }
+    return true;
+}
+
+void App::stop() {
+    SceneManager::shutdown();
+    Settings::instance().close();
+    AudioMixer::instance().close();
+    Display::instance().close();
+    TTF_Quit();
+    IMG_Quit();
+    SDL_Quit();
+    Log::info("Cascade ended");
+    Log::closeFile();
+}
+
+void App::loop(const Options& options) {
+    using Clock = std::chrono::steady_clock;
+    constexpr float kFrame = 1.f / 60.f;
+    Engine& engine = Engine::instance();
+    auto last = Clock::now();
+    for (int frame = 0; !engine.quitRequested && (options.frames < 0 || frame < options.frames); ++frame) {
+        const auto now = Clock::now();
+        // A long stall (a dragged window, a debugger) counts as at most a quarter second of play.
+        const float dt = std::min(0.25f, std::chrono::duration<float>(now - last).count());
+        last = now;
+        engine.frame(dt, dt);
+        const auto spent = Clock::now() - now;
+        const auto budget = std::chrono::duration<float>(kFrame);
+        if (spent < budget)
+            SDL_Delay(static_cast<Uint32>(std::chrono::duration<float, std::milli>(budget - spent).count()));
+    }
+}
+
+int App::run(const Options& options) {
+    if (!start(options)) {
+        stop();
+        return 1;
+    }
+    if (options.driver) {
+        Driver driver;
+        driver.run(std::cin, std::cout);
+    } else {
+        loop(options);
+    }
+    stop();
+    return 0;
+}
+
+}  // namespace cascade

@@ -1,0 +1,18 @@
+#pragma once
+// Start-up, the frame loop and shut-down of cascade.
+#include "app/Options.h"
+
+namespace cascade {
+
+class App {
+public:
+    // Runs the app until it is asked to end; returns the process exit code.
+    static int run(const Options& options);
+
+private:
+    static bool start(const Options& options);
+    static void stop();
+    static void loop(const Options& options);
+};
+
+}  // namespace cascade

@@ -1,0 +1,62 @@
+#pragma once
+// The driver: one JSON command a line in, one JSON answer a line out ({"ok":true,...} or
+// {"ok":false,"error":"..."}). Pointer commands go through the real event system. See docs/driver.md.
+#include <functional>
+#include <iosfwd>
+#include <map>
+#include <optional>
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+#include "platform/Math.h"
+
+namespace cascade {
+
+class SceneObject;
+
+class Driver {
+public:
+    using Json = nlohmann::json;
+    Driver();
+
+    // Answers commands until "quit" or the end of the input.
+    void run(std::istream& in, std::ostream& out);
+    // Answers one command line.
+    Json handle(const std::string& line);
+    bool quitRequested() const { return quit_; }
+
+private:
+    using Command = std::function<Json(const Json&)>;
+    std::map<std::string, Command> commands_;
+    bool quit_ = false;
+
+    // Runs frames of 1/60 s until the given game time has passed.
+    void step(double seconds);
+    void frame(float dt);
+    // A screen point where the object is the front-most hit (itself or one of its children), if any.
+    std::optional<Vec2> hitPoint(const SceneObject& object) const;
+    void press(Vec2 screen);
+    void moveTo(Vec2 from, Vec2 to);
+    void release(Vec2 screen);
+
+    Json cmdStep(const Json& c);
+    Json cmdFrames(const Json& c);
+    Json cmdTap(const Json& c);
+    Json cmdTapAt(const Json& c);
+    Json cmdDrag(const Json& c);
+    Json cmdDragTo(const Json& c);
+    Json cmdKey(const Json& c);
+    Json cmdState(const Json& c);
+    Json cmdObject(const Json& c);
+    Json cmdSettings(const Json& c);
+    Json cmdSetSetting(const Json& c);
+    Json cmdScreenshot(const Json& c);
+    Json cmdResize(const Json& c);
+    Json cmdQuit(const Json& c);
+};
+
+// Any object of the loaded scenes with this name, active or not (the active scene first).
+SceneObject* findAnyObject(const std::string& name);
+
+}  // namespace cascade

@@ -1,0 +1,26 @@
+#pragma once
+// The command line of cascade.
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace cascade {
+
+struct Options {
+    bool headless = false;
+    bool driver = false;
+    std::optional<uint64_t> seed;
+    std::string scene;  // empty: chosen from the window's aspect
+    std::filesystem::path dataDir;
+    std::filesystem::path assetDir;
+    int width = 1280, height = 720;
+    int frames = -1;  // headless without driver: stop after this many frames (-1: run until asked to quit)
+    std::string error;  // set when the command line is not understood
+
+    static Options parse(const std::vector<std::string>& args);
+    static std::string usage();
+};
+
+}  // namespace cascade

@@ -1,0 +1,358 @@
+#include "game/GameScript.h"
+
+#include <algorithm>
+
+#include "game/Card.h"
+#include "game/Const.h"
+#include "game/DragCard.h"
+#include "game/PileDeck.h"
+#include "game/PileSuit.h"
+#include "game/PileTable.h"
+#include "game/PileWaste.h"
+#include "platform/Log.h"
+#include "platform/Random.h"
+#include "platform/SceneObject.h"
+#include "platform/Settings.h"
+#include "platform/Text.h"
+#include "platform/Time.h"
+#include "shell/SettingsKeys.h"
+#include "shell/SoundConfig.h"
+
+namespace cascade {
+
+const char* GameScript::stateName(GameState state) {
+    switch (state) {
+        case GameState::begin: return "begin";
+        case GameState::playing: return "playing";
+        case GameState::pausing: return "pausing";
+        case GameState::gameover: return "gameover";
+        case GameState::gamewon: return "gamewon";
+    }
+    return "?";
+}
+
+GameScript::GameScript() = default;
+GameScript::~GameScript() = default;
+
+bool GameScript::drawThree() { return Settings::instance().getInt(Keys::drawCards) != 0; }
+
+void GameScript::Awake() {
+    instance = this;
+    cards_ = SceneObject::Find("Cards");
+    if (!cards_) Log::error("container not found!");
+}
+
+void GameScript::Start() {
+    if (PauseButton) PauseButton->SetActive(false);
+    gameState = GameState::begin;
+    instance = this;
+    const auto anchorPosition = [](SceneObject* anchor) { return anchor ? anchor->position() : Vec3{}; };
+    deckPile = std::make_unique<PileDeck>(*this, anchorPosition(DeckPosition), "PileDraw");
+    wastePile = std::make_unique<PileWaste>(*this, WastePosition, "PileWaste");
+    for (int i = 6; i >= 0; --i) {
+        SceneObject* anchor = i < static_cast<int>(TablePosition.size()) ? TablePosition[static_cast<size_t>(i)] : nullptr;
+        tablePile[static_cast<size_t>(i)] =
+            std::make_unique<PileTable>(*this, anchorPosition(anchor), "PileTable" + std::to_string(i + 1));
+    }
+    static const char* suitNames[4] = {"PileDiamond", "PileHeart", "PileSpade", "PileClub"};
+    for (size_t i = 0; i < 4; ++i) {
+        SceneObject* anchor = i < SuitPosition.size() ? SuitPosition[i] : nullptr;
+        suitPile[i] = std::make_unique<PileSuit>(*this, anchorPosition(anchor), suitNames[i]);
+    }
+    if (ButtonSolve && DeckPosition) {
+        ButtonSolve->setPosition(DeckPosition->position());
+        ButtonSolve->SetAsLastSibling();
+    }
+    initGame();
+    Settings& settings = Settings::instance();
+    settings.setInt(Keys::soVanBaiDaChoi, settings.getInt(Keys::soVanBaiDaChoi) + 1);
+    settings.save();
+}
+
+void GameScript::OnDestroy() {
+    // The drag pile outlives the scene; it must not keep references to this game's cards.
+    DragCard::ResetDragPile();
+    if (instance == this) instance = nullptr;
+}
+
+void GameScript::initGame() {
+    Log::info(std::string("State game begin: ") + stateName(gameState));
+    gameState = GameState::begin;
+    ScoreSum = 0;
+    _cardsToWaste = drawThree() ? 3 : 1;
+    if (score_value) score_value->text = "0";
+    if (time_value) time_value->text = "00:00";
+    generateCards();
+    setCardDeck(deckSet + 1);
+    shuffleCards();
+    StartCoroutine(distributeCards());
+    isUpdateNeccessary = true;
+    if (NewGameButton) NewGameButton->SetActive(true);
+}
+
+void GameScript::generateCards() {
+    for (int suit = 0; suit < 4; ++suit) {
+        for (int rank = 1; rank <= 13; ++rank) {
+            cardList.push_back(std::make_unique<Card>(suit, rank, *this));
+            deckPile->addCard(cardList.back().get());
+        }
+    }
+}
+
+void GameScript::setCardDeck(int deck) {
+    for (auto& card : cardList) card->setDeck(deck);
+}
+
+void GameScript::shuffleCards() { deckPile->shuffle(); }
+
+Routine GameScript::distributeCards() {
+    for (size_t column = 0; column < 7; ++column) {
+        PileTable& pile = *tablePile[column];
+        for (size_t dealt = 0; dealt <= column; ++dealt) {
+            Card* card = deckPile->getCard();
+            if (!card) break;
+            deckPile->removeCard(card);
+            pile.addCard(card);
+            drawCards();
+            PlayAudio("slide");
+            co_await WaitForSeconds{Const::ThoiGianChiaBai / 3};
+        }
+        if (Card* top = pile.getCard()) {
+            top->flip();
+            PlayAudio("flip");
+        }
+    }
+    gameState = GameState::playing;
+    if (PauseButton) PauseButton->SetActive(true);
+}
+
+void GameScript::drawCards() {
+    for (Pile* pile : tablePiles()) pile->drawDeck();
+}
+
+std::vector<Pile*> GameScript::tablePiles() const {
+    std::vector<Pile*> piles;
+    if (!deckPile) return piles;
+    piles.push_back(deckPile.get());
+    piles.push_back(wastePile.get());
+    for (const auto& p : tablePile) piles.push_back(p.get());
+    for (const auto& p : suitPile) piles.push_back(p.get());
+    return piles;
+}
+
+void GameScript::PauseGame() {
+    if (PausePanel) PausePanel->SetActive(true);
+    gameState = GameState::pausing;
+    PlayAudio("click");
+}
+
+void GameScript::ResumeGame() {
+    if (PausePanel) PausePanel->SetActive(false);
+    gameState = GameState::playing;
+    PlayAudio("click");
+}
+
+void GameScript::Update() {
+    switch (gameState) {
+        case GameState::pausing:
+            if (PausePanel) PausePanel->SetActive(true);
+            break;
+        case GameState::playing:
+            if (isUpdateNeccessary) {
+                drawCards();
+                isUpdateNeccessary = false;
+                checkSolve();
+            }
+            tickClock();
+            if (std::all_of(suitPile.begin(), suitPile.end(), [](const auto& p) { return p->count() == 13; }))
+                winGame();
+            break;
+        default: break;
+    }
+}
+
+void GameScript::tickClock() {
+    timer += Time::deltaTime;
+    if (timer <= timerInterval) return;
+    timer -= timerInterval;
+    if (!drawThree()) ScoreSum -= 1;
+    actualTime += 1;
+    if (score_value) score_value->text = std::to_string(ScoreSum);
+    if (time_value) time_value->text = formatTime(actualTime);
+}
+
+std::string GameScript::formatTime(int seconds) {
+    const auto twoDigits = [](int v) { return (v < 10 ? "0" : "") + std::to_string(v); };
+    return twoDigits(seconds / 60) + ":" + twoDigits(seconds % 60);
+}
+
+std::string GameScript::formatGrouped(int64_t value) {
+    const bool negative = value < 0;
+    // Work on the magnitude as unsigned so the most negative value does not overflow.
+    uint64_t magnitude = negative ? 0 - static_cast<uint64_t>(value) : static_cast<uint64_t>(value);
+    std::string digits = std::to_string(magnitude), out;
+    for (size_t i = 0; i < digits.size(); ++i) {
+        if (i > 0 && (digits.size() - i) % 3 == 0) out.push_back(',');
+        out.push_back(digits[i]);
+    }
+    return negative ? "-" + out : out;
+}
+
+void GameScript::winGame() {
+    timer += 4 * timerInterval;
+    showedEndAnimation = false;
+    _endAnimationType = Random::Range(0, 3);
+    Settings& settings = Settings::instance();
+    if (ScoreSum > 0) {
+        settings.setLong(Keys::score, settings.getLong(Keys::score) + ScoreSum);
+        settings.save();
+    }
+    if (total_score) {
+        total_score->text = formatGrouped(settings.getLong(Keys::score));
+        if (SceneObject* panel = total_score->gameObject().parent()) panel->SetActive(true);
+    }
+    if (time_value)
+        if (SceneObject* panel = time_value->gameObject().parent()) panel->SetActive(false);
+    PlayAudio("win");
+    if (NewGameButton) NewGameButton->SetActive(false);
+    if (PauseButton) PauseButton->SetActive(false);
+    if (PausePanel) PausePanel->SetActive(false);
+    StartCoroutine(showNewGameButtonLater(3));
+    gameState = GameState::gamewon;
+}
+
+Routine GameScript::showNewGameButtonLater(float seconds) {
+    co_await WaitForSeconds{seconds};
+    if (NewGameButton) NewGameButton->SetActive(true);
+}
+
+// ---- piles by name
+
+Pile* GameScript::getPile(const SceneObject* hitGameobject) const {
+    return hitGameobject ? getPile(hitGameobject->name) : nullptr;
+}
+
+Pile* GameScript::getPile(const std::string& name) const {
+    for (Pile* pile : tablePiles())
+        if (pile->getPileName() == name) return pile;
+    return nullptr;
+}
+
+void GameScript::getTargetPile(const SceneObject* hitGameobject, Pile*& destinationPile, Card*& destinationCard) const {
+    destinationPile = nullptr;
+    destinationCard = nullptr;
+    if (!hitGameobject) return;
+    if (hitGameobject->name.find("Pile") != std::string::npos) {
+        destinationPile = getPile(hitGameobject);
+    } else if (auto* handler = hitGameobject->GetComponent<DragCard>()) {
+        destinationCard = handler->getCard();
+    }
+}
+
+namespace {
+std::unique_ptr<Pile> copyOf(const Pile& live) {
+    auto copy = std::make_unique<Pile>();
+    for (const Card* card : live.cards) copy->addCopy(card->suitValue(), card->rankValue(), card->isVisible());
+    return copy;
+}
+}  // namespace
+
+std::vector<std::unique_ptr<Pile>> GameScript::GetTablePile() const {
+    std::vector<std::unique_ptr<Pile>> out;
+    for (const auto& p : tablePile) out.push_back(copyOf(*p));
+    return out;
+}
+
+std::vector<std::unique_ptr<Pile>> GameScript::GetSuitPile() const {
+    std::vector<std::unique_ptr<Pile>> out;
+    for (const auto& p : suitPile) out.push_back(copyOf(*p));
+    return out;
+}
+
+std::unique_ptr<Pile> GameScript::GetWastePile() const { return copyOf(*wastePile); }
+
+std::array<PileSuit*, 4> GameScript::getPileSuits() const {
+    return {suitPile[0].get(), suitPile[1].get(), suitPile[2].get(), suitPile[3].get()};
+}
+
+void GameScript::PlayAudio(const std::string& type) const { SoundConfig::Instance().Play(type); }
+
+// ---- stock and waste
+
+void GameScript::drawCardWaste() {
+    _cardsToWaste = drawThree() ? 3 : 1;
+    bool found = false;
+    for (int i = 0; i < _cardsToWaste; ++i) {
+        Card* card = deckPile->getCard();
+        found = card != nullptr;
+        if (!card) continue;
+        deckPile->removeCard(card);
+        wastePile->addCard(card);
+        wastePile->getCard()->flip();
+    }
+    if (!found) checkSolve();
+    isUpdateNeccessary = true;
+}
+
+bool GameScript::turnDeck() {
+    isUpdateNeccessary = true;
+    bool moved = false;
+    while (Card* card = wastePile->getCard()) {
+        wastePile->removeCard(card);
+        card->flip();
+        deckPile->addCard(card);
+        moved = true;
+    }
+    if (moved) {
+        PlayAudio("turn_deck");
+        IncreaseScoreTurnDeck();
+    } else {
+        checkSolve();
+    }
+    return moved;
+}
+
+int64_t GameScript::ScoreTurnDeck() { return drawThree() ? 0 : -77; }
+
+void GameScript::IncreaseScoreTurnDeck() {
+    if (drawThree()) return;
+    ScoreSum += ScoreTurnDeck();
+    PlayAudio("lose_score");
+    isUpdateNeccessary = true;
+}
+
+bool GameScript::checkSolve() {
+    for (const auto& column : tablePile)
+        for (const Card* card : column->cards)
+            if (!card->isVisible()) return false;
+    if (wastePile->count() > 0 || deckPile->count() > 0) return false;
+    if (!solving && ButtonSolve) ButtonSolve->SetActive(true);
+    PlayAudio("ding");
+    return true;
+}
+
+// ---- scene support
+
+Vec2 GameScript::cardSize() const {
+    return TablePosition.empty() || !TablePosition[0] ? Vec2{1, 1.4f} : TablePosition[0]->size();
+}
+
+void GameScript::relayout() {
+    if (!deckPile) return;
+    const auto moveFrame = [this](Pile& pile, SceneObject* anchor) {
+        if (SceneObject* frame = pile.frame(); frame && anchor) {
+            frame->setPosition(anchor->position());
+            frame->setSize(cardSize());
+        }
+    };
+    moveFrame(*deckPile, DeckPosition);
+    moveFrame(*wastePile, WastePosition.empty() ? nullptr : WastePosition[0]);
+    for (size_t i = 0; i < 7 && i < TablePosition.size(); ++i) moveFrame(*tablePile[i], TablePosition[i]);
+    for (size_t i = 0; i < 4 && i < SuitPosition.size(); ++i) moveFrame(*suitPile[i], SuitPosition[i]);
+    for (auto& card : cardList)
+        if (card->gameobject) card->gameobject->setSize(cardSize());
+    if (ButtonSolve && DeckPosition) ButtonSolve->setPosition(DeckPosition->position());
+    drawCards();
+}
+
+}  // namespace cascade

@@ -1,0 +1,134 @@
+#pragma once
+// The controller of one game in the play scene: builds the thirteen piles, creates, shuffles and deals the
+// cards, lays the piles out when something changed, runs the clock, and detects the win.
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/Component.h"
+#include "platform/Math.h"
+
+namespace cascade {
+
+class Card;
+class Pile;
+class PileDeck;
+class PileWaste;
+class PileTable;
+class PileSuit;
+class SceneObject;
+class Text;
+
+class GameScript : public Component {
+public:
+    enum class GameState { begin = 0, playing = 1, pausing = 2, gameover = 3, gamewon = 4 };
+    static const char* stateName(GameState state);
+
+    GameScript();
+    ~GameScript() override;
+
+    // ---- the table
+    std::unique_ptr<PileDeck> deckPile;
+    std::unique_ptr<PileWaste> wastePile;
+    std::array<std::unique_ptr<PileTable>, 7> tablePile;
+    std::array<std::unique_ptr<PileSuit>, 4> suitPile;
+    std::vector<std::unique_ptr<Card>> cardList;
+    bool isUpdateNeccessary = false;
+
+    // ---- set by the scene
+    SceneObject* DeckPosition = nullptr;
+    std::vector<SceneObject*> WastePosition;
+    std::vector<SceneObject*> TablePosition;
+    std::vector<SceneObject*> SuitPosition;
+    Text* score_value = nullptr;
+    Text* time_value = nullptr;
+    Text* total_score = nullptr;
+    SceneObject* ButtonSolve = nullptr;
+    SceneObject* PausePanel = nullptr;
+    SceneObject* PauseButton = nullptr;
+    SceneObject* blackBG = nullptr;
+    SceneObject* NewGameButton = nullptr;
+
+    // ---- state
+    static inline GameScript* instance = nullptr;
+    static inline GameState gameState = GameState::begin;
+    int actualTime = 0;
+    float timer = 0;
+    float timerInterval = 1;
+    int deckSet = 1;
+    int _cardsToWaste = 1;
+    bool redrawAllowed = true;
+    int _endAnimationType = 0;
+    bool showedEndAnimation = false;
+    bool solving = false;
+    int64_t ScoreSum = 0;
+
+    // ---- life cycle
+    void Awake() override;
+    void Start() override;
+    void Update() override;
+    void OnDestroy() override;
+
+    void initGame();
+    void generateCards();
+    void setCardDeck(int deck);
+    void shuffleCards();
+    Routine distributeCards();
+    void drawCards();
+    void fireUpdate() { isUpdateNeccessary = true; }
+    static bool IsGameState(GameState g) { return gameState == g; }
+    void PauseGame();
+    void ResumeGame();
+
+    // ---- piles by name
+    Pile* getPile(const SceneObject* hitGameobject) const;
+    Pile* getPile(const std::string& name) const;
+    void getTargetPile(const SceneObject* hitGameobject, Pile*& destinationPile, Card*& destinationCard) const;
+    // Data-only copies of the columns, the foundations and the waste.
+    std::vector<std::unique_ptr<Pile>> GetTablePile() const;
+    std::vector<std::unique_ptr<Pile>> GetSuitPile() const;
+    std::unique_ptr<Pile> GetWastePile() const;
+    std::array<PileSuit*, 4> getPileSuits() const;
+    // The thirteen table piles in layout order: stock, waste, columns 1-7, foundations.
+    std::vector<Pile*> tablePiles() const;
+    void PlayAudio(const std::string& type) const;
+
+    // ---- stock and waste
+    int CardsToDraw() const { return _cardsToWaste; }
+    void drawCardWaste();
+    bool turnDeck();
+    void DecreaseWaste() {
+        if (_cardsToWaste > 0) --_cardsToWaste;
+    }
+    void allowRedraw(bool redraw) { redrawAllowed = redraw; }
+    bool isRedrawAllowed() const { return redrawAllowed; }
+
+    // ---- scoring
+    static int64_t ScoreTurnDeck();
+    void IncreaseScoreTurnDeck();
+
+    // ---- auto-complete offer
+    bool checkSolve();
+
+    // ---- scene support
+    SceneObject* cardsContainer() const { return cards_; }
+    Vec2 cardSize() const;
+    // Moves the pile frames to their anchors after the anchors moved (window resized) and lays the cards out.
+    void relayout();
+    // The clock as shown: minutes (not capped) and seconds, two digits each at least.
+    static std::string formatTime(int seconds);
+    // A number with group separators (1,234,567).
+    static std::string formatGrouped(int64_t value);
+
+private:
+    void tickClock();
+    void winGame();
+    Routine showNewGameButtonLater(float seconds);
+    static bool drawThree();
+
+    SceneObject* cards_ = nullptr;
+};
+
+}  // namespace cascade

@@ -1,0 +1,9 @@
+#include "game/PileDrag.h"
+
+namespace cascade {
+
+PileDrag::PileDrag(GameScript& game, Vec3 position, const std::string& name) : Pile(game, position, name) {
+    showFrameImage(false);
+}
+
+}  // namespace cascade

@@ -1,0 +1,137 @@
+#include "game/GameScript.h"
+#include "platform/Button.h"
+#include "platform/Canvas.h"
+#include "platform/Image.h"
+#include "platform/SceneManager.h"
+#include "platform/SceneObject.h"
+#include "platform/Text.h"
+#include "platform/Texture.h"
+#include "scenes/Scenes.h"
+#include "scenes/TableLayout.h"
+#include "scenes/Ui.h"
+
+namespace cascade {
+namespace {
+
+constexpr float kTopBar = 72;
+constexpr float kBottomBar = 96;  // portrait only: the buttons sit at the bottom, in thumb reach
+constexpr float kIconButton = 56;
+
+Canvas& makeCanvas(SceneObject& root, const std::string& name, bool portrait, int sortingOrder) {
+    SceneObject& object = root.CreateChild(name);
+    auto& canvas = object.AddComponent<Canvas>();
+    canvas.referenceResolution = portrait ? Vec2{720, 1280} : Vec2{1280, 720};
+    canvas.sortingOrder = sortingOrder;
+    return canvas;
+}
+
+// A caption over a value, e.g. SCORE / 1250; returns the value's text.
+Text& statGroup(SceneObject& bar, const std::string& groupName, const std::string& valueName,
+                const std::string& caption, float x, float anchorX) {
+    SceneObject& group = bar.CreateChild(groupName);
+    ui::place(group, {anchorX, 0}, {anchorX, 1}, {0.5f, 0.5f}, {x, 0}, {180, -8});
+    Text& title = ui::label(group, "Caption", caption, 15, ui::kGold, TextAnchor::UpperCenter, true);
+    ui::place(title.gameObject(), {0, 0.5f}, {1, 1}, {0.5f, 1}, {0, -2}, {0, 0});
+    Text& value = ui::label(group, valueName, "", 28, ui::kPaper, TextAnchor::LowerCenter, true);
+    value.shadow = true;
+    ui::place(value.gameObject(), {0, 0}, {1, 0.62f}, {0.5f, 0}, {0, 2}, {0, 0});
+    return value;
+}
+
+}  // namespace
+
+void buildGameScene(SceneObject& root, bool portrait) {
+    // ---- the table background (behind everything; a tap there will drop a selection)
+    Canvas& background = makeCanvas(root, "Background", portrait, -100);
+    SceneObject& felt = ui::panel(background.gameObject(), "Felt", "Textures/Felt", {1, 1, 1, 1});
+    ui::fill(felt);
+
+    // ---- anchors of the piles, in world units
+    SceneObject& table = root.CreateChild("Table");
+    auto& layout = table.AddComponent<TableLayout>();
+    layout.portrait = portrait;
+    layout.topBarUnits = kTopBar;
+    layout.bottomBarUnits = portrait ? kBottomBar : 0;
+    layout.deck = &table.CreateChild("DeckPosition");
+    for (int i = 0; i < 3; ++i) layout.waste.push_back(&table.CreateChild("WastePosition" + std::to_string(i)));
+    for (int i = 0; i < 7; ++i) layout.columns.push_back(&table.CreateChild("TablePosition" + std::to_string(i)));
+    for (int i = 0; i < 4; ++i) layout.foundations.push_back(&table.CreateChild("SuitPosition" + std::to_string(i)));
+
+    // ---- cards and pile frames
+    root.CreateChild("Cards");
+
+    // ---- interface
+    Canvas& canvas = makeCanvas(root, "Canvas", portrait, 0);
+    layout.canvas = &canvas;
+    SceneObject& ui = canvas.gameObject();
+    SceneObject& controller = root.CreateChild("GameController");
+    auto& game = controller.AddComponent<GameScript>();
+    game.DeckPosition = layout.deck;
+    game.WastePosition = layout.waste;
+    game.TablePosition = layout.columns;
+    game.SuitPosition = layout.foundations;
+
+    SceneObject& topBar = ui::panel(ui, "TopBar", "UI/Pixel", ui::kBarTint);
+    ui::place(topBar, {0, 1}, {1, 1}, {0.5f, 1}, {0, 0}, {0, kTopBar});
+    game.score_value = &statGroup(topBar, "ScoreGroup", "score_value", "SCORE", portrait ? 110 : 150, 0);
+    game.time_value = &statGroup(topBar, "TimeGroup", "time_value", "TIME", portrait ? -110 : 0, portrait ? 1 : 0.5f);
+    game.total_score = &statGroup(topBar, "TotalGroup", "total_score", "TOTAL SCORE", portrait ? -110 : 0,
+                                  portrait ? 1 : 0.5f);
+    game.total_score->gameObject().parent()->SetActive(false);
+
+    // Pause, new game and back to menu: right of the top bar (landscape) or along the bottom (portrait).
+    SceneObject& buttons = portrait ? ui::panel(ui, "BottomBar", "UI/Pixel", ui::kBarTint) : topBar.CreateChild("Buttons");
+    if (portrait)
+        ui::place(buttons, {0, 0}, {1, 0}, {0.5f, 0}, {0, 0}, {0, kBottomBar});
+    else
+        ui::place(buttons, {1, 0}, {1, 1}, {1, 0.5f}, {-16, 0}, {3 * kIconButton + 2 * 20, 0});
+    const float size = portrait ? 68 : kIconButton;
+    const float spacing = portrait ? 150 : kIconButton + 20;
+    struct Spec {
+        const char* name;
+        const char* icon;
+        std::function<void()> action;
+    };
+    const Spec specs[3] = {
+        {"ButtonBackToMenu", "home", [] { SceneManager::LoadScene("Menu"); }},
+        {"NewGameButton", "restart", [] { SceneManager::LoadScene(SceneManager::activeSceneName()); }},
+        {"PauseButton", "pause", [] { if (GameScript::instance) GameScript::instance->PauseGame(); }},
+    };
+    for (int i = 0; i < 3; ++i) {
+        Button& b = ui::iconButton(buttons, specs[i].name, specs[i].icon, size, specs[i].action);
+        const float x = portrait ? (static_cast<float>(i) - 1) * spacing : size / 2 + static_cast<float>(i) * (size + 20);
+        ui::place(b.gameObject(), {portrait ? 0.5f : 0, 0.5f}, {portrait ? 0.5f : 0, 0.5f}, {0.5f, 0.5f}, {x, 0},
+                  {size, size});
+    }
+    game.NewGameButton = buttons.FindChild("NewGameButton");
+    game.PauseButton = buttons.FindChild("PauseButton");
+
+    // The auto-complete button takes the stock's place once the stock is empty.
+    Button& solve = ui::iconButton(ui, "ButtonSolve", "wand", 92, [] {});
+    solve.gameObject().GetComponent<Image>()->color = ui::kGold;
+    solve.gameObject().SetActive(false);
+    game.ButtonSolve = &solve.gameObject();
+
+    // The pause panel covers the table, so a paused game cannot be played.
+    SceneObject& pause = ui::panel(ui, "PausePanel", "UI/Pixel", {0, 0, 0, 0.6f});
+    ui::fill(pause);
+    SceneObject& board = ui::panel(pause, "Board", "UI/Panel", ui::kPaper, 48);
+    ui::place(board, {0.5f, 0.5f}, {0.5f, 0.5f}, {0.5f, 0.5f}, {0, 0}, {440, 260});
+    Text& paused = ui::label(board, "Title", "Paused", 44, ui::kInk, TextAnchor::MiddleCenter, true);
+    ui::place(paused.gameObject(), {0, 1}, {1, 1}, {0.5f, 1}, {0, -36}, {0, 60});
+    Button& resume = ui::textButton(board, "ButtonResume", "Resume", {240, 76}, ui::kButtonTint,
+                                    [] { if (GameScript::instance) GameScript::instance->ResumeGame(); });
+    ui::place(resume.gameObject(), {0.5f, 0}, {0.5f, 0}, {0.5f, 0}, {0, 40}, {240, 76});
+    pause.SetActive(false);
+    game.PausePanel = &pause;
+
+    // ---- effects above the interface, with the dark backdrop of the win animations
+    Canvas& fx = makeCanvas(root, "CanvasFX", portrait, 10);
+    SceneObject& blackBG = ui::panel(fx.gameObject(), "blackBG", "UI/Pixel", {0, 0, 0, 0.78f});
+    ui::fill(blackBG);
+    blackBG.GetComponent<Image>()->raycastTarget = false;
+    blackBG.SetActive(false);
+    game.blackBG = &blackBG;
+}
+
+}  // namespace cascade

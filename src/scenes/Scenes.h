@@ -1,0 +1,17 @@
+#pragma once
+// The app's scenes and templates, registered with the engine in build order.
+
+namespace cascade {
+
+class SceneObject;
+
+// Registers the templates ("Prefabs/Card", "Prefabs/Pile", ...) and the scenes "Splash", "Menu",
+// "Game-Landscape" and "Game-Portrait", in that build order.
+void registerScenes();
+
+void buildGameScene(SceneObject& root, bool portrait);
+void buildMenuScene(SceneObject& root);
+void buildSplashScene(SceneObject& root);
+void registerTemplates();
+
+}  // namespace cascade

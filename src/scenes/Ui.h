@@ -1,0 +1,42 @@
+#pragma once
+// Helpers for building scene layouts: rectangles anchored in their parent, panels, labels and buttons.
+#include <functional>
+#include <string>
+
+#include "platform/Math.h"
+#include "platform/Text.h"
+
+namespace cascade {
+
+class SceneObject;
+class Image;
+class Button;
+
+namespace ui {
+
+// Palette of the interface.
+inline const Color kInk = Color::rgba(0x1d, 0x2b, 0x24);
+inline const Color kPaper = Color::rgba(0xf7, 0xf3, 0xe8);
+inline const Color kGold = Color::rgba(0xf2, 0xc1, 0x4e);
+inline const Color kBarTint = Color::rgba(0x06, 0x22, 0x16, 0xc8);
+inline const Color kButtonTint = Color::rgba(0x13, 0x6b, 0x45);
+
+// Places an object: anchors (fractions of the parent), pivot, offset from the anchor point, and size added to
+// the stretch of the anchors.
+void place(SceneObject& object, Vec2 anchorMin, Vec2 anchorMax, Vec2 pivot, Vec2 position, Vec2 sizeDelta);
+// Stretches an object over its whole parent, with insets (left, bottom, right, top).
+void fill(SceneObject& object, float left = 0, float bottom = 0, float right = 0, float top = 0);
+
+SceneObject& panel(SceneObject& parent, const std::string& name, const std::string& sprite, Color tint,
+                   float sliceBorder = 0);
+Text& label(SceneObject& parent, const std::string& name, const std::string& text, float size, Color color,
+            TextAnchor alignment = TextAnchor::MiddleCenter, bool bold = false);
+// A round button with an icon from UI/Icons.
+Button& iconButton(SceneObject& parent, const std::string& name, const std::string& icon, float diameter,
+                   std::function<void()> onClick);
+// A rounded button with a caption.
+Button& textButton(SceneObject& parent, const std::string& name, const std::string& caption, Vec2 size, Color tint,
+                   std::function<void()> onClick);
+
+}  // namespace ui
+}  // namespace cascade
