@@ -1,0 +1,10 @@
+#!/usr/bin/env bash
+# Sets everything up and runs the tests: installs packages, builds with warnings as errors, runs ctest.
+# Usage: scripts/test.sh [BUILD_DIR] [extra cmake options...]
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+build=${1:-$root/build}
+shift || true
+"$root/scripts/build.sh" "$build" -DCASCADE_WERROR=ON "$@"
+jobs=$(nproc 2>/dev/null || echo 2)
+ctest --test-dir "$build" --output-on-failure -j "$jobs" --timeout 600
