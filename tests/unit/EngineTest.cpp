@@ -1,0 +1,239 @@
+// The engine layer: scene tree, deferred destruction, routines, tweens, scene loading and pointer events.
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "TableFixture.h"
+#include "platform/Camera.h"
+#include "platform/EventSystem.h"
+#include "platform/Image.h"
+#include "platform/SceneManager.h"
+#include "platform/SceneObject.h"
+#include "platform/Time.h"
+#include "platform/Tween.h"
+
+namespace cascade::test {
+namespace {
+
+using Engine_ = TableFixture;
+
+struct Recorder : Component {
+    std::vector<std::string>* log = nullptr;
+    std::string tag;
+    void Start() override { log->push_back(tag + ":start"); }
+    void OnDestroy() override { log->push_back(tag + ":destroy"); }
+};
+
+TEST_F(Engine_, TreeOrderAndWorldPositions) {
+    load("Menu");
+    SceneObject& root = SceneManager::sceneRoot().CreateChild("Root");
+    root.anchoredPosition = {2, 1, 0};
+    root.localScale = {2, 2, 1};
+    SceneObject& a = root.CreateChild("A");
+    SceneObject& b = root.CreateChild("B");
+    SceneObject& c = root.CreateChild("C");
+    c.SetSiblingIndex(0);
+    EXPECT_EQ(root.child(0), &c);
+    EXPECT_EQ(b.GetSiblingIndex(), 2);
+    a.SetAsLastSibling();
+    EXPECT_EQ(root.child(2), &a);
+    b.setPosition({5, 5, -1});
+    EXPECT_NEAR(b.anchoredPosition.x, 1.5f, 1e-5);
+    EXPECT_NEAR(b.position().x, 5, 1e-5);
+    // Re-parenting keeps the world position unless told otherwise.
+    b.SetParent(&a);
+    EXPECT_NEAR(b.position().x, 5, 1e-4);
+    EXPECT_NEAR(b.position().y, 5, 1e-4);
+    EXPECT_EQ(b.parent(), &a);
+    EXPECT_EQ(root.FindChild("B"), &b);
+    a.SetActive(false);
+    EXPECT_FALSE(b.activeInHierarchy());
+    EXPECT_EQ(SceneObject::Find("B"), nullptr);  // Find sees active objects only
+}
+
+TEST_F(Engine_, AnchorsFollowTheParentRectangle) {
+    load("Menu");
+    SceneObject& parent = SceneManager::sceneRoot().CreateChild("Parent");
+    parent.setSize({100, 50});
+    SceneObject& stretched = parent.CreateChild("Fill");
+    stretched.rect.anchorMin = {0, 0};
+    stretched.rect.anchorMax = {1, 1};
+    stretched.rect.sizeDelta = {-10, -10};
+    EXPECT_EQ(stretched.size(), (Vec2{90, 40}));
+    SceneObject& corner = parent.CreateChild("TopRight");
+    corner.rect.anchorMin = corner.rect.anchorMax = {1, 1};
+    corner.rect.pivot = {1, 1};
+    corner.setSize({20, 10});
+    EXPECT_NEAR(corner.position().x, 50, 1e-5);
+    EXPECT_NEAR(corner.position().y, 25, 1e-5);
+    parent.setSize({200, 50});
+    EXPECT_NEAR(corner.position().x, 100, 1e-5);
+    EXPECT_EQ(stretched.size(), (Vec2{190, 40}));
+}
+
+TEST_F(Engine_, DestructionIsDeferredChildrenFirstAndHandlesLetGo) {
+    load("Menu");
+    std::vector<std::string> log;
+    SceneObject& parent = SceneManager::sceneRoot().CreateChild("Parent");
+    SceneObject& child = parent.CreateChild("Child");
+    auto& p = parent.AddComponent<Recorder>();
+    p.log = &log;
+    p.tag = "parent";
+    auto& c = child.AddComponent<Recorder>();
+    c.log = &log;
+    c.tag = "child";
+    Handle<SceneObject> handle(&child);
+    frame();
+    SceneObject::Destroy(&parent, 0.5f);
+    frame();
+    EXPECT_TRUE(handle);
+    run(0.5);
+    EXPECT_FALSE(handle);
+    EXPECT_EQ(log, (std::vector<std::string>{"parent:start", "child:start", "child:destroy", "parent:destroy"}));
+}
+
+int aliveGuards = 0;
+struct Counter {
+    Counter() { ++aliveGuards; }
+    ~Counter() { --aliveGuards; }
+};
+
+struct Runner : Component {
+    std::vector<double> stamps;
+    Routine ticks(int n) {
+        Counter guard;
+        for (int i = 0; i < n; ++i) {
+            co_await WaitForSeconds{0.5f};
+            stamps.push_back(Time::time);
+        }
+    }
+    Routine outer() {
+        co_await ticks(2);
+        stamps.push_back(-1);
+    }
+    Routine untilFlag(bool* flag) {
+        co_await WaitUntil{[flag] { return *flag; }};
+        stamps.push_back(-2);
+    }
+};
+
+TEST_F(Engine_, RoutinesWaitAndDieWithTheirOwner) {
+    load("Menu");
+    SceneObject& object = SceneManager::sceneRoot().CreateChild("Runner");
+    Runner& r = object.AddComponent<Runner>();
+    const double start = Time::time;
+    r.StartCoroutine(r.ticks(100));
+    EXPECT_EQ(aliveGuards, 1);  // started at once
+    run(1.55);
+    ASSERT_EQ(r.stamps.size(), 3u);
+    EXPECT_NEAR(r.stamps[0] - start, 0.5, 1.0 / 60 + 1e-6);
+    r.StartCoroutine(r.outer());
+    bool flag = false;
+    r.StartCoroutine(r.untilFlag(&flag));
+    run(1.1);
+    EXPECT_NE(std::find(r.stamps.begin(), r.stamps.end(), -1), r.stamps.end());
+    EXPECT_EQ(std::find(r.stamps.begin(), r.stamps.end(), -2), r.stamps.end());
+    flag = true;
+    frame();
+    EXPECT_NE(std::find(r.stamps.begin(), r.stamps.end(), -2), r.stamps.end());
+    EXPECT_EQ(aliveGuards, 1);
+    SceneObject::Destroy(&object);
+    frame();
+    // The routine's frame was destroyed with its owner: its locals are gone.
+    EXPECT_EQ(aliveGuards, 0);
+}
+
+TEST_F(Engine_, TweenGlidesAndANewMoveReplacesTheOld) {
+    load("Menu");
+    SceneObject& o = SceneManager::sceneRoot().CreateChild("Mover");
+    Tween::MoveTo(o, {3, 0, 0}, 0.3f);
+    run(0.15);
+    const float mid = o.position().x;
+    EXPECT_GT(mid, 0.5f);
+    EXPECT_LT(mid, 3.f);
+    Tween::MoveTo(o, {-2, 1, 0}, 0.3f);
+    run(0.4);
+    EXPECT_NEAR(o.position().x, -2, 1e-5);
+    EXPECT_NEAR(o.position().y, 1, 1e-5);
+    EXPECT_FALSE(Tween::IsMoving(o));
+}
+
+TEST_F(Engine_, SceneLoadHappensAtTheEndOfTheFrameAndKeepsPersistentObjects) {
+    load("Menu");
+    SceneObject& keep = SceneManager::sceneRoot().CreateChild("Keep");
+    keep.DontDestroyOnLoad();
+    SceneManager::sceneRoot().CreateChild("Drop");
+    EXPECT_TRUE(SceneManager::LoadScene("Game-Landscape"));
+    EXPECT_FALSE(SceneManager::LoadScene("Nowhere"));
+    EXPECT_EQ(SceneManager::activeSceneName(), "Menu");
+    frame();
+    EXPECT_EQ(SceneManager::activeSceneName(), "Game-Landscape");
+    EXPECT_NE(SceneObject::Find("Keep"), nullptr);
+    EXPECT_EQ(SceneObject::Find("Drop"), nullptr);
+    EXPECT_EQ(SceneManager::buildOrder(),
+              (std::vector<std::string>{"Splash", "Menu", "Game-Landscape", "Game-Portrait"}));
+}
+
+struct Pointer : Component {
+    std::vector<std::string>* log;
+    std::string tag;
+    bool cancel = false;
+    Pointer() { listensTo(kPointerDown | kPointerUp | kPointerClick | kBeginDrag | kDrag | kEndDrag | kDrop); }
+    void OnPointerDown(PointerEvent&) override { log->push_back(tag + ":down"); }
+    void OnPointerUp(PointerEvent&) override { log->push_back(tag + ":up"); }
+    void OnPointerClick(PointerEvent&) override { log->push_back(tag + ":click"); }
+    void OnBeginDrag(PointerEvent& e) override {
+        log->push_back(tag + ":begin");
+        if (cancel) e.pointerDrag = nullptr;
+        else gameObject().GetComponent<Image>()->raycastTarget = false;  // a dragged object takes no hits
+    }
+    void OnDrag(PointerEvent&) override {
+        if (log->empty() || log->back() != tag + ":drag") log->push_back(tag + ":drag");
+    }
+    void OnEndDrag(PointerEvent&) override { log->push_back(tag + ":end"); }
+    void OnDrop(PointerEvent&) override { log->push_back(tag + ":drop"); }
+};
+
+TEST_F(Engine_, TapDragDropAndCancel) {
+    load("Menu");
+    std::vector<std::string> log;
+    const auto box = [&](const char* name, Vec2 at) -> Pointer& {
+        SceneObject& o = SceneManager::sceneRoot().CreateChild(name);
+        o.AddComponent<Image>();
+        o.setSize({1, 1});
+        o.setPosition({at.x, at.y, 0});
+        auto& p = o.AddComponent<Pointer>();
+        p.log = &log;
+        p.tag = name;
+        return p;
+    };
+    Pointer& a = box("A", {0, 0});
+    box("B", {3, 0});
+    auto& events = EventSystem::current();
+    const Camera& cam = Camera::main();
+    const Vec2 at = cam.worldToScreen({0, 0}), over = cam.worldToScreen({3, 0});
+    // A tap: press and release without passing the threshold.
+    events.pointerDown(0, at);
+    events.pointerMove(0, at + Vec2{3, 0});
+    events.pointerUp(0, at + Vec2{3, 0});
+    EXPECT_EQ(log, (std::vector<std::string>{"A:down", "A:up", "A:click"}));
+    // A drag onto B: drop on B first, then the drag ends on A; no click.
+    log.clear();
+    events.pointerDown(0, at);
+    events.pointerMove(0, at + Vec2{40, 0});
+    events.pointerMove(0, over);
+    events.pointerUp(0, over);
+    EXPECT_EQ(log, (std::vector<std::string>{"A:down", "A:begin", "A:drag", "A:up", "B:drop", "A:end"}));
+    // A cancelled drag: nothing follows the begin.
+    a.gameObject().GetComponent<Image>()->raycastTarget = true;
+    a.cancel = true;
+    log.clear();
+    events.pointerDown(0, at);
+    events.pointerMove(0, at + Vec2{40, 0});
+    events.pointerMove(0, over);
+    events.pointerUp(0, over);
+    EXPECT_EQ(log, (std::vector<std::string>{"A:down", "A:begin", "A:up"}));
+}
+
+}  // namespace
+}  // namespace cascade::test
