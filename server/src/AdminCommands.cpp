@@ -47,6 +47,12 @@ void inBatch(Storage& storage, Write write) {
     }
 }
 
+Storage::VersionData storeVersion(Storage& storage, const ServerConfig::VersionUpdate& update) {
+    const auto data = update.applyTo(storage.versionData({CASCADE_SERVER_VERSION, CASCADE_SERVER_VERSION, ""}));
+    inBatch(storage, [&] { storage.setVersionData(data); });
+    return data;
+}
+
 }  // namespace
 
 int AdminCommands::execute(const CommandLine& line) {
@@ -64,7 +70,7 @@ int AdminCommands::run(const ServerConfig& configIn) {
     const auto started = Clock::now();
     ServerConfig config = configIn;
     SqliteStorage storage(config.database);
-    if (config.version) inBatch(storage, [&] { storage.setVersionData(*config.version); });
+    if (config.version.any()) storeVersion(storage, config.version);
     const auto purged = [&] {
         std::int64_t count = 0;
         inBatch(storage, [&] { count = storage.purgeExpiredSessions(unixNow()); });
@@ -120,15 +126,9 @@ int AdminCommands::lock(const CommandLine& line, bool locked) {
 }
 
 int AdminCommands::setVersion(const CommandLine& line) {
-    if (!line.android && !line.ios && !line.features) {
-        throw std::invalid_argument("set-version needs --android, --ios or --features");
-    }
+    if (!line.version.any()) throw std::invalid_argument("set-version needs --android, --ios or --features");
     SqliteStorage storage(line.config.database);
-    auto data = storage.versionData({CASCADE_SERVER_VERSION, CASCADE_SERVER_VERSION, ""});
-    if (line.android) data.android = *line.android;
-    if (line.ios) data.ios = *line.ios;
-    if (line.features) data.features = *line.features;
-    inBatch(storage, [&] { storage.setVersionData(data); });
+    const auto data = storeVersion(storage, line.version);
     std::printf("nowVersionAndroid=%s nowVersionIOS=%s newFeatures=%s\n", data.android.c_str(), data.ios.c_str(),
                 data.features.c_str());
     return 0;

@@ -12,6 +12,12 @@ public:
     unsigned status() const { return status_; }
     const std::string& details() const { return details_; }
     const std::string& field() const { return field_; }
+    // Seconds a client should wait before retrying (a Retry-After header), 0 for none.
+    unsigned retryAfter() const { return retryAfter_; }
+    ApiError& withRetryAfter(unsigned seconds) {
+        retryAfter_ = seconds;
+        return *this;
+    }
 
     // The JSON answer body: {"error":{"DETAILS":...,"message":...,"field":...}}.
     std::string body() const;
@@ -20,4 +26,5 @@ private:
     unsigned status_;
     std::string details_;
     std::string field_;
+    unsigned retryAfter_ = 0;
 };

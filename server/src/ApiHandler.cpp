@@ -46,7 +46,9 @@ ApiHandler::ApiHandler(Services services)
       flagBase_(services.config.baseUrl() + "/flags/") {}
 
 ApiHandler::Response ApiHandler::errorResponse(const ApiError& error) {
-    return Response{error.status(), "application/json", error.body(), {}};
+    Response response{error.status(), "application/json", error.body(), {}};
+    if (error.retryAfter() > 0) response.headers.emplace_back("Retry-After", std::to_string(error.retryAfter()));
+    return response;
 }
 
 ApiHandler::Response ApiHandler::jsonResponse(const json& body) {
@@ -163,7 +165,8 @@ void ApiHandler::dispatch(Route found, Request& request, std::string_view path, 
 void ApiHandler::checkRate(RateLimiter& limiter, const std::string& client) const {
     const unsigned wait = limiter.acquire(client, RateLimiter::Clock::now());
     if (wait == 0) return;
-    throw ApiError(429, "RATE_LIMITED", "too many attempts from this address; retry in " + std::to_string(wait) + " s");
+    throw ApiError(429, "RATE_LIMITED", "too many attempts from this address; retry in " + std::to_string(wait) + " s")
+        .withRetryAfter(wait);
 }
 
 std::int64_t ApiHandler::player(const Request& request) const {

@@ -107,11 +107,11 @@ CommandLine CommandLine::parse(int argc, const char* const* argv) {
         } else if (option == "--session-ttl") {
             config.sessionTtlSeconds = number<std::int64_t>(option, value);
         } else if (option == "--android") {
-            line.android = value;
+            line.version.android = value;
         } else if (option == "--ios") {
-            line.ios = value;
+            line.version.ios = value;
         } else if (option == "--features") {
-            line.features = value;
+            line.version.features = value;
         } else {
             throw std::invalid_argument("unknown option " + option);
         }

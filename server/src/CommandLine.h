@@ -14,9 +14,7 @@ public:
     std::vector<std::string> arguments;
     ServerConfig config;
     // set-version values given on the command line.
-    std::optional<std::string> android;
-    std::optional<std::string> ios;
-    std::optional<std::string> features;
+    ServerConfig::VersionUpdate version;
     bool help = false;
 
     // Throws std::invalid_argument with a message for the user.

@@ -95,23 +95,28 @@ void ServerConfig::loadFile(const std::string& path) {
             }
         } else if (key == "version") {
             if (!value.is_object()) throw std::invalid_argument("config: version must be an object");
-            Storage::VersionData data;
             for (const auto& [name, item] : value.items()) {
                 if (name == "nowVersionAndroid") {
-                    data.android = get<std::string>(item, "version.nowVersionAndroid");
+                    version.android = get<std::string>(item, "version.nowVersionAndroid");
                 } else if (name == "nowVersionIOS") {
-                    data.ios = get<std::string>(item, "version.nowVersionIOS");
+                    version.ios = get<std::string>(item, "version.nowVersionIOS");
                 } else if (name == "newFeatures") {
-                    data.features = get<std::string>(item, "version.newFeatures");
+                    version.features = get<std::string>(item, "version.newFeatures");
                 } else {
                     throw std::invalid_argument("config: unknown key version." + name);
                 }
             }
-            version = data;
         } else {
             throw std::invalid_argument("config: unknown key " + key);
         }
     }
+}
+
+Storage::VersionData ServerConfig::VersionUpdate::applyTo(Storage::VersionData data) const {
+    if (android) data.android = *android;
+    if (ios) data.ios = *ios;
+    if (features) data.features = *features;
+    return data;
 }
 
 std::string ServerConfig::baseUrl() const {

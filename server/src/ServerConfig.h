@@ -12,6 +12,14 @@
 // allowed) and then from the command line; see docs/server.md.
 class ServerConfig {
 public:
+    // Version data fields to store; those left empty keep their stored value.
+    struct VersionUpdate {
+        std::optional<std::string> android;
+        std::optional<std::string> ios;
+        std::optional<std::string> features;
+        bool any() const { return android || ios || features; }
+        Storage::VersionData applyTo(Storage::VersionData data) const;
+    };
     struct RateLimit {
         double perMinute = 0;
         double burst = 0;
@@ -34,8 +42,8 @@ public:
     RateLimit authenticateLimit{60, 20};
     unsigned long long argon2Passes = 2;
     std::size_t argon2MemoryMiB = 19;
-    // Version data written into the database at start when the config file has it.
-    std::optional<Storage::VersionData> version;
+    // Version data written into the database at start.
+    VersionUpdate version;
 
     // Reads the settings a JSON config file gives; unknown keys and wrong types throw.
     void loadFile(const std::string& path);

@@ -1,0 +1,119 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <map>
+#include <random>
+#include <vector>
+
+#include "Leaderboard.h"
+#include "RankIndex.h"
+
+namespace {
+
+RankIndex::Item item(std::int64_t userId, std::int64_t xu, std::int64_t seq) {
+    return RankIndex::Item{userId, xu, seq, "n" + std::to_string(userId), "", ""};
+}
+
+// The board as a plain sorted list, against which the skiplist is checked.
+std::vector<RankIndex::Item> model(const std::map<std::int64_t, RankIndex::Item>& players) {
+    std::vector<RankIndex::Item> sorted;
+    for (const auto& [id, entry] : players) sorted.push_back(entry);
+    std::sort(sorted.begin(), sorted.end(), RankIndex::before);
+    return sorted;
+}
+
+void expectSame(const RankIndex& index, const std::map<std::int64_t, RankIndex::Item>& players) {
+    const auto sorted = model(players);
+    ASSERT_EQ(index.size(), sorted.size());
+    std::vector<std::int64_t> listed;
+    index.visitRange(1, sorted.size() + 5, [&](std::uint64_t rank, const RankIndex::Item& entry) {
+        EXPECT_EQ(rank, listed.size() + 1);
+        listed.push_back(entry.userId);
+    });
+    ASSERT_EQ(listed.size(), sorted.size());
+    for (std::size_t i = 0; i < sorted.size(); ++i) {
+        ASSERT_EQ(listed[i], sorted[i].userId) << "at rank " << i + 1;
+        ASSERT_EQ(index.rankOf(sorted[i].userId), i + 1);
+    }
+}
+
+}  // namespace
+
+TEST(RankIndexTest, OrdersByScoreThenWhoReachedItFirstThenUserId) {
+    RankIndex index;
+    index.upsert(item(1, 100, 5));
+    index.upsert(item(2, 100, 3));  // same score, reached earlier
+    index.upsert(item(3, 200, 9));
+    index.upsert(item(4, 100, 3));  // same score and seq: lower user id wins
+    index.upsert(item(5, -7, 1));
+    std::vector<std::int64_t> order;
+    index.visitRange(1, 10, [&](std::uint64_t, const RankIndex::Item& entry) { order.push_back(entry.userId); });
+    EXPECT_EQ(order, (std::vector<std::int64_t>{3, 2, 4, 1, 5}));
+    EXPECT_EQ(index.rankOf(5), 5u);
+    EXPECT_FALSE(index.rankOf(6).has_value());
+    EXPECT_FALSE(index.rankOf(999999).has_value());
+}
+
+TEST(RankIndexTest, RandomUpdatesMatchASortedList) {
+    std::mt19937_64 random(42);
+    RankIndex index;
+    std::map<std::int64_t, RankIndex::Item> players;
+    std::int64_t seq = 0;
+    for (int step = 0; step < 20000; ++step) {
+        const std::int64_t id = 1 + static_cast<std::int64_t>(random() % 700);
+        // A narrow score range makes ties common.
+        const auto entry = item(id, static_cast<std::int64_t>(random() % 50) - 10, ++seq);
+        players[id] = entry;
+        index.upsert(entry);
+        if (step % 997 == 0) expectSame(index, players);
+    }
+    expectSame(index, players);
+}
+
+TEST(RankIndexTest, BulkLoadThenUpdatesMatchASortedList) {
+    std::mt19937_64 random(7);
+    std::map<std::int64_t, RankIndex::Item> players;
+    for (std::int64_t id = 1; id <= 5000; ++id) players[id] = item(id, static_cast<std::int64_t>(random() % 300), id);
+    RankIndex index;
+    index.assignSorted(model(players));
+    expectSame(index, players);
+    std::int64_t seq = 10000;
+    for (int step = 0; step < 3000; ++step) {
+        const std::int64_t id = 1 + static_cast<std::int64_t>(random() % 6000);  // some new players too
+        players[id] = item(id, static_cast<std::int64_t>(random() % 300), ++seq);
+        index.upsert(players[id]);
+    }
+    expectSame(index, players);
+}
+
+TEST(RankIndexTest, RangeStartsAtTheAskedRankAndStopsAtTheEnd) {
+    RankIndex index;
+    for (std::int64_t id = 1; id <= 10; ++id) index.upsert(item(id, 100 - id, id));
+    std::vector<std::uint64_t> ranks;
+    index.visitRange(8, 5, [&](std::uint64_t rank, const RankIndex::Item& entry) {
+        ranks.push_back(rank);
+        EXPECT_EQ(entry.userId, static_cast<std::int64_t>(rank));
+    });
+    EXPECT_EQ(ranks, (std::vector<std::uint64_t>{8, 9, 10}));
+    ranks.clear();
+    index.visitRange(11, 5, [&](std::uint64_t rank, const RankIndex::Item&) { ranks.push_back(rank); });
+    index.visitRange(0, 5, [&](std::uint64_t rank, const RankIndex::Item&) { ranks.push_back(rank); });
+    EXPECT_TRUE(ranks.empty());
+}
+
+TEST(LeaderboardTest, AroundMeWindowIsShiftedToStayOnTheBoard) {
+    struct Case {
+        std::uint64_t rank, size, count, first;
+    };
+    const Case cases[] = {
+        {234, 1000, 100, 185},  // 49 above, the player, 50 below
+        {1, 1000, 100, 1},      {50, 1000, 100, 1},     {51, 1000, 100, 2},
+        {1000, 1000, 100, 901}, {950, 1000, 100, 901},  {100, 100, 100, 1},
+        {7, 30, 100, 1},        {5, 10, 3, 4},          {10, 10, 3, 8},
+        {1, 1, 1, 1},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(Leaderboard::windowStart(c.rank, c.size, c.count), c.first)
+            << "rank " << c.rank << " of " << c.size << ", count " << c.count;
+    }
+}

@@ -1,0 +1,45 @@
+#include "ServerFixture.h"
+
+#include <fstream>
+
+void ServerFixture::start(std::vector<std::string> args, const std::string& config) {
+    client_.reset();
+    server_.reset();
+    const std::string configFile = directory_.file("server.json");
+    std::ofstream(configFile) << config;
+    args.insert(args.begin(), {"--config", configFile, "--db", database()});
+    server_ = std::make_unique<ServerProcess>(args, directory_.file("server.log"));
+    client_ = std::make_unique<HttpClient>(server_->port());
+}
+
+int ServerFixture::stop(int signal) {
+    client_.reset();
+    return server_->stop(signal);
+}
+
+ServerFixture::Player ServerFixture::registerPlayer(const std::string& userName) {
+    Player player{userName, passwordFor(userName), {}, {}};
+    const nlohmann::json body = {{"displayName", "-"}, {"userName", userName}, {"password", player.password}};
+    const auto reply = client().post("/auth/register", body.dump());
+    EXPECT_EQ(reply.status, 200u) << reply.body;
+    const auto json = reply.json();
+    player.id = json.value("userId", "");
+    player.token = json.value("authToken", "");
+    return player;
+}
+
+ServerFixture::Player ServerFixture::signIn(const std::string& userName) {
+    Player player{userName, passwordFor(userName), {}, {}};
+    const nlohmann::json body = {{"userName", userName}, {"password", player.password}};
+    const auto reply = client().post("/auth/authenticate", body.dump());
+    EXPECT_EQ(reply.status, 200u) << reply.body;
+    const auto json = reply.json();
+    player.id = json.value("userId", "");
+    player.token = json.value("authToken", "");
+    return player;
+}
+
+HttpClient::Reply ServerFixture::save(const Player& player, const std::string& xu, const std::string& name) {
+    const nlohmann::json body = {{"eventKey", "SAVE_PLAYER"}, {"attributes", {{"XU", xu}, {"NAME", name}}}};
+    return client().post("/event", body.dump(), player.token);
+}

@@ -1,0 +1,45 @@
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "HttpClient.h"
+#include "ServerProcess.h"
+
+// A test that runs the real server on loopback with a database in a fresh temporary folder.
+class ServerFixture : public ::testing::Test {
+protected:
+    struct Player {
+        std::string userName;
+        std::string password;
+        std::string id;
+        std::string token;
+    };
+
+    // Rate limits are raised so that they stay out of the way; the Argon2 cost is the real one.
+    static constexpr const char* relaxedConfig =
+        R"({"rate_limits": {"register": {"per_minute": 100000, "burst": 100000},
+                            "authenticate": {"per_minute": 100000, "burst": 100000}}})";
+
+    // (Re)starts the server on the fixture's database with `args` and the given config file text.
+    void start(std::vector<std::string> args = {}, const std::string& config = relaxedConfig);
+    int stop(int signal);
+    HttpClient& client() { return *client_; }
+    unsigned short port() const { return server_->port(); }
+    std::string log() const { return server_->log(); }
+    std::string database() const { return directory_.file("server.db"); }
+    const TestDirectory& directory() const { return directory_; }
+
+    static std::string passwordFor(const std::string& userName) { return "pw-" + userName + "-0123456789"; }
+    Player registerPlayer(const std::string& userName);
+    Player signIn(const std::string& userName);
+    HttpClient::Reply save(const Player& player, const std::string& xu, const std::string& name);
+
+private:
+    TestDirectory directory_;
+    std::unique_ptr<ServerProcess> server_;
+    std::unique_ptr<HttpClient> client_;
+};

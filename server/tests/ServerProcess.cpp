@@ -1,0 +1,122 @@
+#include "ServerProcess.h"
+
+#include <sys/wait.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <regex>
+#include <stdexcept>
+#include <thread>
+
+namespace {
+
+std::vector<char*> argv(const std::vector<std::string>& args) {
+    std::vector<char*> out;
+    out.push_back(const_cast<char*>(CASCADE_SERVER_BINARY));
+    for (const auto& arg : args) out.push_back(const_cast<char*>(arg.c_str()));
+    out.push_back(nullptr);
+    return out;
+}
+
+int exitCode(int status) {
+    if (WIFEXITED(status)) return WEXITSTATUS(status);
+    if (WIFSIGNALED(status)) return 128 + WTERMSIG(status);
+    return -1;
+}
+
+}  // namespace
+
+TestDirectory::TestDirectory() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "cascade-server-test-XXXXXX").string();
+    if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
+    path_ = pattern;
+}
+
+TestDirectory::~TestDirectory() {
+    std::error_code ignored;
+    std::filesystem::remove_all(path_, ignored);
+}
+
+ServerProcess::ServerProcess(std::vector<std::string> args, std::string logFile) : logFile_(std::move(logFile)) {
+    args.insert(args.begin(), {"run", "--port", "0"});
+    const std::size_t logStart = std::filesystem::exists(logFile_) ? std::filesystem::file_size(logFile_) : 0;
+    auto arguments = argv(args);
+    pid_ = fork();
+    if (pid_ == 0) {
+        const int fd = open(logFile_.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
+        dup2(fd, STDERR_FILENO);
+        dup2(fd, STDOUT_FILENO);
+        execv(arguments[0], arguments.data());
+        _exit(127);
+    }
+    const std::regex listening("listening on https?://[^ ]*:([0-9]+) ");
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (std::chrono::steady_clock::now() < deadline) {
+        std::smatch match;
+        // Only lines written since this start count: the log file may hold an earlier run.
+        const std::string text = log();
+        const std::string tail = text.size() > logStart ? text.substr(logStart) : std::string();
+        if (std::regex_search(tail, match, listening)) {
+            port_ = static_cast<unsigned short>(std::stoi(match[1]));
+            return;
+        }
+        int status = 0;
+        if (waitpid(pid_, &status, WNOHANG) == pid_) {
+            pid_ = -1;
+            throw std::runtime_error("cascade-server exited at start:\n" + text);
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    stop(SIGKILL);
+    throw std::runtime_error("cascade-server did not start:\n" + log());
+}
+
+ServerProcess::~ServerProcess() {
+    if (pid_ > 0) stop(SIGKILL);
+}
+
+int ServerProcess::stop(int signal) {
+    if (pid_ <= 0) return -1;
+    ::kill(pid_, signal);
+    int status = 0;
+    waitpid(pid_, &status, 0);
+    pid_ = -1;
+    return exitCode(status);
+}
+
+std::string ServerProcess::log() const {
+    std::ifstream in(logFile_);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+int ServerProcess::command(const std::vector<std::string>& args, std::string* output) {
+    int pipeFds[2];
+    if (pipe(pipeFds) != 0) throw std::runtime_error("pipe failed");
+    auto arguments = argv(args);
+    const pid_t pid = fork();
+    if (pid == 0) {
+        close(pipeFds[0]);
+        dup2(pipeFds[1], STDOUT_FILENO);
+        const int devNull = open("/dev/null", O_WRONLY);
+        dup2(devNull, STDERR_FILENO);
+        execv(arguments[0], arguments.data());
+        _exit(127);
+    }
+    close(pipeFds[1]);
+    std::string text;
+    char buffer[4096];
+    ssize_t got = 0;
+    while ((got = read(pipeFds[0], buffer, sizeof buffer)) > 0) text.append(buffer, static_cast<std::size_t>(got));
+    close(pipeFds[0]);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    if (output != nullptr) *output = text;
+    return exitCode(status);
+}
