@@ -19,6 +19,7 @@
 #include "platform/SceneManager.h"
 #include "platform/Settings.h"
 #include "scenes/Scenes.h"
+#include "shell/LoadingFirst.h"
 
 namespace cascade {
 namespace {
@@ -38,6 +39,7 @@ bool App::start(const Options& options) {
     Log::openFile(options.dataDir);
     Log::info("Cascade " CASCADE_VERSION " starting; data folder " + options.dataDir.string());
     Settings::instance().open(options.dataDir / "settings.db");
+    LoadingFirst::runFirstTimeSetup();
 
     Assets::setRoot(options.assetDir.empty() ? executableDir() / "assets" : options.assetDir);
     if (options.seed) Random::seed(*options.seed);

@@ -3,14 +3,6 @@
 #include <cmath>
 #include <iostream>
 
-#include "game/Card.h"
-#include "game/DragCard.h"
-#include "game/GameScript.h"
-#include "game/PileDeck.h"
-#include "game/PileDrag.h"
-#include "game/PileSuit.h"
-#include "game/PileTable.h"
-#include "game/PileWaste.h"
 #include "platform/AudioMixer.h"
 #include "platform/Camera.h"
 #include "platform/Display.h"
@@ -30,8 +22,6 @@ constexpr float kFrame = 1.f / 60.f;
 
 using Json = nlohmann::json;
 
-Json fail(const std::string& message) { return {{"ok", false}, {"error", message}}; }
-Json okay() { return {{"ok", true}}; }
 
 SceneObject* findIn(SceneObject& root, const std::string& name) {
     for (const auto& ch : root.children()) {
@@ -42,12 +32,6 @@ SceneObject* findIn(SceneObject& root, const std::string& name) {
 }
 
 Json vec(Vec3 v) { return Json::array({v.x, v.y, v.z}); }
-
-Json pileJson(const Pile& pile) {
-    Json cards = Json::array();
-    for (const Card* c : pile.cards) cards.push_back(Json::array({c->name(), c->isVisible()}));
-    return cards;
-}
 
 const std::string* requireString(const Json& c, const char* key) {
     auto it = c.find(key);
@@ -81,6 +65,7 @@ Driver::Driver() {
         {"set_setting", bind(&Driver::cmdSetSetting)}, {"screenshot", bind(&Driver::cmdScreenshot)},
         {"resize", bind(&Driver::cmdResize)},     {"quit", bind(&Driver::cmdQuit)},
     };
+    registerGameCommands(*this);
 }
 
 void Driver::run(std::istream& in, std::ostream& out) {
@@ -119,7 +104,7 @@ Json Driver::cmdStep(const Json& c) {
     const auto seconds = requireNumber(c, "seconds");
     if (!seconds || *seconds < 0 || *seconds > 36000) return fail("\"seconds\" must be a number from 0 to 36000");
     step(*seconds);
-    return okay();
+    return ok();
 }
 
 Json Driver::cmdFrames(const Json& c) {
@@ -128,7 +113,7 @@ Json Driver::cmdFrames(const Json& c) {
     if (!n || *n < 0 || *n > 1e6 || std::floor(*n) != *n) return fail("\"n\" must be a whole number from 0 to 1000000");
     if (!dt || *dt < 0 || *dt > 3600) return fail("\"dt\" must be a number of seconds from 0 to 3600");
     for (int i = 0; i < static_cast<int>(*n); ++i) frame(static_cast<float>(*dt));
-    return okay();
+    return ok();
 }
 
 // ---- pointer
@@ -184,7 +169,7 @@ Json Driver::cmdTap(const Json& c) {
     if (!point) return fail("no point where " + *name + " is the front-most hit");
     press(*point);
     release(*point);
-    return okay();
+    return ok();
 }
 
 Json Driver::cmdTapAt(const Json& c) {
@@ -193,7 +178,7 @@ Json Driver::cmdTapAt(const Json& c) {
     const Vec2 screen = Camera::main().worldToScreen({static_cast<float>(*x), static_cast<float>(*y)});
     press(screen);
     release(screen);
-    return okay();
+    return ok();
 }
 
 Json Driver::cmdDrag(const Json& c) {
@@ -218,7 +203,7 @@ Json Driver::cmdDrag(const Json& c) {
     }
     moveTo(lifted, *end);
     release(*end);
-    return okay();
+    return ok();
 }
 
 Json Driver::cmdDragTo(const Json& c) {
@@ -233,7 +218,7 @@ Json Driver::cmdDragTo(const Json& c) {
     press(*start);
     moveTo(*start, end);
     release(end);
-    return okay();
+    return ok();
 }
 
 Json Driver::cmdKey(const Json& c) {
@@ -241,27 +226,15 @@ Json Driver::cmdKey(const Json& c) {
     if (!key || *key != "back") return fail("\"key\" must be \"back\"");
     Engine::instance().queueInput({InputEvent::Type::Back, 0, {}, 0, 0});
     frame(kFrame);
-    return okay();
+    return ok();
 }
 
 // ---- inspection
 
 Json Driver::cmdState(const Json&) {
-    Json s = okay();
+    Json s = ok();
     s["scene"] = SceneManager::activeSceneName();
-    s["gameState"] = GameScript::stateName(GameScript::gameState);
-    Json piles = Json::object();
-    if (GameScript* game = GameScript::instance) {
-        for (const Pile* pile : game->tablePiles()) piles[pile->getPileName()] = pileJson(*pile);
-        s["ScoreSum"] = game->ScoreSum;
-        s["CardsToDraw"] = game->CardsToDraw();
-        s["scoreLabel"] = game->score_value ? game->score_value->text : "";
-        s["timeLabel"] = game->time_value ? game->time_value->text : "";
-        s["actualTime"] = game->actualTime;
-    }
-    s["piles"] = piles;
-    if (const PileDrag* drag = DragCard::dragPile()) s["dragPile"] = pileJson(*drag);
-    else s["dragPile"] = Json::array();
+    for (const auto& fields : stateFields_) fields(s);
     Json sounds = Json::array();
     for (const auto& clip : AudioMixer::instance().takePlayed()) sounds.push_back(SoundConfig::soundNameOf(clip));
     s["sounds"] = sounds;
@@ -273,7 +246,7 @@ Json Driver::cmdState(const Json&) {
 Json Driver::cmdObject(const Json& c) {
     const std::string* name = requireString(c, "name");
     if (!name) return fail("missing \"name\"");
-    Json s = okay();
+    Json s = ok();
     SceneObject* object = findAnyObject(*name);
     s["exists"] = object != nullptr;
     if (!object) return s;
@@ -292,7 +265,7 @@ Json Driver::cmdObject(const Json& c) {
 }
 
 Json Driver::cmdSettings(const Json&) {
-    Json s = okay();
+    Json s = ok();
     Json values = Json::object();
     for (const auto& entry : Settings::instance().entries()) {
         std::visit(
@@ -327,14 +300,14 @@ Json Driver::cmdSetSetting(const Json& c) {
     else
         return fail("\"value\" does not fit \"type\" (int, long, bool or string)");
     if (!settings.save()) return fail("the settings could not be saved");
-    return okay();
+    return ok();
 }
 
 Json Driver::cmdScreenshot(const Json& c) {
     const std::string* path = requireString(c, "path");
     if (!path || path->empty()) return fail("missing \"path\"");
     if (!Display::instance().screenshot(*path, Engine::instance().clearColor)) return fail("screenshot failed");
-    return okay();
+    return ok();
 }
 
 Json Driver::cmdResize(const Json& c) {
@@ -342,12 +315,12 @@ Json Driver::cmdResize(const Json& c) {
     if (!w || !h || *w < 64 || *h < 64 || *w > 8192 || *h > 8192) return fail("\"width\" and \"height\" must be 64 to 8192");
     Engine::instance().queueInput({InputEvent::Type::Resize, 0, {}, static_cast<int>(*w), static_cast<int>(*h)});
     frame(kFrame);
-    return okay();
+    return ok();
 }
 
 Json Driver::cmdQuit(const Json&) {
     quit_ = true;
-    return okay();
+    return ok();
 }
 
 }  // namespace cascade

@@ -6,6 +6,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -26,11 +27,15 @@ public:
     Json handle(const std::string& line);
     bool quitRequested() const { return quit_; }
 
-private:
+    // Commands are registered by name; the game's and the shell's own commands live in their own files.
     using Command = std::function<Json(const Json&)>;
-    std::map<std::string, Command> commands_;
-    bool quit_ = false;
+    void addCommand(const std::string& name, Command command) { commands_[name] = std::move(command); }
+    // Fields added to every "state" answer.
+    void addStateFields(std::function<void(Json&)> fields) { stateFields_.push_back(std::move(fields)); }
 
+    // ---- helpers for commands
+    static Json ok() { return {{"ok", true}}; }
+    static Json fail(const std::string& message) { return {{"ok", false}, {"error", message}}; }
     // Runs frames of 1/60 s until the given game time has passed.
     void step(double seconds);
     void frame(float dt);
@@ -39,6 +44,11 @@ private:
     void press(Vec2 screen);
     void moveTo(Vec2 from, Vec2 to);
     void release(Vec2 screen);
+
+private:
+    std::map<std::string, Command> commands_;
+    std::vector<std::function<void(Json&)>> stateFields_;
+    bool quit_ = false;
 
     Json cmdStep(const Json& c);
     Json cmdFrames(const Json& c);
@@ -55,6 +65,9 @@ private:
     Json cmdResize(const Json& c);
     Json cmdQuit(const Json& c);
 };
+
+// The play scene's commands and state fields.
+void registerGameCommands(Driver& driver);
 
 // Any object of the loaded scenes with this name, active or not (the active scene first).
 SceneObject* findAnyObject(const std::string& name);

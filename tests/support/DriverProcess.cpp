@@ -1,0 +1,119 @@
+#include "DriverProcess.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <stdexcept>
+
+namespace cascade::test {
+namespace {
+
+std::filesystem::path freshDir() {
+    static std::atomic<int> counter{0};
+    const auto stamp = std::chrono::steady_clock::now().time_since_epoch().count();
+    auto dir = std::filesystem::temp_directory_path() /
+               ("cascade-driver-" + std::to_string(getpid()) + "-" + std::to_string(stamp) + "-" +
+                std::to_string(counter++));
+    std::filesystem::create_directories(dir);
+    return dir;
+}
+
+}  // namespace
+
+DriverProcess::DriverProcess(std::vector<std::string> extraArgs, std::filesystem::path dataDir) {
+    ownsDataDir_ = dataDir.empty();
+    dataDir_ = ownsDataDir_ ? freshDir() : dataDir;
+    std::filesystem::create_directories(dataDir_);
+    int in[2], out[2];
+    if (pipe(in) != 0 || pipe(out) != 0) throw std::runtime_error("pipe failed");
+    std::vector<std::string> args{CASCADE_EXE, "--driver", "--data-dir", dataDir_.string()};
+    args.insert(args.end(), extraArgs.begin(), extraArgs.end());
+    const std::string errFile = (dataDir_ / "driver-stderr.log").string();
+    pid_ = fork();
+    if (pid_ < 0) throw std::runtime_error("fork failed");
+    if (pid_ == 0) {
+        dup2(in[0], STDIN_FILENO);
+        dup2(out[1], STDOUT_FILENO);
+        const int err = open(errFile.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
+        if (err >= 0) dup2(err, STDERR_FILENO);
+        close(in[1]);
+        close(out[0]);
+        std::vector<char*> argv;
+        for (auto& a : args) argv.push_back(a.data());
+        argv.push_back(nullptr);
+        execv(argv[0], argv.data());
+        _exit(127);
+    }
+    close(in[0]);
+    close(out[1]);
+    toChild_ = in[1];
+    fromChild_ = out[0];
+    signal(SIGPIPE, SIG_IGN);
+}
+
+DriverProcess::~DriverProcess() {
+    if (!exited_ && pid_ > 0) {
+        try {
+            quit();
+        } catch (...) {
+            kill(pid_, SIGKILL);
+            waitpid(pid_, &status_, 0);
+        }
+    }
+    if (toChild_ >= 0) close(toChild_);
+    if (fromChild_ >= 0) close(fromChild_);
+    if (ownsDataDir_) {
+        std::error_code ec;
+        std::filesystem::remove_all(dataDir_, ec);
+    }
+}
+
+DriverProcess::Json DriverProcess::send(const Json& command) { return sendLine(command.dump()); }
+
+DriverProcess::Json DriverProcess::sendLine(const std::string& line) {
+    const std::string text = line + "\n";
+    size_t written = 0;
+    while (written < text.size()) {
+        const ssize_t n = write(toChild_, text.data() + written, text.size() - written);
+        if (n <= 0) throw std::runtime_error("the game stopped reading commands");
+        written += static_cast<size_t>(n);
+    }
+    // A generous limit: long "step" commands run many frames.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(240);
+    while (true) {
+        const auto newline = buffer_.find('\n');
+        if (newline != std::string::npos) {
+            const std::string answer = buffer_.substr(0, newline);
+            buffer_.erase(0, newline + 1);
+            return Json::parse(answer);
+        }
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        if (left.count() <= 0) throw std::runtime_error("no answer from the game to: " + line);
+        pollfd p{fromChild_, POLLIN, 0};
+        if (poll(&p, 1, static_cast<int>(left.count())) <= 0) continue;
+        char chunk[65536];
+        const ssize_t n = read(fromChild_, chunk, sizeof chunk);
+        if (n <= 0) throw std::runtime_error("the game ended while answering: " + line);
+        buffer_.append(chunk, static_cast<size_t>(n));
+    }
+}
+
+int DriverProcess::quit() {
+    if (exited_) return status_;
+    try {
+        sendLine(R"({"cmd":"quit"})");
+    } catch (...) {
+    }
+    close(toChild_);
+    toChild_ = -1;
+    waitpid(pid_, &status_, 0);
+    exited_ = true;
+    return WIFEXITED(status_) ? WEXITSTATUS(status_) : 128 + WTERMSIG(status_);
+}
+
+}  // namespace cascade::test

@@ -1,0 +1,45 @@
+#pragma once
+// Runs `cascade --driver` as a child process and talks to it one JSON line at a time.
+#include <sys/types.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+namespace cascade::test {
+
+class DriverProcess {
+public:
+    using Json = nlohmann::json;
+
+    // Starts the game headless in driver mode. Without a data folder a fresh temporary one is made (and removed
+    // at the end). The game's standard error goes to driver-stderr.log in the data folder.
+    explicit DriverProcess(std::vector<std::string> extraArgs = {}, std::filesystem::path dataDir = {});
+    ~DriverProcess();
+    DriverProcess(const DriverProcess&) = delete;
+    DriverProcess& operator=(const DriverProcess&) = delete;
+
+    // Sends one command and returns its answer; throws std::runtime_error when the game does not answer.
+    Json send(const Json& command);
+    // Sends a raw line (for malformed input tests).
+    Json sendLine(const std::string& line);
+    Json state() { return send({{"cmd", "state"}}); }
+    void step(double seconds) { send({{"cmd", "step"}, {"seconds", seconds}}); }
+    // Sends "quit" and waits for the process; returns its exit status.
+    int quit();
+    const std::filesystem::path& dataDir() const { return dataDir_; }
+
+private:
+    pid_t pid_ = -1;
+    int toChild_ = -1;
+    int fromChild_ = -1;
+    std::string buffer_;
+    std::filesystem::path dataDir_;
+    bool ownsDataDir_ = false;
+    bool exited_ = false;
+    int status_ = 0;
+};
+
+}  // namespace cascade::test
