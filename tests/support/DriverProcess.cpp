@@ -9,6 +9,7 @@
 #include <atomic>
 #include <chrono>
 #include <stdexcept>
+#include <utility>
 
 namespace cascade::test {
 namespace {
@@ -25,7 +26,10 @@ std::filesystem::path freshDir() {
 
 }  // namespace
 
-DriverProcess::DriverProcess(std::vector<std::string> extraArgs, std::filesystem::path dataDir) {
+DriverProcess::DriverProcess(std::vector<std::string> extraArgs, std::filesystem::path dataDir)
+    : DriverProcess(std::move(extraArgs), std::move(dataDir), Setup{}) {}
+
+DriverProcess::DriverProcess(std::vector<std::string> extraArgs, std::filesystem::path dataDir, Setup setup) {
     ownsDataDir_ = dataDir.empty();
     dataDir_ = ownsDataDir_ ? freshDir() : dataDir;
     std::filesystem::create_directories(dataDir_);
@@ -54,6 +58,7 @@ DriverProcess::DriverProcess(std::vector<std::string> extraArgs, std::filesystem
     toChild_ = in[1];
     fromChild_ = out[0];
     signal(SIGPIPE, SIG_IGN);
+    if (setup.soundOn) send({{"cmd", "set_setting"}, {"key", "sound"}, {"type", "bool"}, {"value", true}});
 }
 
 DriverProcess::~DriverProcess() {
