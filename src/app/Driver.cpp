@@ -63,7 +63,7 @@ Driver::Driver() {
         {"key", bind(&Driver::cmdKey)},           {"state", bind(&Driver::cmdState)},
         {"object", bind(&Driver::cmdObject)},     {"settings", bind(&Driver::cmdSettings)},
         {"set_setting", bind(&Driver::cmdSetSetting)}, {"screenshot", bind(&Driver::cmdScreenshot)},
-        {"resize", bind(&Driver::cmdResize)},     {"quit", bind(&Driver::cmdQuit)},
+        {"resize", bind(&Driver::cmdResize)},     {"render", bind(&Driver::cmdRender)},     {"quit", bind(&Driver::cmdQuit)},
     };
     registerGameCommands(*this);
 }
@@ -307,6 +307,11 @@ Json Driver::cmdScreenshot(const Json& c) {
     const std::string* path = requireString(c, "path");
     if (!path || path->empty()) return fail("missing \"path\"");
     if (!Display::instance().screenshot(*path, Engine::instance().clearColor)) return fail("screenshot failed");
+    return ok();
+}
+
+Json Driver::cmdRender(const Json&) {
+    Display::instance().render(Engine::instance().clearColor);
     return ok();
 }
 

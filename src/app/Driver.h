@@ -62,6 +62,7 @@ private:
     Json cmdSettings(const Json& c);
     Json cmdSetSetting(const Json& c);
     Json cmdScreenshot(const Json& c);
+    Json cmdRender(const Json& c);
     Json cmdResize(const Json& c);
     Json cmdQuit(const Json& c);
 };

@@ -1,6 +1,7 @@
 #include "platform/Tween.h"
 
 #include <algorithm>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/SceneObject.h"
@@ -25,12 +26,38 @@ std::vector<Running>& running() {
     return list;
 }
 
+// Where the running tween of an object and kind sits in the list, so a replacing tween is found at once.
+std::unordered_map<uint64_t, size_t>& slots() {
+    static std::unordered_map<uint64_t, size_t> map;
+    return map;
+}
+
+uint64_t slotKey(ObjectId id, Kind kind) {
+    return (static_cast<uint64_t>(id.index) << 34) ^ (static_cast<uint64_t>(id.generation) << 2) ^
+           static_cast<uint64_t>(kind);
+}
+
 void start(Running tween) {
     auto& list = running();
-    if (tween.kind != Kind::Custom)
-        for (auto& r : list)
-            if (r.target == tween.target && r.kind == tween.kind) r.finished = true;
+    if (tween.kind != Kind::Custom) {
+        const uint64_t key = slotKey(tween.target, tween.kind);
+        auto [it, inserted] = slots().try_emplace(key, list.size());
+        if (!inserted && it->second < list.size() && list[it->second].target == tween.target &&
+            list[it->second].kind == tween.kind) {
+            list[it->second] = std::move(tween);
+            return;
+        }
+        it->second = list.size();
+    }
     list.push_back(std::move(tween));
+}
+
+void reindex() {
+    auto& map = slots();
+    map.clear();
+    const auto& list = running();
+    for (size_t i = 0; i < list.size(); ++i)
+        if (list[i].kind != Kind::Custom) map[slotKey(list[i].target, list[i].kind)] = i;
 }
 
 void applyAt(Running& r, SceneObject& object, float progress) {
@@ -106,9 +133,13 @@ void Tween::step(float deltaTime) {
         if (progress >= 1.f) list[i].finished = true;
     }
     std::erase_if(list, [](const Running& r) { return r.finished; });
+    reindex();
 }
 
 int Tween::count() { return static_cast<int>(running().size()); }
-void Tween::clear() { running().clear(); }
+void Tween::clear() {
+    running().clear();
+    slots().clear();
+}
 
 }  // namespace cascade

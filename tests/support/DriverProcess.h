@@ -36,6 +36,7 @@ public:
     // Sends "quit" and waits for the process; returns its exit status.
     int quit();
     const std::filesystem::path& dataDir() const { return dataDir_; }
+    pid_t pid() const { return pid_; }
 
 private:
     pid_t pid_ = -1;
