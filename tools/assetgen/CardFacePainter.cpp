@@ -1,0 +1,181 @@
+#include "CardFacePainter.h"
+
+#include <array>
+#include <numbers>
+#include <string>
+#include <vector>
+
+#include "CardMetrics.h"
+#include "SuitGlyph.h"
+
+namespace cascade::assetgen {
+namespace {
+
+constexpr float kW = CardMetrics::kWidth;
+constexpr float kH = CardMetrics::kHeight;
+constexpr Vec2 kCenter{kW * 0.5f, kH * 0.5f};
+constexpr float kPi = std::numbers::pi_v<float>;
+
+// Corner index: rank letters, and the suit pip under them.
+constexpr float kIndexX = 38.0f;
+constexpr float kRankCap = 54.0f;
+constexpr float kRankY = 16.0f + kRankCap * 0.5f;
+constexpr float kIndexPipHeight = 36.0f;
+constexpr float kIndexPipY = kRankY + kRankCap * 0.5f + 10.0f + kIndexPipHeight * 0.5f;
+
+// Pip grid: three columns, rows from kTop to kBottom.
+constexpr float kPipHeight = 66.0f;
+constexpr float kLeft = 0.30f * kW;
+constexpr float kMid = 0.5f * kW;
+constexpr float kRight = 0.70f * kW;
+constexpr float kTop = 0.195f * kH;
+constexpr float kBottom = kH - kTop;
+
+struct Pip {
+    float x;
+    float row;  // 0 = top row, 1 = bottom row
+};
+
+std::vector<Pip> layout(int rank) {
+    const std::array<Pip, 4> sideTopBottom{{{kLeft, 0}, {kRight, 0}, {kLeft, 1}, {kRight, 1}}};
+    std::vector<Pip> pips;
+    auto sides = [&](std::initializer_list<float> rows) {
+        for (float r : rows) {
+            pips.push_back({kLeft, r});
+            pips.push_back({kRight, r});
+        }
+    };
+    switch (rank) {
+        case 2: pips = {{kMid, 0}, {kMid, 1}}; break;
+        case 3: pips = {{kMid, 0}, {kMid, 0.5f}, {kMid, 1}}; break;
+        case 4: pips.assign(sideTopBottom.begin(), sideTopBottom.end()); break;
+        case 5:
+            pips.assign(sideTopBottom.begin(), sideTopBottom.end());
+            pips.push_back({kMid, 0.5f});
+            break;
+        case 6: sides({0, 0.5f, 1}); break;
+        case 7:
+            sides({0, 0.5f, 1});
+            pips.push_back({kMid, 0.25f});
+            break;
+        case 8:
+            sides({0, 0.5f, 1});
+            pips.push_back({kMid, 0.25f});
+            pips.push_back({kMid, 0.75f});
+            break;
+        case 9:
+            sides({0, 1.0f / 3.0f, 2.0f / 3.0f, 1});
+            pips.push_back({kMid, 0.5f});
+            break;
+        case 10:
+            sides({0, 1.0f / 3.0f, 2.0f / 3.0f, 1});
+            pips.push_back({kMid, 1.0f / 6.0f});
+            pips.push_back({kMid, 5.0f / 6.0f});
+            break;
+        default: break;
+    }
+    return pips;
+}
+
+std::string rankText(int rank) {
+    switch (rank) {
+        case 1: return "A";
+        case 11: return "J";
+        case 12: return "Q";
+        case 13: return "K";
+        default: return std::to_string(rank);
+    }
+}
+
+}  // namespace
+
+CardFacePainter::CardFacePainter(const FontLibrary& fonts) : fonts_(fonts), courts_(fonts) {}
+
+void CardFacePainter::paintPaper(Canvas& canvas, const Rect& card) {
+    const Shape outer = Shape::box(card, CardMetrics::kCornerRadius * card.width() / kW);
+    const Shape face = outer.grown(-1.6f);
+    // The edge is only a band (reaching a pixel under the face so no seam shows through), which keeps
+    // the full-card work to a single fill.
+    canvas.fill(outer - face.grown(-1.0f), Color::hex(0xB9B2A4));
+    canvas.fill(face, Paint::linear({0, card.y0}, {0, card.y1}, {{0.0f, Color::hex(0xFFFEFA)}, {1.0f, Color::hex(0xF6F1E6)}}));
+}
+
+Paint CardFacePainter::suitPaint(int suit, float top, float bottom) {
+    const Color base = SuitGlyph::ink(suit);
+    const Color lit = SuitGlyph::isRed(suit) ? Color::hex(0xDE2A45) : Color::hex(0x3A3A3E);
+    const Color deep = SuitGlyph::isRed(suit) ? Color::hex(0xA90A24) : Color::hex(0x0E0E10);
+    return Paint::linear({0, top}, {0, bottom}, {{0.0f, lit}, {0.45f, base}, {1.0f, deep}});
+}
+
+Canvas CardFacePainter::paint(int suit, int rank) const {
+    Canvas canvas(CardMetrics::kWidth, CardMetrics::kHeight, CardMetrics::kSupersample);
+    paintPaper(canvas, CardMetrics::card());
+    if (rank == 1) {
+        if (suit == SuitGlyph::Spades) {
+            paintSpadeAce(canvas);
+        } else {
+            paintAce(canvas, suit);
+        }
+    } else if (rank >= 11) {
+        courts_.paint(canvas, suit, rank);
+    } else {
+        paintPips(canvas, suit, rank);
+    }
+    paintIndices(canvas, suit, rank);
+    return canvas;
+}
+
+void CardFacePainter::paintIndices(Canvas& canvas, int suit, int rank) const {
+    Shape rankShape = fonts_.text(FontLibrary::Face::SansBold, rankText(rank), kRankCap, rank == 10 ? -0.18f : 0.0f);
+    // Two-digit ranks are narrowed so they stay inside the corner column.
+    if (rank == 10) rankShape = rankShape.scaled(Vec2{0.7f, 1.0f});
+    const Shape top = rankShape.translated({kIndexX, kRankY}) |
+                      SuitGlyph::placed(suit, {kIndexX, kIndexPipY}, kIndexPipHeight);
+    canvas.fill(top, SuitGlyph::ink(suit));
+    canvas.fill(top.rotated(kPi, kCenter), SuitGlyph::ink(suit));
+}
+
+void CardFacePainter::paintPips(Canvas& canvas, int suit, int rank) {
+    for (const Pip& pip : layout(rank)) {
+        const float y = kTop + (kBottom - kTop) * pip.row;
+        const Shape s = SuitGlyph::placed(suit, {pip.x, y}, kPipHeight, pip.row > 0.5f);
+        canvas.fill(s, suitPaint(suit, y - kPipHeight * 0.5f, y + kPipHeight * 0.5f));
+    }
+}
+
+void CardFacePainter::paintAce(Canvas& canvas, int suit) const {
+    const float h = 170.0f;
+    const Shape pip = SuitGlyph::placed(suit, kCenter, h);
+    canvas.fill(pip, suitPaint(suit, kCenter.y - h * 0.5f, kCenter.y + h * 0.5f));
+    canvas.fill(pip.grown(-9.0f).outline(2.0f), Color::hex(0xFFF4DC, 0.55f));
+}
+
+void CardFacePainter::paintSpadeAce(Canvas& canvas) const {
+    const int suit = SuitGlyph::Spades;
+    const float h = 236.0f;
+    const Vec2 c{kCenter.x, kCenter.y - 6.0f};
+    const Color ink = SuitGlyph::ink(suit);
+    const Color gold = Color::hex(0xC9A227);
+    // A fine rosette of small diamonds behind the spade.
+    Shape ring = Shape::circle(kCenter, 150.0f).outline(1.6f);
+    for (int i = 0; i < 32; ++i) {
+        const float a = static_cast<float>(i) * kPi / 16.0f;
+        ring = ring | SuitGlyph::placed(SuitGlyph::Diamonds, kCenter + Vec2::polar(140.0f, a), 10.0f)
+                          .rotated(a + kPi * 0.5f, kCenter + Vec2::polar(140.0f, a));
+    }
+    canvas.fill(ring, gold);
+    const Shape pip = SuitGlyph::placed(suit, c, h);
+    canvas.fill(pip.grown(4.0f), Color::hex(0xFFFDF8));
+    canvas.fill(pip, suitPaint(suit, c.y - h * 0.5f, c.y + h * 0.5f));
+    // The inner gold rules follow the blade only, not the thin stem.
+    const Shape blade = Shape::box({0, 0, kW, c.y + h * 0.13f});
+    canvas.fill(pip.grown(-10.0f).outline(2.4f) & blade, gold);
+    canvas.fill(pip.grown(-16.0f).outline(1.0f) & blade, gold.withAlpha(0.7f));
+    // Maker's banner across the foot of the spade.
+    const Rect band = Rect::around({kCenter.x, c.y + h * 0.43f}, {92.0f, 15.0f});
+    const Shape ribbon = Shape::box(band, 4.0f);
+    canvas.fillOutlined(ribbon, Color::hex(0xFFFBF0), gold, 2.4f);
+    canvas.fill(fonts_.text(FontLibrary::Face::SerifBold, "CASCADE", 13.0f, 0.35f).translated(band.center()), ink);
+}
+
+}  // namespace cascade::assetgen

@@ -1,0 +1,88 @@
+#include "LogoPainter.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+#include <vector>
+
+#include "SuitGlyph.h"
+
+namespace cascade::assetgen {
+namespace {
+
+constexpr float kPi = std::numbers::pi_v<float>;
+constexpr Color kGoldInk = Color::hex(0x3A2606);
+
+Paint goldLetters(float top, float bottom) {
+    return Paint::linear({0, top}, {0, bottom},
+                         {{0.0f, Color::hex(0xFFFBE8)}, {0.38f, Color::hex(0xFFE08A)}, {0.62f, Color::hex(0xE3AE3C)},
+                          {1.0f, Color::hex(0xA8741A)}});
+}
+
+auto softShadow(float strength, float radius) {
+    return [=](float d) { return d <= 0.0f ? strength : strength * std::exp(-(d * d) / (radius * radius)); };
+}
+
+}  // namespace
+
+LogoPainter::LogoPainter(const FontLibrary& fonts) : fonts_(fonts) {}
+
+void LogoPainter::paintFan(Canvas& canvas) {
+    const Vec2 pivot{160.0f, 330.0f};
+    const Rect card = Rect::around({160.0f, 150.0f}, {54.0f, 76.0f});
+    const int order[] = {SuitGlyph::Clubs, SuitGlyph::Diamonds, SuitGlyph::Spades, SuitGlyph::Hearts};
+    for (int i = 0; i < 4; ++i) {
+        const float angle = (static_cast<float>(i) - 1.5f) * 0.30f;
+        const auto place = [&](const Shape& s) { return s.rotated(angle, pivot); };
+        const Shape paper = place(Shape::box(card, 9.0f));
+        canvas.glow(paper.translated({3.0f, 6.0f}), Color::black(), 16.0f, softShadow(0.35f, 8.0f));
+        canvas.fill(paper, Color::hex(0xB9B2A4));
+        canvas.fill(paper.grown(-1.4f), Paint::linear({0, 70}, {0, 230}, {{0.0f, Color::hex(0xFFFEFA)}, {1.0f, Color::hex(0xF2ECDF)}}));
+        canvas.fill(paper.grown(-6.0f).outline(1.2f), Color::hex(0xD9B45A));
+        const int suit = order[i];
+        const Color ink = SuitGlyph::ink(suit);
+        canvas.fill(place(SuitGlyph::placed(suit, card.center() + Vec2{0.0f, 6.0f}, 64.0f)), ink);
+        canvas.fill(place(SuitGlyph::placed(suit, {card.x0 + 17.0f, card.y0 + 22.0f}, 18.0f)), ink);
+    }
+}
+
+Canvas LogoPainter::paint() const {
+    Canvas canvas(1024, 320, 2);
+    paintFan(canvas);
+
+    // Title, scaled to the room right of the fan.
+    Shape title = fonts_.text(FontLibrary::Face::SerifBold, "Cascade", 140.0f, 0.02f);
+    const float room = 690.0f;
+    const float k = std::min(1.0f, room / title.bounds().width());
+    title = title.scaled(k);
+    const Vec2 at{318.0f - title.bounds().x0, 138.0f};
+    title = title.translated(at);
+    const Rect b = title.bounds();
+    canvas.glow(title.translated({0.0f, 7.0f}), Color::black(), 26.0f, softShadow(0.45f, 12.0f));
+    canvas.fill(title.grown(5.0f), kGoldInk);
+    canvas.fill(title.grown(2.0f), Color::hex(0xFFF3C9));
+    canvas.fill(title, goldLetters(b.y0, b.y1));
+    // A faint shine across the upper part of the letters.
+    canvas.fill(title.grown(-3.0f) & Shape::ellipse({b.center().x, b.y0 - 40.0f}, {b.width() * 0.7f, 95.0f}), Color::white(0.25f));
+
+    // Rule with the four suits under the title.
+    const float y = b.y1 + 44.0f, mid = b.center().x;
+    const Color gold = Color::hex(0xE9BF55);
+    const float gap = 34.0f, half = 2.0f * gap;
+    for (float side : {-1.0f, 1.0f}) {
+        const Shape rule = Shape::capsule({mid + side * (half + 22.0f), y}, {mid + side * (b.width() * 0.5f), y}, 2.0f);
+        canvas.glow(rule.translated({0.0f, 3.0f}), Color::black(), 8.0f, softShadow(0.35f, 4.0f));
+        canvas.fill(rule, gold);
+    }
+    const int suits[] = {SuitGlyph::Spades, SuitGlyph::Hearts, SuitGlyph::Clubs, SuitGlyph::Diamonds};
+    for (int i = 0; i < 4; ++i) {
+        const Vec2 c{mid + (static_cast<float>(i) - 1.5f) * gap, y};
+        const Shape s = SuitGlyph::placed(suits[i], c, 26.0f);
+        canvas.glow(s.translated({0.0f, 3.0f}), Color::black(), 8.0f, softShadow(0.4f, 4.0f));
+        canvas.fill(s.grown(2.0f), Color::hex(0xFFF3C9));
+        canvas.fill(s, SuitGlyph::isRed(suits[i]) ? Color::hex(0xD01634) : Color::hex(0x1A1A1A));
+    }
+    return canvas;
+}
+
+}  // namespace cascade::assetgen

@@ -1,0 +1,25 @@
+#pragma once
+// The four suit symbols as shapes one unit tall, centred on the origin, point or stem downwards.
+#include "Color.h"
+#include "Shape.h"
+
+namespace cascade::assetgen {
+
+class SuitGlyph {
+public:
+    enum Suit { Diamonds = 0, Hearts = 1, Spades = 2, Clubs = 3 };
+
+    // Sampled once per process, so stamping many pips stays cheap.
+    static const Shape& unit(int suit);
+    // The symbol height pixels tall centred on center, turned upside down when flipped.
+    static Shape placed(int suit, Vec2 center, float height, bool flipped = false);
+    static bool isRed(int suit) { return suit == Diamonds || suit == Hearts; }
+    static Color ink(int suit);
+    // Width of the unit symbol (its height is 1).
+    static float aspect(int suit);
+
+private:
+    static Shape build(int suit);
+};
+
+}  // namespace cascade::assetgen
