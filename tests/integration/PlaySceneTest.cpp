@@ -82,6 +82,7 @@ TEST(PlayScene, PauseStopsTheClockAndResumeGoesOn) {
     ASSERT_TRUE(game.send({{"cmd", "tap"}, {"object", "PauseButton"}})["ok"].get<bool>());
     Json s = game.state();
     EXPECT_EQ(s["gameState"], "pausing");
+    EXPECT_EQ(count(s["sounds"], "click"), 1);
     const std::string time = s["timeLabel"];
     EXPECT_TRUE(game.send({{"cmd", "object"}, {"name", "PausePanel"}})["active"].get<bool>());
     // The panel covers the table: the stock cannot be played while paused.
@@ -93,7 +94,7 @@ TEST(PlayScene, PauseStopsTheClockAndResumeGoesOn) {
     s = game.state();
     EXPECT_EQ(s["gameState"], "playing");
     EXPECT_NE(s["timeLabel"], time);
-    EXPECT_EQ(count(s["sounds"], "click"), 2);
+    EXPECT_EQ(count(s["sounds"], "click"), 1);
 }
 
 TEST(PlayScene, DrawModeIsReadAtTheNextDrawAndScoresFollowIt) {
