@@ -51,8 +51,11 @@ void TableLayout::apply() {
         anchor->setPosition({x, y, 0});
     };
     put(deck, columnX(0), topRowY);
-    // The waste fans to the right over the free place of the third column.
-    for (size_t k = 0; k < waste.size(); ++k) put(waste[k], columnX(1) + static_cast<float>(k) * w * 0.36f, topRowY);
+    // The waste's top card lies on slot 0, in front; older cards peek out to its left, showing their corner
+    // index, over the free place beside the stock.
+    const float fanStep = std::min(w * 0.36f, (w + gap) * 0.5f);
+    const float slot0 = columnX(1) + fanStep * static_cast<float>(std::max<size_t>(waste.size(), 1) - 1);
+    for (size_t k = 0; k < waste.size(); ++k) put(waste[k], slot0 - static_cast<float>(k) * fanStep, topRowY);
     for (size_t i = 0; i < columns.size(); ++i) put(columns[i], columnX(static_cast<int>(i)), columnsY);
     for (size_t i = 0; i < foundations.size(); ++i) put(foundations[i], columnX(static_cast<int>(i) + 3), topRowY);
 }
