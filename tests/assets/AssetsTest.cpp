@@ -7,7 +7,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
-#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -30,20 +29,37 @@ struct ImageSpec {
 std::vector<std::string> faces() {
     std::vector<std::string> out;
     for (int suit = 0; suit < 4; ++suit)
-        for (int rank = 1; rank <= 13; ++rank) out.push_back("Textures/Set/" + std::to_string(suit) + "_" + std::to_string(rank));
+        for (int rank = 1; rank <= 13; ++rank)
+            out.push_back("Textures/Set/" + std::to_string(suit) + "_" + std::to_string(rank));
     return out;
 }
 
-const std::vector<std::string> kIcons{"pause", "play", "home", "restart", "gear", "sound", "trophy", "close", "wand",
-                                      "orientation_auto", "orientation_landscape", "orientation_portrait", "star", "check", "link"};
+const std::vector<std::string> kIcons{"pause",
+                                      "play",
+                                      "home",
+                                      "restart",
+                                      "gear",
+                                      "sound",
+                                      "trophy",
+                                      "close",
+                                      "wand",
+                                      "orientation_auto",
+                                      "orientation_landscape",
+                                      "orientation_portrait",
+                                      "star",
+                                      "check",
+                                      "link"};
 
 std::vector<ImageSpec> images() {
     std::vector<ImageSpec> out;
     for (const auto& f : faces()) out.push_back({f, kCardW, kCardH});
-    for (const char* p : {"Textures/Back", "Textures/frame1", "Textures/deck", "Textures/border-back"}) out.push_back({p, kCardW, kCardH});
-    for (const char* p : {"Textures/Shadow", "Textures/Border", "Textures/Hint"}) out.push_back({p, kCardW + 2 * kHalo, kCardH + 2 * kHalo});
+    for (const char* p : {"Textures/Back", "Textures/frame1", "Textures/deck", "Textures/border-back"})
+        out.push_back({p, kCardW, kCardH});
+    for (const char* p : {"Textures/Shadow", "Textures/Border", "Textures/Hint"})
+        out.push_back({p, kCardW + 2 * kHalo, kCardH + 2 * kHalo});
     out.push_back({"Textures/Felt", 1024, 1024});
-    for (const char* p : {"diamond", "heart", "spade", "club"}) out.push_back({std::string("Textures/Particles/") + p, 128, 128});
+    for (const char* p : {"diamond", "heart", "spade", "club"})
+        out.push_back({std::string("Textures/Particles/") + p, 128, 128});
     out.push_back({"Textures/Particles/spark", 64, 64});
     out.push_back({"Textures/Particles/star", 64, 64});
     out.push_back({"Textures/Particles/dot", 32, 32});
@@ -53,7 +69,8 @@ std::vector<ImageSpec> images() {
     out.push_back({"UI/Circle", 128, 128});
     out.push_back({"UI/Pixel", 4, 4});
     for (const auto& icon : kIcons) out.push_back({"UI/Icons/" + icon, 128, 128});
-    for (const char* p : {"icon_rank_gd", "icon_rank_sr", "icon_rank_bn"}) out.push_back({std::string("Sprites/") + p, 128, 128});
+    for (const char* p : {"icon_rank_gd", "icon_rank_sr", "icon_rank_bn"})
+        out.push_back({std::string("Sprites/") + p, 128, 128});
     return out;
 }
 
@@ -63,7 +80,9 @@ struct Image {
     int height = 0;
     std::vector<std::uint8_t> rgba;
 
-    const std::uint8_t* at(int x, int y) const { return &rgba[(static_cast<std::size_t>(y) * width + x) * 4]; }
+    const std::uint8_t* at(int x, int y) const {
+        return &rgba[(static_cast<std::size_t>(y) * width + x) * 4];
+    }
     int alpha(int x, int y) const { return at(x, y)[3]; }
 };
 
@@ -72,13 +91,15 @@ Image load(const std::string& resource) {
     const auto file = kRoot / (resource + ".png");
     std::unique_ptr<SDL_Surface, decltype(&SDL_FreeSurface)> raw(IMG_Load(file.c_str()), SDL_FreeSurface);
     if (!raw) return img;
-    std::unique_ptr<SDL_Surface, decltype(&SDL_FreeSurface)> s(SDL_ConvertSurfaceFormat(raw.get(), SDL_PIXELFORMAT_RGBA32, 0), SDL_FreeSurface);
+    std::unique_ptr<SDL_Surface, decltype(&SDL_FreeSurface)> s(
+        SDL_ConvertSurfaceFormat(raw.get(), SDL_PIXELFORMAT_RGBA32, 0), SDL_FreeSurface);
     if (!s) return img;
     img.width = s->w;
     img.height = s->h;
     img.rgba.resize(static_cast<std::size_t>(s->w) * s->h * 4);
     for (int y = 0; y < s->h; ++y)
-        std::memcpy(&img.rgba[static_cast<std::size_t>(y) * s->w * 4], static_cast<const std::uint8_t*>(s->pixels) + y * s->pitch,
+        std::memcpy(&img.rgba[static_cast<std::size_t>(y) * s->w * 4],
+                    static_cast<const std::uint8_t*>(s->pixels) + y * s->pitch,
                     static_cast<std::size_t>(s->w) * 4);
     return img;
 }
@@ -102,7 +123,8 @@ struct Wav {
 
 std::uint32_t le(const std::vector<char>& b, std::size_t at, int bytes) {
     std::uint32_t v = 0;
-    for (int i = bytes - 1; i >= 0; --i) v = (v << 8) | static_cast<std::uint8_t>(b[at + static_cast<std::size_t>(i)]);
+    for (int i = bytes - 1; i >= 0; --i)
+        v = (v << 8) | static_cast<std::uint8_t>(b[at + static_cast<std::size_t>(i)]);
     return v;
 }
 
@@ -110,7 +132,8 @@ Wav readWav(const std::string& resource) {
     Wav w;
     std::ifstream f(kRoot / (resource + ".wav"), std::ios::binary);
     const std::vector<char> b((std::istreambuf_iterator<char>(f)), {});
-    if (b.size() < 12 || std::memcmp(b.data(), "RIFF", 4) != 0 || std::memcmp(b.data() + 8, "WAVE", 4) != 0) return w;
+    if (b.size() < 12 || std::memcmp(b.data(), "RIFF", 4) != 0 || std::memcmp(b.data() + 8, "WAVE", 4) != 0)
+        return w;
     w.riff = le(b, 4, 4) + 8 == b.size();
     for (std::size_t at = 12; at + 8 <= b.size();) {
         const std::string tag(b.data() + at, 4);
@@ -143,16 +166,19 @@ TEST(AssetImages, EveryImageDecodesAtItsDocumentedSize) {
 
 TEST(AssetImages, CardShapedImagesAreRoundedAndFacesAndBackAreOpaqueInside) {
     std::vector<std::string> cardShaped = faces();
-    for (const char* p : {"Textures/Back", "Textures/frame1", "Textures/deck", "Textures/border-back"}) cardShaped.push_back(p);
+    for (const char* p : {"Textures/Back", "Textures/frame1", "Textures/deck", "Textures/border-back"})
+        cardShaped.push_back(p);
     for (const auto& path : cardShaped) {
         SCOPED_TRACE(path);
         const Image img = load(path);
         ASSERT_EQ(img.width, kCardW);
-        for (auto [x, y] : {std::pair{0, 0}, {kCardW - 1, 0}, {0, kCardH - 1}, {kCardW - 1, kCardH - 1}, {3, 3}})
+        for (auto [x, y] :
+             {std::pair{0, 0}, {kCardW - 1, 0}, {0, kCardH - 1}, {kCardW - 1, kCardH - 1}, {3, 3}})
             EXPECT_EQ(img.alpha(x, y), 0) << "corner pixel " << x << "," << y;
         const bool solid = path.rfind("Textures/Set/", 0) == 0 || path == "Textures/Back";
         if (solid) {
-            for (auto [x, y] : {std::pair{kCardW / 2, 1}, {1, kCardH / 2}, {kCardW / 2, kCardH / 2}, {30, 30}})
+            for (auto [x, y] :
+                 {std::pair{kCardW / 2, 1}, {1, kCardH / 2}, {kCardW / 2, kCardH / 2}, {30, 30}})
                 EXPECT_EQ(img.alpha(x, y), 255) << "inside pixel " << x << "," << y;
         }
     }
@@ -203,8 +229,16 @@ TEST(AssetImages, HalosLeaveTheCardAreaClearAndFadeToNothing) {
 }
 
 TEST(AssetImages, TintableUiImagesAreWhite) {
-    std::vector<std::string> paths{"UI/Button", "UI/Panel", "UI/Circle", "UI/Pixel", "Textures/Particles/spark", "Textures/Particles/star",
-                                   "Textures/Particles/dot", "Textures/Particles/heart", "Textures/frame1", "Textures/deck"};
+    std::vector<std::string> paths{"UI/Button",
+                                   "UI/Panel",
+                                   "UI/Circle",
+                                   "UI/Pixel",
+                                   "Textures/Particles/spark",
+                                   "Textures/Particles/star",
+                                   "Textures/Particles/dot",
+                                   "Textures/Particles/heart",
+                                   "Textures/frame1",
+                                   "Textures/deck"};
     for (const auto& icon : kIcons) paths.push_back("UI/Icons/" + icon);
     for (const auto& path : paths) {
         SCOPED_TRACE(path);
@@ -235,9 +269,10 @@ struct SoundSpec {
 
 TEST(AssetSounds, EverySoundIsSoftEdgedMono16BitPcmAtItsLength) {
     const std::vector<SoundSpec> sounds{
-        {"Sound/Click", 0.04, 0.09},   {"Sound/Drop/True", 0.12, 0.2}, {"Sound/Drop/False", 0.16, 0.25}, {"Sound/Flip", 0.09, 0.16},
-        {"Sound/Pick", 0.06, 0.11},    {"Sound/Slide", 0.14, 0.23},    {"Sound/Suit", 0.25, 0.36},       {"Sound/TurnDeck", 0.33, 0.48},
-        {"Sound/LoseScore", 0.3, 0.42}, {"Sound/WinScore", 0.25, 0.36}, {"Sound/Ding", 0.6, 0.85},       {"Sound/Win", 6.0, 8.0}};
+        {"Sound/Click", 0.04, 0.09},    {"Sound/Drop/True", 0.12, 0.2}, {"Sound/Drop/False", 0.16, 0.25},
+        {"Sound/Flip", 0.09, 0.16},     {"Sound/Pick", 0.06, 0.11},     {"Sound/Slide", 0.14, 0.23},
+        {"Sound/Suit", 0.25, 0.36},     {"Sound/TurnDeck", 0.33, 0.48}, {"Sound/LoseScore", 0.3, 0.42},
+        {"Sound/WinScore", 0.25, 0.36}, {"Sound/Ding", 0.6, 0.85},      {"Sound/Win", 6.0, 8.0}};
     for (const auto& spec : sounds) {
         SCOPED_TRACE(spec.path);
         const Wav w = readWav(spec.path);

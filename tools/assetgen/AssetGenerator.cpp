@@ -45,14 +45,17 @@ std::vector<AssetGenerator::Job> AssetGenerator::jobs() const {
     image("Textures/deck", [table] { return table->stockSlot(); });
     image("Textures/border-back", [table] { return table->foundationSlot(); });
     image("Textures/Shadow", [table] { return table->shadow(); });
-    image("Textures/Border", [table] { return table->highlight(Color::hex(0xFFF3B0), Color::hex(0xFFB800)); });
+    image("Textures/Border",
+          [table] { return table->highlight(Color::hex(0xFFF3B0), Color::hex(0xFFB800)); });
     image("Textures/Hint", [table] { return table->highlight(Color::white(), Color::hex(0x7FE6FF)); });
-    image("Textures/Felt", [table] { return table->felt(); }, true);
+    image(
+        "Textures/Felt", [table] { return table->felt(); }, true);
     auto logo = std::make_shared<LogoPainter>(fonts_);
     image("Textures/Logo", [logo] { return logo->paint(); });
     const char* suitNames[] = {"diamond", "heart", "spade", "club"};
     for (int suit = 0; suit < 4; ++suit)
-        image(std::string("Textures/Particles/") + suitNames[suit], [suit] { return ParticlePainter::suit(suit); });
+        image(std::string("Textures/Particles/") + suitNames[suit],
+              [suit] { return ParticlePainter::suit(suit); });
     image("Textures/Particles/spark", [] { return ParticlePainter::spark(); });
     image("Textures/Particles/star", [] { return ParticlePainter::star(); });
     image("Textures/Particles/dot", [] { return ParticlePainter::dot(); });
@@ -92,7 +95,8 @@ bool AssetGenerator::run(const std::vector<std::string>& prefixes, unsigned thre
             std::error_code ec;
             std::filesystem::create_directories(file.parent_path(), ec);
             if (ec) {
-                std::fprintf(stderr, "cannot create %s: %s\n", file.parent_path().c_str(), ec.message().c_str());
+                std::fprintf(stderr, "cannot create %s: %s\n", file.parent_path().c_str(),
+                             ec.message().c_str());
                 return false;
             }
             return job.make(file.string());

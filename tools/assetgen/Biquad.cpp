@@ -15,13 +15,15 @@ struct Angle {
 };
 
 Angle angle(double hz, double q) {
-    const double w = 2.0 * std::numbers::pi * std::clamp(hz, 10.0, SoundBuffer::kRate * 0.45) / SoundBuffer::kRate;
+    const double w =
+        2.0 * std::numbers::pi * std::clamp(hz, 10.0, SoundBuffer::kRate * 0.45) / SoundBuffer::kRate;
     return {std::cos(w), std::sin(w) / (2.0 * q)};
 }
 
 }  // namespace
 
-Biquad::Biquad(double b0, double b1, double b2, double a1, double a2) : b0_(b0), b1_(b1), b2_(b2), a1_(a1), a2_(a2) {}
+Biquad::Biquad(double b0, double b1, double b2, double a1, double a2)
+    : b0_(b0), b1_(b1), b2_(b2), a1_(a1), a2_(a2) {}
 
 Biquad Biquad::lowpass(double hz, double q) {
     const auto [c, a] = angle(hz, q);

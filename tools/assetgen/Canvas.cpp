@@ -13,7 +13,8 @@ namespace {
 
 // A fixed pseudo-random value in [-0.5, 0.5) per pixel, so dithering is the same on every run.
 float ditherAt(int x, int y, int channel) {
-    std::uint32_t h = static_cast<std::uint32_t>(x) * 374761393u + static_cast<std::uint32_t>(y) * 668265263u +
+    std::uint32_t h = static_cast<std::uint32_t>(x) * 374761393u +
+                      static_cast<std::uint32_t>(y) * 668265263u +
                       static_cast<std::uint32_t>(channel) * 2147483647u;
     h = (h ^ (h >> 13)) * 1274126177u;
     h ^= h >> 16;
@@ -74,11 +75,14 @@ void Canvas::fill(const Shape& shape, const Paint& paint) {
     // that run a little fast.
     const float scale = static_cast<float>(ss_), inv = 1.0f / scale;
     const float margin = 1.25f;
-    Rect r = shape.bounds().expanded(1.0f).intersect({0.0f, 0.0f, static_cast<float>(width_), static_cast<float>(height_)});
+    Rect r = shape.bounds().expanded(1.0f).intersect(
+        {0.0f, 0.0f, static_cast<float>(width_), static_cast<float>(height_)});
     if (clip_) r = r.intersect(clip_->bounds().expanded(1.0f));
     if (r.empty()) return;
-    const int x0 = static_cast<int>(std::floor(r.x0)), x1 = std::min(width_, static_cast<int>(std::ceil(r.x1)));
-    const int y0 = static_cast<int>(std::floor(r.y0)), y1 = std::min(height_, static_cast<int>(std::ceil(r.y1)));
+    const int x0 = static_cast<int>(std::floor(r.x0)),
+              x1 = std::min(width_, static_cast<int>(std::ceil(r.x1)));
+    const int y0 = static_cast<int>(std::floor(r.y0)),
+              y1 = std::min(height_, static_cast<int>(std::ceil(r.y1)));
     for (int y = std::max(0, y0); y < y1; ++y)
         for (int x = std::max(0, x0); x < x1; ++x) {
             const Vec2 c{static_cast<float>(x) + 0.5f, static_cast<float>(y) + 0.5f};
@@ -89,11 +93,13 @@ void Canvas::fill(const Shape& shape, const Paint& paint) {
             const Color inner = solid ? paint.at(c) : Color{};
             for (int sy = y * ss_; sy < (y + 1) * ss_; ++sy)
                 for (int sx = x * ss_; sx < (x + 1) * ss_; ++sx) {
-                    const Vec2 p{(static_cast<float>(sx) + 0.5f) * inv, (static_cast<float>(sy) + 0.5f) * inv};
+                    const Vec2 p{(static_cast<float>(sx) + 0.5f) * inv,
+                                 (static_cast<float>(sy) + 0.5f) * inv};
                     float cov = solid ? 1.0f : std::clamp(0.5f - shape.distance(p) * scale, 0.0f, 1.0f);
                     if (clip_ && cov > 0.0f) cov *= std::clamp(0.5f - clip_->distance(p) * scale, 0.0f, 1.0f);
                     if (cov > 0.0f)
-                        blend(&samples_[(static_cast<std::size_t>(sy) * sw_ + sx) * 4], solid ? inner : paint.at(p), cov);
+                        blend(&samples_[(static_cast<std::size_t>(sy) * sw_ + sx) * 4],
+                              solid ? inner : paint.at(p), cov);
                 }
         }
 }
@@ -103,16 +109,21 @@ void Canvas::fillOutlined(const Shape& shape, const Paint& paint, Color ink, flo
     fill(shape.grown(-width * 0.5f), paint);
 }
 
-void Canvas::glow(const Shape& shape, const Paint& paint, float reach, const std::function<float(float)>& profile) {
-    paintWith(shape.bounds().expanded(reach), [&](Vec2 p) { return profile(shape.distance(p)); }, paint);
+void Canvas::glow(const Shape& shape, const Paint& paint, float reach,
+                  const std::function<float(float)>& profile) {
+    paintWith(
+        shape.bounds().expanded(reach), [&](Vec2 p) { return profile(shape.distance(p)); }, paint);
 }
 
 void Canvas::erase(const Shape& shape) {
-    const Rect r = shape.bounds().expanded(1.0f).intersect({0.0f, 0.0f, static_cast<float>(width_), static_cast<float>(height_)});
+    const Rect r = shape.bounds().expanded(1.0f).intersect(
+        {0.0f, 0.0f, static_cast<float>(width_), static_cast<float>(height_)});
     if (r.empty()) return;
     const float inv = 1.0f / static_cast<float>(ss_), scale = static_cast<float>(ss_);
-    for (int sy = std::max(0, static_cast<int>(r.y0 * scale)); sy < std::min(sh_, static_cast<int>(std::ceil(r.y1 * scale))); ++sy)
-        for (int sx = std::max(0, static_cast<int>(r.x0 * scale)); sx < std::min(sw_, static_cast<int>(std::ceil(r.x1 * scale))); ++sx) {
+    for (int sy = std::max(0, static_cast<int>(r.y0 * scale));
+         sy < std::min(sh_, static_cast<int>(std::ceil(r.y1 * scale))); ++sy)
+        for (int sx = std::max(0, static_cast<int>(r.x0 * scale));
+             sx < std::min(sw_, static_cast<int>(std::ceil(r.x1 * scale))); ++sx) {
             const Vec2 p{(static_cast<float>(sx) + 0.5f) * inv, (static_cast<float>(sy) + 0.5f) * inv};
             const float keep = 1.0f - std::clamp(0.5f - shape.distance(p) * scale, 0.0f, 1.0f);
             float* px = &samples_[(static_cast<std::size_t>(sy) * sw_ + sx) * 4];
@@ -120,11 +131,28 @@ void Canvas::erase(const Shape& shape) {
         }
 }
 
-void Canvas::setClip(std::optional<Shape> clip) { clip_ = std::move(clip); }
+void Canvas::setClip(std::optional<Shape> clip) {
+    clip_ = std::move(clip);
+}
+
+void Canvas::flipHorizontal(const Rect& area) {
+    const int x0 = static_cast<int>(std::lround(area.x0 * ss_)),
+              x1 = static_cast<int>(std::lround(area.x1 * ss_));
+    const int y0 = static_cast<int>(std::lround(area.y0 * ss_)),
+              y1 = static_cast<int>(std::lround(area.y1 * ss_));
+    for (int y = y0; y < y1; ++y)
+        for (int x = x0; x < (x0 + x1) / 2; ++x) {
+            float* a = &samples_[(static_cast<std::size_t>(y) * sw_ + x) * 4];
+            float* b = &samples_[(static_cast<std::size_t>(y) * sw_ + (x0 + x1 - 1 - x)) * 4];
+            std::swap_ranges(a, a + 4, b);
+        }
+}
 
 void Canvas::mirrorLowerHalf(const Rect& area) {
-    const int x0 = static_cast<int>(std::lround(area.x0 * ss_)), x1 = static_cast<int>(std::lround(area.x1 * ss_));
-    const int y0 = static_cast<int>(std::lround(area.y0 * ss_)), y1 = static_cast<int>(std::lround(area.y1 * ss_));
+    const int x0 = static_cast<int>(std::lround(area.x0 * ss_)),
+              x1 = static_cast<int>(std::lround(area.x1 * ss_));
+    const int y0 = static_cast<int>(std::lround(area.y0 * ss_)),
+              y1 = static_cast<int>(std::lround(area.y1 * ss_));
     for (int y = (y0 + y1) / 2; y < y1; ++y)
         for (int x = x0; x < x1; ++x) {
             const int mx = x0 + x1 - 1 - x, my = y0 + y1 - 1 - y;
@@ -141,7 +169,9 @@ std::vector<unsigned char> Canvas::resolve(bool dither) const {
         for (int x = 0; x < width_; ++x) {
             float acc[4] = {0, 0, 0, 0};
             for (int sy = 0; sy < ss_; ++sy) {
-                const float* px = &samples_[((static_cast<std::size_t>(y) * ss_ + sy) * sw_ + static_cast<std::size_t>(x) * ss_) * 4];
+                const float* px = &samples_[((static_cast<std::size_t>(y) * ss_ + sy) * sw_ +
+                                             static_cast<std::size_t>(x) * ss_) *
+                                            4];
                 for (int sx = 0; sx < ss_; ++sx, px += 4)
                     for (int c = 0; c < 4; ++c) acc[c] += px[c];
             }

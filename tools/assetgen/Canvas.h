@@ -13,7 +13,7 @@
 namespace cascade::assetgen {
 
 class Canvas {
-public:
+  public:
     Canvas(int width, int height, int supersample);
 
     int width() const { return width_; }
@@ -24,11 +24,14 @@ public:
     // Fills shape grown by width / 2 in the dark colour, then shape itself: an inked outline.
     void fillOutlined(const Shape& shape, const Paint& paint, Color ink, float width);
     // Paints alpha profile(signed distance) wherever it is positive within reach of the shape.
-    void glow(const Shape& shape, const Paint& paint, float reach, const std::function<float(float)>& profile);
+    void glow(const Shape& shape, const Paint& paint, float reach,
+              const std::function<float(float)>& profile);
     // Removes the inside of the shape (destination-out).
     void erase(const Shape& shape);
     // Later drawing is limited to the inside of the clip shape until it is reset.
     void setClip(std::optional<Shape> clip);
+    // Mirrors area left to right.
+    void flipHorizontal(const Rect& area);
     // Replaces the lower half of area with its upper half turned by 180 degrees, like a court card.
     void mirrorLowerHalf(const Rect& area);
 
@@ -38,7 +41,7 @@ public:
     // Writes the image as PNG; false (with the reason on stderr) when the file cannot be written.
     bool savePng(const std::string& path, bool dither = false) const;
 
-private:
+  private:
     static void blend(float* px, const Color& c, float coverage);
     template <typename Coverage>
     void paintWith(const Rect& area, const Coverage& coverage, const Paint& paint);

@@ -46,14 +46,22 @@ std::vector<Pip> layout(int rank) {
         }
     };
     switch (rank) {
-        case 2: pips = {{kMid, 0}, {kMid, 1}}; break;
-        case 3: pips = {{kMid, 0}, {kMid, 0.5f}, {kMid, 1}}; break;
-        case 4: pips.assign(sideTopBottom.begin(), sideTopBottom.end()); break;
+        case 2:
+            pips = {{kMid, 0}, {kMid, 1}};
+            break;
+        case 3:
+            pips = {{kMid, 0}, {kMid, 0.5f}, {kMid, 1}};
+            break;
+        case 4:
+            pips.assign(sideTopBottom.begin(), sideTopBottom.end());
+            break;
         case 5:
             pips.assign(sideTopBottom.begin(), sideTopBottom.end());
             pips.push_back({kMid, 0.5f});
             break;
-        case 6: sides({0, 0.5f, 1}); break;
+        case 6:
+            sides({0, 0.5f, 1});
+            break;
         case 7:
             sides({0, 0.5f, 1});
             pips.push_back({kMid, 0.25f});
@@ -72,18 +80,24 @@ std::vector<Pip> layout(int rank) {
             pips.push_back({kMid, 1.0f / 6.0f});
             pips.push_back({kMid, 5.0f / 6.0f});
             break;
-        default: break;
+        default:
+            break;
     }
     return pips;
 }
 
 std::string rankText(int rank) {
     switch (rank) {
-        case 1: return "A";
-        case 11: return "J";
-        case 12: return "Q";
-        case 13: return "K";
-        default: return std::to_string(rank);
+        case 1:
+            return "A";
+        case 11:
+            return "J";
+        case 12:
+            return "Q";
+        case 13:
+            return "K";
+        default:
+            return std::to_string(rank);
     }
 }
 
@@ -97,7 +111,8 @@ void CardFacePainter::paintPaper(Canvas& canvas, const Rect& card) {
     // The edge is only a band (reaching a pixel under the face so no seam shows through), which keeps
     // the full-card work to a single fill.
     canvas.fill(outer - face.grown(-1.0f), Color::hex(0xB9B2A4));
-    canvas.fill(face, Paint::linear({0, card.y0}, {0, card.y1}, {{0.0f, Color::hex(0xFFFEFA)}, {1.0f, Color::hex(0xF6F1E6)}}));
+    canvas.fill(face, Paint::linear({0, card.y0}, {0, card.y1},
+                                    {{0.0f, Color::hex(0xFFFEFA)}, {1.0f, Color::hex(0xF6F1E6)}}));
 }
 
 Paint CardFacePainter::suitPaint(int suit, float top, float bottom) {
@@ -126,7 +141,8 @@ Canvas CardFacePainter::paint(int suit, int rank) const {
 }
 
 void CardFacePainter::paintIndices(Canvas& canvas, int suit, int rank) const {
-    Shape rankShape = fonts_.text(FontLibrary::Face::SansBold, rankText(rank), kRankCap, rank == 10 ? -0.18f : 0.0f);
+    Shape rankShape =
+        fonts_.text(FontLibrary::Face::SansBold, rankText(rank), kRankCap, rank == 10 ? -0.18f : 0.0f);
     // Two-digit ranks are narrowed so they stay inside the corner column.
     if (rank == 10) rankShape = rankShape.scaled(Vec2{0.7f, 1.0f});
     const Shape top = rankShape.translated({kIndexX, kRankY}) |
@@ -175,7 +191,8 @@ void CardFacePainter::paintSpadeAce(Canvas& canvas) const {
     const Rect band = Rect::around({kCenter.x, c.y + h * 0.43f}, {92.0f, 15.0f});
     const Shape ribbon = Shape::box(band, 4.0f);
     canvas.fillOutlined(ribbon, Color::hex(0xFFFBF0), gold, 2.4f);
-    canvas.fill(fonts_.text(FontLibrary::Face::SerifBold, "CASCADE", 13.0f, 0.35f).translated(band.center()), ink);
+    canvas.fill(fonts_.text(FontLibrary::Face::SerifBold, "CASCADE", 13.0f, 0.35f).translated(band.center()),
+                ink);
 }
 
 }  // namespace cascade::assetgen

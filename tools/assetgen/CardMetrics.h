@@ -12,9 +12,12 @@ struct CardMetrics {
     static constexpr int kHaloMargin = 30;
     static constexpr int kSupersample = 3;
 
-    static constexpr Rect card() { return {0.0f, 0.0f, static_cast<float>(kWidth), static_cast<float>(kHeight)}; }
+    static constexpr Rect card() {
+        return {0.0f, 0.0f, static_cast<float>(kWidth), static_cast<float>(kHeight)};
+    }
     static constexpr Rect cardInHalo() {
-        return Rect::fromSize(kHaloMargin, kHaloMargin, static_cast<float>(kWidth), static_cast<float>(kHeight));
+        return Rect::fromSize(kHaloMargin, kHaloMargin, static_cast<float>(kWidth),
+                              static_cast<float>(kHeight));
     }
 };
 

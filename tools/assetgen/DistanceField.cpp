@@ -9,8 +9,8 @@ namespace {
 constexpr double kFar = 1e20;
 
 // Felzenszwalb-Huttenlocher squared distance transform of one line.
-void transformLine(const std::vector<double>& f, std::vector<double>& d, std::vector<int>& v, std::vector<double>& z,
-                   int n) {
+void transformLine(const std::vector<double>& f, std::vector<double>& d, std::vector<int>& v,
+                   std::vector<double>& z, int n) {
     int k = 0;
     v[0] = 0;
     z[0] = -kFar;
@@ -97,7 +97,8 @@ float DistanceField::sample(Vec2 p) const {
     const float cx = std::clamp(p.x, origin_.x, origin_.x + static_cast<float>(columns_ - 1) * cell_);
     const float cy = std::clamp(p.y, origin_.y, origin_.y + static_cast<float>(rows_ - 1) * cell_);
     const float gx = (cx - origin_.x) / cell_, gy = (cy - origin_.y) / cell_;
-    const int ix = std::min(static_cast<int>(gx), columns_ - 2), iy = std::min(static_cast<int>(gy), rows_ - 2);
+    const int ix = std::min(static_cast<int>(gx), columns_ - 2),
+              iy = std::min(static_cast<int>(gy), rows_ - 2);
     const float fx = gx - static_cast<float>(ix), fy = gy - static_cast<float>(iy);
     const float* row0 = &values_[static_cast<std::size_t>(iy * columns_ + ix)];
     const float* row1 = row0 + columns_;

@@ -31,7 +31,8 @@ void blitAlpha(SDL_Surface* glyphs, Mask& mask, int left, int top) {
     if (!argb) return;
     SDL_LockSurface(argb);
     for (int y = 0; y < argb->h; ++y) {
-        const auto* row = reinterpret_cast<const std::uint32_t*>(static_cast<const unsigned char*>(argb->pixels) + y * argb->pitch);
+        const auto* row = reinterpret_cast<const std::uint32_t*>(
+            static_cast<const unsigned char*>(argb->pixels) + y * argb->pitch);
         for (int x = 0; x < argb->w; ++x) {
             const int mx = left + x, my = top + y;
             if (mx < 0 || my < 0 || mx >= mask.width || my >= mask.height) continue;
@@ -66,10 +67,14 @@ FontLibrary::~FontLibrary() {
 
 std::string FontLibrary::path(Face face) const {
     switch (face) {
-        case Face::Sans: return dir_ + "/DejaVuSans.ttf";
-        case Face::SansBold: return dir_ + "/DejaVuSans-Bold.ttf";
-        case Face::Serif: return dir_ + "/DejaVuSerif.ttf";
-        case Face::SerifBold: return dir_ + "/DejaVuSerif-Bold.ttf";
+        case Face::Sans:
+            return dir_ + "/DejaVuSans.ttf";
+        case Face::SansBold:
+            return dir_ + "/DejaVuSans-Bold.ttf";
+        case Face::Serif:
+            return dir_ + "/DejaVuSerif.ttf";
+        case Face::SerifBold:
+            return dir_ + "/DejaVuSerif-Bold.ttf";
     }
     return {};
 }
@@ -92,7 +97,8 @@ Shape FontLibrary::text(Face face, const std::string& utf8, float capHeight, flo
 }
 
 Shape FontLibrary::render(Face face, const std::string& utf8, float capHeight, float tracking) const {
-    const int points = std::clamp(static_cast<int>(std::lround(capHeight * kOversample / kCapPerPoint)), 8, 720);
+    const int points =
+        std::clamp(static_cast<int>(std::lround(capHeight * kOversample / kCapPerPoint)), 8, 720);
     Mask mask;
     float capPixels = 0.0f, baseline = 0.0f;
     {

@@ -12,7 +12,9 @@ constexpr float kPi = std::numbers::pi_v<float>;
 constexpr Vec2 kC{64.0f, 64.0f};
 constexpr float kStroke = 13.0f;
 
-Shape rounded(const Shape& s, float r) { return s.grown(-r).grown(r); }
+Shape rounded(const Shape& s, float r) {
+    return s.grown(-r).grown(r);
+}
 
 // A solid arrow head whose point lies at tip, pointing along direction.
 Shape arrowHead(Vec2 tip, Vec2 direction, float length, float halfWidth) {
@@ -30,16 +32,18 @@ Shape circularArrow(Vec2 c, float radius, float start, float sweep, float width)
     const float trimmed = sweep - dir * (headLength * 0.6f / radius);
     const Vec2 tip = c + Vec2::polar(radius, end);
     const Vec2 tangent = Vec2{-std::sin(end), std::cos(end)} * dir;
-    return Shape::arc(c, radius, start, trimmed, width) | arrowHead(tip + tangent * 4.0f, tangent, headLength, width * 1.35f);
+    return Shape::arc(c, radius, start, trimmed, width) |
+           arrowHead(tip + tangent * 4.0f, tangent, headLength, width * 1.35f);
 }
 
 Shape phone(Vec2 c, Vec2 half) {
     const Shape body = Shape::box(Rect::around(c, half), 10.0f);
     const bool tall = half.y > half.x;
     const Vec2 button = tall ? c + Vec2{0.0f, half.y - 9.0f} : c + Vec2{half.x - 9.0f, 0.0f};
-    const Shape screen = Shape::box(Rect::around(tall ? c - Vec2{0.0f, 4.0f} : c - Vec2{4.0f, 0.0f},
-                                                 tall ? Vec2{half.x - 8.0f, half.y - 17.0f} : Vec2{half.x - 17.0f, half.y - 8.0f}),
-                                    3.0f);
+    const Shape screen = Shape::box(
+        Rect::around(tall ? c - Vec2{0.0f, 4.0f} : c - Vec2{4.0f, 0.0f},
+                     tall ? Vec2{half.x - 8.0f, half.y - 17.0f} : Vec2{half.x - 17.0f, half.y - 8.0f}),
+        3.0f);
     return (body - screen) - Shape::circle(button, 3.2f);
 }
 
@@ -47,7 +51,8 @@ Shape gear() {
     std::vector<Shape> parts{Shape::circle(kC, 38.0f)};
     for (int i = 0; i < 8; ++i) {
         const float a = static_cast<float>(i) * kPi / 4.0f;
-        parts.push_back(Shape::box(Rect::around(kC + Vec2{0.0f, -46.0f}, {9.5f, 12.0f}), 3.0f).rotated(a, kC));
+        parts.push_back(
+            Shape::box(Rect::around(kC + Vec2{0.0f, -46.0f}, {9.5f, 12.0f}), 3.0f).rotated(a, kC));
     }
     return Shape::unite(parts) - Shape::circle(kC, 17.0f);
 }
@@ -57,7 +62,8 @@ Shape trophy() {
     cup.lineTo({64.0f, 20.0f}).mirrorX(64.0f);
     Path bowl({34.0f, 20.0f});
     bowl.cubicTo({34.0f, 56.0f}, {48.0f, 74.0f}, {64.0f, 74.0f}).mirrorX(64.0f);
-    const Shape handles = Shape::arc({34.0f, 40.0f}, 15.0f, kPi * 0.5f, kPi, 9.0f) | Shape::arc({94.0f, 40.0f}, 15.0f, -kPi * 0.5f, kPi, 9.0f);
+    const Shape handles = Shape::arc({34.0f, 40.0f}, 15.0f, kPi * 0.5f, kPi, 9.0f) |
+                          Shape::arc({94.0f, 40.0f}, 15.0f, -kPi * 0.5f, kPi, 9.0f);
     const Shape stem = Shape::box({57.0f, 70.0f, 71.0f, 94.0f}, 2.0f);
     const Shape base = Shape::box({38.0f, 92.0f, 90.0f, 108.0f}, 5.0f);
     return rounded(bowl.fill(), 2.0f) | handles | stem | base;
@@ -73,13 +79,15 @@ Shape wand() {
         }
         return p.fill();
     };
-    return stick | sparkle({88.0f, 40.0f}, 26.0f) | sparkle({46.0f, 26.0f}, 13.0f) | sparkle({106.0f, 84.0f}, 13.0f) |
-           Shape::circle({110.0f, 18.0f}, 5.0f);
+    return stick | sparkle({88.0f, 40.0f}, 26.0f) | sparkle({46.0f, 26.0f}, 13.0f) |
+           sparkle({106.0f, 84.0f}, 13.0f) | Shape::circle({110.0f, 18.0f}, 5.0f);
 }
 
 Shape link() {
     const auto chain = [](Vec2 c) {
-        return Shape::capsule(c + Vec2{-16.0f, 0.0f}, c + Vec2{16.0f, 0.0f}, 17.0f).outline(11.0f).rotated(-kPi * 0.25f, c);
+        return Shape::capsule(c + Vec2{-16.0f, 0.0f}, c + Vec2{16.0f, 0.0f}, 17.0f)
+            .outline(11.0f)
+            .rotated(-kPi * 0.25f, c);
     };
     const Shape a = chain({48.0f, 80.0f}), b = chain({80.0f, 48.0f});
     // Cut each link where the other passes over it so they read as interlocked.
@@ -89,31 +97,58 @@ Shape link() {
 }  // namespace
 
 const std::vector<std::string>& IconPainter::names() {
-    static const std::vector<std::string> list{"pause", "play",  "home",  "restart", "gear", "sound", "trophy", "close", "wand",
-                                               "orientation_auto", "orientation_landscape", "orientation_portrait", "star",
-                                               "check", "link"};
+    static const std::vector<std::string> list{"pause",
+                                               "play",
+                                               "home",
+                                               "restart",
+                                               "gear",
+                                               "sound",
+                                               "trophy",
+                                               "close",
+                                               "wand",
+                                               "orientation_auto",
+                                               "orientation_landscape",
+                                               "orientation_portrait",
+                                               "star",
+                                               "check",
+                                               "link"};
     return list;
 }
 
 Shape IconPainter::shape(const std::string& name) {
-    if (name == "pause") return Shape::box({32.0f, 26.0f, 56.0f, 102.0f}, 6.0f) | Shape::box({72.0f, 26.0f, 96.0f, 102.0f}, 6.0f);
-    if (name == "play") return rounded(Shape::polygon({{38.0f, 22.0f}, {106.0f, 64.0f}, {38.0f, 106.0f}}), 7.0f);
+    if (name == "pause")
+        return Shape::box({32.0f, 26.0f, 56.0f, 102.0f}, 6.0f) |
+               Shape::box({72.0f, 26.0f, 96.0f, 102.0f}, 6.0f);
+    if (name == "play")
+        return rounded(Shape::polygon({{38.0f, 22.0f}, {106.0f, 64.0f}, {38.0f, 106.0f}}), 7.0f);
     if (name == "home") {
         const Shape roof = Shape::stroke({{16.0f, 64.0f}, {64.0f, 20.0f}, {112.0f, 64.0f}}, kStroke + 1.0f);
-        const Shape walls = Path({32.0f, 56.0f}).lineTo({64.0f, 28.0f}).lineTo({96.0f, 56.0f}).lineTo({96.0f, 108.0f})
-                                .lineTo({32.0f, 108.0f}).fill();
+        const Shape walls = Path({32.0f, 56.0f})
+                                .lineTo({64.0f, 28.0f})
+                                .lineTo({96.0f, 56.0f})
+                                .lineTo({96.0f, 108.0f})
+                                .lineTo({32.0f, 108.0f})
+                                .fill();
         const Shape door = Shape::box({54.0f, 76.0f, 74.0f, 112.0f}, 4.0f);
         return roof | (rounded(walls, 4.0f) - door);
     }
     if (name == "restart") return circularArrow(kC, 38.0f, -kPi * 0.5f + 0.55f, 2.0f * kPi - 1.5f, kStroke);
     if (name == "gear") return gear();
     if (name == "sound") {
-        const Shape speaker = rounded(Shape::polygon({{16.0f, 46.0f}, {36.0f, 46.0f}, {62.0f, 22.0f}, {62.0f, 106.0f}, {36.0f, 82.0f}, {16.0f, 82.0f}}), 4.0f);
-        return speaker | Shape::arc({62.0f, 64.0f}, 22.0f, -0.8f, 1.6f, 10.0f) | Shape::arc({62.0f, 64.0f}, 42.0f, -0.8f, 1.6f, 10.0f);
+        const Shape speaker = rounded(Shape::polygon({{16.0f, 46.0f},
+                                                      {36.0f, 46.0f},
+                                                      {62.0f, 22.0f},
+                                                      {62.0f, 106.0f},
+                                                      {36.0f, 82.0f},
+                                                      {16.0f, 82.0f}}),
+                                      4.0f);
+        return speaker | Shape::arc({62.0f, 64.0f}, 22.0f, -0.8f, 1.6f, 10.0f) |
+               Shape::arc({62.0f, 64.0f}, 42.0f, -0.8f, 1.6f, 10.0f);
     }
     if (name == "trophy") return trophy();
     if (name == "close")
-        return Shape::capsule({32.0f, 32.0f}, {96.0f, 96.0f}, kStroke * 0.6f) | Shape::capsule({96.0f, 32.0f}, {32.0f, 96.0f}, kStroke * 0.6f);
+        return Shape::capsule({32.0f, 32.0f}, {96.0f, 96.0f}, kStroke * 0.6f) |
+               Shape::capsule({96.0f, 32.0f}, {32.0f, 96.0f}, kStroke * 0.6f);
     if (name == "wand") return wand();
     if (name == "orientation_auto")
         return phone(kC, {22.0f, 36.0f}) | circularArrow(kC, 52.0f, -kPi * 0.5f + 0.55f, kPi * 0.6f, 9.0f) |
@@ -121,7 +156,8 @@ Shape IconPainter::shape(const std::string& name) {
     if (name == "orientation_landscape") return phone(kC, {52.0f, 30.0f});
     if (name == "orientation_portrait") return phone(kC, {30.0f, 52.0f});
     if (name == "star") return rounded(Shape::star({64.0f, 68.0f}, 5, 56.0f, 24.0f, 0.0f), 3.0f);
-    if (name == "check") return Shape::stroke({{22.0f, 66.0f}, {50.0f, 94.0f}, {106.0f, 36.0f}}, kStroke + 3.0f);
+    if (name == "check")
+        return Shape::stroke({{22.0f, 66.0f}, {50.0f, 94.0f}, {106.0f, 36.0f}}, kStroke + 3.0f);
     if (name == "link") return link();
     return Shape([](Vec2) { return 1e6f; }, Rect{});
 }

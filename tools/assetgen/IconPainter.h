@@ -8,13 +8,13 @@
 namespace cascade::assetgen {
 
 class IconPainter {
-public:
+  public:
     // The icon names, as their files are named.
     static const std::vector<std::string>& names();
     // An empty canvas for an unknown name.
     static Canvas paint(const std::string& name);
 
-private:
+  private:
     static Shape shape(const std::string& name);
 };
 

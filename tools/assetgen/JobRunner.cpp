@@ -14,7 +14,8 @@ bool JobRunner::runAll(const std::vector<std::function<bool()>>& tasks, unsigned
             if (!tasks[i]()) ok = false;
     };
     std::vector<std::thread> pool;
-    const unsigned count = std::clamp(threads, 1u, static_cast<unsigned>(std::max<std::size_t>(tasks.size(), 1)));
+    const unsigned count =
+        std::clamp(threads, 1u, static_cast<unsigned>(std::max<std::size_t>(tasks.size(), 1)));
     for (unsigned t = 1; t < count; ++t) pool.emplace_back(worker);
     worker();
     for (auto& t : pool) t.join();

@@ -15,7 +15,9 @@ constexpr Color kGoldInk = Color::hex(0x3A2606);
 
 Paint goldLetters(float top, float bottom) {
     return Paint::linear({0, top}, {0, bottom},
-                         {{0.0f, Color::hex(0xFFFBE8)}, {0.38f, Color::hex(0xFFE08A)}, {0.62f, Color::hex(0xE3AE3C)},
+                         {{0.0f, Color::hex(0xFFFBE8)},
+                          {0.38f, Color::hex(0xFFE08A)},
+                          {0.62f, Color::hex(0xE3AE3C)},
                           {1.0f, Color::hex(0xA8741A)}});
 }
 
@@ -37,7 +39,9 @@ void LogoPainter::paintFan(Canvas& canvas) {
         const Shape paper = place(Shape::box(card, 9.0f));
         canvas.glow(paper.translated({3.0f, 6.0f}), Color::black(), 16.0f, softShadow(0.35f, 8.0f));
         canvas.fill(paper, Color::hex(0xB9B2A4));
-        canvas.fill(paper.grown(-1.4f), Paint::linear({0, 70}, {0, 230}, {{0.0f, Color::hex(0xFFFEFA)}, {1.0f, Color::hex(0xF2ECDF)}}));
+        canvas.fill(
+            paper.grown(-1.4f),
+            Paint::linear({0, 70}, {0, 230}, {{0.0f, Color::hex(0xFFFEFA)}, {1.0f, Color::hex(0xF2ECDF)}}));
         canvas.fill(paper.grown(-6.0f).outline(1.2f), Color::hex(0xD9B45A));
         const int suit = order[i];
         const Color ink = SuitGlyph::ink(suit);
@@ -63,14 +67,16 @@ Canvas LogoPainter::paint() const {
     canvas.fill(title.grown(2.0f), Color::hex(0xFFF3C9));
     canvas.fill(title, goldLetters(b.y0, b.y1));
     // A faint shine across the upper part of the letters.
-    canvas.fill(title.grown(-3.0f) & Shape::ellipse({b.center().x, b.y0 - 40.0f}, {b.width() * 0.7f, 95.0f}), Color::white(0.25f));
+    canvas.fill(title.grown(-3.0f) & Shape::ellipse({b.center().x, b.y0 - 40.0f}, {b.width() * 0.7f, 95.0f}),
+                Color::white(0.25f));
 
     // Rule with the four suits under the title.
     const float y = b.y1 + 44.0f, mid = b.center().x;
     const Color gold = Color::hex(0xE9BF55);
     const float gap = 34.0f, half = 2.0f * gap;
     for (float side : {-1.0f, 1.0f}) {
-        const Shape rule = Shape::capsule({mid + side * (half + 22.0f), y}, {mid + side * (b.width() * 0.5f), y}, 2.0f);
+        const Shape rule =
+            Shape::capsule({mid + side * (half + 22.0f), y}, {mid + side * (b.width() * 0.5f), y}, 2.0f);
         canvas.glow(rule.translated({0.0f, 3.0f}), Color::black(), 8.0f, softShadow(0.35f, 4.0f));
         canvas.fill(rule, gold);
     }

@@ -68,21 +68,27 @@ SoundBuffer MusicComposer::victory() {
         const double start = bar * 4.0;
         double at = start;
         for (const Note& n : kMelody[static_cast<std::size_t>(bar)]) {
-            song.mix(Synth::tone(Synth::noteHz(n.midi), beat(n.beats) + 0.35, kBell, 0.004, 0.28), beat(at), 0.42f);
-            song.mix(Synth::tone(Synth::noteHz(n.midi + 12), beat(n.beats) + 0.2, kBell, 0.002, 0.12), beat(at), 0.06f);
+            song.mix(Synth::tone(Synth::noteHz(n.midi), beat(n.beats) + 0.35, kBell, 0.004, 0.28), beat(at),
+                     0.42f);
+            song.mix(Synth::tone(Synth::noteHz(n.midi + 12), beat(n.beats) + 0.2, kBell, 0.002, 0.12),
+                     beat(at), 0.06f);
             at += n.beats;
         }
         for (double b : {0.0, 1.5, 2.0, 3.5}) {
             const float level = b == 0.0 || b == 2.0 ? 0.13f : 0.07f;
             for (int midi : kChords[static_cast<std::size_t>(bar)])
-                song.mix(Synth::tone(Synth::noteHz(midi), beat(1.6), kPiano, 0.012, 0.45), beat(start + b), level);
+                song.mix(Synth::tone(Synth::noteHz(midi), beat(1.6), kPiano, 0.012, 0.45), beat(start + b),
+                         level);
         }
         const int root = kRoots[static_cast<std::size_t>(bar)];
-        const std::array<std::pair<double, int>, 4> bass{{{0.0, root}, {1.5, root}, {2.0, root + 7}, {3.0, root + 12}}};
-        for (const auto& [b, midi] : bass) song.mix(Synth::tone(Synth::noteHz(midi), beat(0.9), kBass, 0.006, 0.22), beat(start + b), 0.3f);
+        const std::array<std::pair<double, int>, 4> bass{
+            {{0.0, root}, {1.5, root}, {2.0, root + 7}, {3.0, root + 12}}};
+        for (const auto& [b, midi] : bass)
+            song.mix(Synth::tone(Synth::noteHz(midi), beat(0.9), kBass, 0.006, 0.22), beat(start + b), 0.3f);
 
         // Drums: kick on 1 and 3, a soft clap on 2 and 4, hats on the off-beats.
-        for (double b : {0.0, 2.0}) song.mix(Synth::glide(140.0, 48.0, 0.3, 0.025, 0.1), beat(start + b), 0.55f);
+        for (double b : {0.0, 2.0})
+            song.mix(Synth::glide(140.0, 48.0, 0.3, 0.025, 0.1), beat(start + b), 0.55f);
         for (double b : {1.0, 3.0}) {
             SoundBuffer clap = Synth::noise(0.14, static_cast<std::uint32_t>(bar * 8 + static_cast<int>(b)));
             Synth::sweep(clap, Synth::Filter::Bandpass, 1800.0, 1400.0, 0.9);

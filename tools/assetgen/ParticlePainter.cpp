@@ -39,11 +39,13 @@ Canvas ParticlePainter::star() {
     const float reach = 29.0f, pinch = 3.0f;
     Path p(c + Vec2{0.0f, -reach});
     for (int i = 1; i <= 4; ++i) {
-        const float a = -std::numbers::pi_v<float> * 0.5f + static_cast<float>(i) * std::numbers::pi_v<float> * 0.5f;
+        const float a =
+            -std::numbers::pi_v<float> * 0.5f + static_cast<float>(i) * std::numbers::pi_v<float> * 0.5f;
         p.quadTo(c + Vec2::polar(pinch, a - std::numbers::pi_v<float> * 0.25f), c + Vec2::polar(reach, a));
     }
     const Shape rays = p.fill();
-    canvas.glow(Shape::circle(c, 0.0f), Color::white(), 30.0f, [](float r) { return 0.75f * std::exp(-(r * r) / 90.0f); });
+    canvas.glow(Shape::circle(c, 0.0f), Color::white(), 30.0f,
+                [](float r) { return 0.75f * std::exp(-(r * r) / 90.0f); });
     canvas.glow(rays, Color::white(), 6.0f, halo(0.5f, 2.5f));
     canvas.fill(rays, Color::white());
     return canvas;

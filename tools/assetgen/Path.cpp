@@ -22,7 +22,8 @@ Path& Path::cubicTo(Vec2 c1, Vec2 c2, Vec2 end) {
     const Vec2 start = points_.back();
     for (int i = 1; i <= kCurveSteps; ++i) {
         const float t = static_cast<float>(i) / kCurveSteps, u = 1.0f - t;
-        points_.push_back(start * (u * u * u) + c1 * (3.0f * u * u * t) + c2 * (3.0f * u * t * t) + end * (t * t * t));
+        points_.push_back(start * (u * u * u) + c1 * (3.0f * u * u * t) + c2 * (3.0f * u * t * t) +
+                          end * (t * t * t));
     }
     return *this;
 }
@@ -42,6 +43,8 @@ Shape Path::fill() const {
     return Shape::polygon(std::move(pts));
 }
 
-Shape Path::stroke(float width) const { return Shape::stroke(points_, width); }
+Shape Path::stroke(float width) const {
+    return Shape::stroke(points_, width);
+}
 
 }  // namespace cascade::assetgen

@@ -13,7 +13,9 @@ struct Rect {
     float y1 = 0.0f;
 
     static constexpr Rect fromSize(float x, float y, float w, float h) { return {x, y, x + w, y + h}; }
-    static constexpr Rect around(Vec2 c, Vec2 half) { return {c.x - half.x, c.y - half.y, c.x + half.x, c.y + half.y}; }
+    static constexpr Rect around(Vec2 c, Vec2 half) {
+        return {c.x - half.x, c.y - half.y, c.x + half.x, c.y + half.y};
+    }
     constexpr bool empty() const { return x0 > x1 || y0 > y1; }
     constexpr float width() const { return x1 - x0; }
     constexpr float height() const { return y1 - y0; }

@@ -33,7 +33,8 @@ float boxDistance(const Rect& b, Vec2 p) {
 Rect transformedBounds(const Rect& b, const std::function<Vec2(Vec2)>& map) {
     if (b.empty()) return b;
     Rect r;
-    for (Vec2 c : {Vec2{b.x0, b.y0}, Vec2{b.x1, b.y0}, Vec2{b.x0, b.y1}, Vec2{b.x1, b.y1}}) r = r.include(map(c));
+    for (Vec2 c : {Vec2{b.x0, b.y0}, Vec2{b.x1, b.y0}, Vec2{b.x0, b.y1}, Vec2{b.x1, b.y1}})
+        r = r.include(map(c));
     return r;
 }
 
@@ -42,7 +43,8 @@ Rect transformedBounds(const Rect& b, const std::function<Vec2(Vec2)>& map) {
 Shape::Shape(Sdf sdf, Rect bounds) : sdf_(std::make_shared<const Sdf>(std::move(sdf))), bounds_(bounds) {}
 
 Shape Shape::circle(Vec2 center, float radius) {
-    return Shape([=](Vec2 p) { return (p - center).length() - radius; }, Rect::around(center, {radius, radius}));
+    return Shape([=](Vec2 p) { return (p - center).length() - radius; },
+                 Rect::around(center, {radius, radius}));
 }
 
 Shape Shape::ellipse(Vec2 center, Vec2 radii) {
@@ -87,7 +89,7 @@ Shape Shape::polygon(std::vector<Vec2> points) {
                 const float len2 = e.dot(e);
                 const Vec2 b = w - e * (len2 > 0.0f ? std::clamp(w.dot(e) / len2, 0.0f, 1.0f) : 0.0f);
                 d = std::min(d, b.dot(b));
-                const bool c1 = p.y >= v[i].y, c2 = p.y < v[j].y, c3 = e.x * w.y > e.y * w.x;
+                const bool c1 = p.y >= v[i].y, c2 = p.y<v[j].y, c3 = e.x * w.y> e.y * w.x;
                 if ((c1 && c2 && c3) || (!c1 && !c2 && !c3)) s = -s;
             }
             return s * std::sqrt(d);
@@ -131,7 +133,8 @@ Shape Shape::star(Vec2 center, int points, float outerRadius, float innerRadius,
     const float step = std::numbers::pi_v<float> / static_cast<float>(points);
     for (int i = 0; i < points * 2; ++i) {
         const float radius = i % 2 == 0 ? outerRadius : innerRadius;
-        v.push_back(center + Vec2::polar(radius, rotation - std::numbers::pi_v<float> * 0.5f + step * static_cast<float>(i)));
+        v.push_back(center + Vec2::polar(radius, rotation - std::numbers::pi_v<float> * 0.5f +
+                                                     step * static_cast<float>(i)));
     }
     return polygon(std::move(v));
 }
@@ -195,28 +198,34 @@ Shape Shape::grown(float amount) const {
 }
 
 Shape Shape::outline(float width) const {
-    return Shape([a = sdf_, r = width * 0.5f](Vec2 p) { return std::abs((*a)(p)) - r; }, bounds_.expanded(width * 0.5f));
+    return Shape([a = sdf_, r = width * 0.5f](Vec2 p) { return std::abs((*a)(p)) - r; },
+                 bounds_.expanded(width * 0.5f));
 }
 
 Shape Shape::translated(Vec2 offset) const {
-    const Rect b = bounds_.empty() ? bounds_ : Rect{bounds_.x0 + offset.x, bounds_.y0 + offset.y, bounds_.x1 + offset.x, bounds_.y1 + offset.y};
+    const Rect b = bounds_.empty() ? bounds_
+                                   : Rect{bounds_.x0 + offset.x, bounds_.y0 + offset.y, bounds_.x1 + offset.x,
+                                          bounds_.y1 + offset.y};
     return Shape([a = sdf_, offset](Vec2 p) { return (*a)(p - offset); }, b);
 }
 
 Shape Shape::rotated(float radians, Vec2 pivot) const {
     const Rect b = transformedBounds(bounds_, [&](Vec2 q) { return pivot + (q - pivot).rotated(radians); });
-    return Shape([a = sdf_, radians, pivot](Vec2 p) { return (*a)(pivot + (p - pivot).rotated(-radians)); }, b);
+    return Shape([a = sdf_, radians, pivot](Vec2 p) { return (*a)(pivot + (p - pivot).rotated(-radians)); },
+                 b);
 }
 
 Shape Shape::scaled(float factor, Vec2 pivot) const {
     const Rect b = transformedBounds(bounds_, [&](Vec2 q) { return pivot + (q - pivot) * factor; });
-    return Shape([a = sdf_, factor, pivot](Vec2 p) { return (*a)(pivot + (p - pivot) / factor) * factor; }, b);
+    return Shape([a = sdf_, factor, pivot](Vec2 p) { return (*a)(pivot + (p - pivot) / factor) * factor; },
+                 b);
 }
 
 Shape Shape::scaled(Vec2 factors, Vec2 pivot) const {
     const Rect b = transformedBounds(bounds_, [&](Vec2 q) { return pivot + (q - pivot) * factors; });
     const float k = std::min(std::abs(factors.x), std::abs(factors.y));
-    return Shape([a = sdf_, factors, pivot, k](Vec2 p) { return (*a)(pivot + (p - pivot) / factors) * k; }, b);
+    return Shape([a = sdf_, factors, pivot, k](Vec2 p) { return (*a)(pivot + (p - pivot) / factors) * k; },
+                 b);
 }
 
 Shape Shape::cached(float cellSize, float margin) const {

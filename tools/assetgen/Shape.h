@@ -13,7 +13,7 @@ namespace cascade::assetgen {
 class DistanceField;
 
 class Shape {
-public:
+  public:
     using Sdf = std::function<float(Vec2)>;
 
     Shape(Sdf sdf, Rect bounds);
@@ -44,8 +44,8 @@ public:
     Shape operator&(const Shape& o) const;  // intersection
     Shape operator-(const Shape& o) const;  // this without o
     Shape smoothUnion(const Shape& o, float radius) const;
-    Shape grown(float amount) const;    // outward offset (negative shrinks)
-    Shape outline(float width) const;   // band of the given width centred on the edge
+    Shape grown(float amount) const;   // outward offset (negative shrinks)
+    Shape outline(float width) const;  // band of the given width centred on the edge
     Shape translated(Vec2 offset) const;
     Shape rotated(float radians, Vec2 pivot = {}) const;
     Shape scaled(float factor, Vec2 pivot = {}) const;
@@ -54,7 +54,7 @@ public:
     // Samples the shape once into a grid so later lookups cost the same whatever its complexity.
     Shape cached(float cellSize, float margin) const;
 
-private:
+  private:
     std::shared_ptr<const Sdf> sdf_;
     Rect bounds_;
 };

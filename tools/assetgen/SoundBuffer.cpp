@@ -9,14 +9,16 @@ SoundBuffer::SoundBuffer(double seconds) : samples_(indexOf(std::max(seconds, 0.
 
 void SoundBuffer::mix(const SoundBuffer& other, double at, float gain) {
     const std::size_t start = indexOf(std::max(at, 0.0));
-    for (std::size_t i = 0; i < other.size() && start + i < size(); ++i) samples_[start + i] += other.samples_[i] * gain;
+    for (std::size_t i = 0; i < other.size() && start + i < size(); ++i)
+        samples_[start + i] += other.samples_[i] * gain;
 }
 
 void SoundBuffer::fade(double inMs, double outMs) {
     const std::size_t in = std::min(size(), indexOf(inMs / 1000.0));
     const std::size_t out = std::min(size(), indexOf(outMs / 1000.0));
     for (std::size_t i = 0; i < in; ++i) samples_[i] *= static_cast<float>(i) / static_cast<float>(in);
-    for (std::size_t i = 0; i < out; ++i) samples_[size() - 1 - i] *= static_cast<float>(i) / static_cast<float>(out);
+    for (std::size_t i = 0; i < out; ++i)
+        samples_[size() - 1 - i] *= static_cast<float>(i) / static_cast<float>(out);
 }
 
 float SoundBuffer::peak() const {

@@ -13,8 +13,8 @@ using Partials = std::vector<Synth::Partial>;
 // Warm, mostly-sine voice for the little melodic cues.
 const Partials kSoft{{1.0, 1.0f, 1.0}, {2.0, 0.25f, 0.6}, {3.0, 0.06f, 0.4}};
 
-SoundBuffer filteredNoise(double seconds, std::uint32_t seed, Synth::Filter type, double from, double to, double q, double attack,
-                          double decay) {
+SoundBuffer filteredNoise(double seconds, std::uint32_t seed, Synth::Filter type, double from, double to,
+                          double q, double attack, double decay) {
     SoundBuffer n = Synth::noise(seconds, seed);
     Synth::sweep(n, type, from, to, q);
     Synth::envelope(n, attack, decay);
@@ -75,8 +75,9 @@ SoundBuffer SoundDesigner::slide() {
 
 SoundBuffer SoundDesigner::suit() {
     SoundBuffer s(0.3);
-    s.mix(Synth::tone(Synth::noteHz(88), 0.3, {{1.0, 1.0f, 1.0}, {3.0, 0.12f, 0.4}}, 0.002, 0.09));          // E6
-    s.mix(Synth::tone(Synth::noteHz(95), 0.3, {{1.0, 0.7f, 1.0}, {2.0, 0.1f, 0.5}}, 0.002, 0.07), 0.035);   // B6
+    s.mix(Synth::tone(Synth::noteHz(88), 0.3, {{1.0, 1.0f, 1.0}, {3.0, 0.12f, 0.4}}, 0.002, 0.09));  // E6
+    s.mix(Synth::tone(Synth::noteHz(95), 0.3, {{1.0, 0.7f, 1.0}, {2.0, 0.1f, 0.5}}, 0.002, 0.07),
+          0.035);  // B6
     return finish(s, 1.0, 40.0);
 }
 
@@ -86,8 +87,8 @@ SoundBuffer SoundDesigner::turnDeck() {
     double t = 0.0, gap = 0.032;
     for (int i = 0; i < 16 && t < 0.36; ++i) {
         const float level = 0.45f + 0.55f * static_cast<float>(std::exp(-t / 0.18));
-        s.mix(filteredNoise(0.012, 100 + static_cast<std::uint32_t>(i), Synth::Filter::Bandpass, 2600.0 + 180.0 * (i % 4), 2200.0, 1.6,
-                            0.0005, 0.0022),
+        s.mix(filteredNoise(0.012, 100 + static_cast<std::uint32_t>(i), Synth::Filter::Bandpass,
+                            2600.0 + 180.0 * (i % 4), 2200.0, 1.6, 0.0005, 0.0022),
               t, level);
         t += gap;
         gap *= 0.93;
@@ -98,8 +99,8 @@ SoundBuffer SoundDesigner::turnDeck() {
 
 SoundBuffer SoundDesigner::loseScore() {
     SoundBuffer s(0.35);
-    s.mix(Synth::tone(Synth::noteHz(76), 0.18, kSoft, 0.006, 0.09));         // E5
-    s.mix(Synth::tone(Synth::noteHz(73), 0.19, kSoft, 0.006, 0.1), 0.16);    // C#5: a minor third down
+    s.mix(Synth::tone(Synth::noteHz(76), 0.18, kSoft, 0.006, 0.09));       // E5
+    s.mix(Synth::tone(Synth::noteHz(73), 0.19, kSoft, 0.006, 0.1), 0.16);  // C#5: a minor third down
     Synth::sweep(s, Synth::Filter::Lowpass, 3000.0, 2000.0, 0.7);
     return finish(s, 2.0, 40.0);
 }
@@ -108,14 +109,15 @@ SoundBuffer SoundDesigner::winScore() {
     SoundBuffer s(0.3);
     const Partials bright{{1.0, 1.0f, 1.0}, {2.0, 0.3f, 0.6}, {4.0, 0.08f, 0.3}};
     s.mix(Synth::tone(Synth::noteHz(84), 0.13, bright, 0.002, 0.05));        // C6
-    s.mix(Synth::tone(Synth::noteHz(91), 0.19, bright, 0.002, 0.07), 0.11);   // G6
+    s.mix(Synth::tone(Synth::noteHz(91), 0.19, bright, 0.002, 0.07), 0.11);  // G6
     return finish(s, 1.0, 35.0);
 }
 
 SoundBuffer SoundDesigner::ding() {
     SoundBuffer s(0.7);
     // Bell: inharmonic partials, the higher ones fading first, plus a soft strike.
-    const Partials bell{{1.0, 1.0f, 1.0}, {2.0, 0.45f, 0.55}, {2.76, 0.32f, 0.4}, {5.4, 0.14f, 0.22}, {8.93, 0.06f, 0.12}};
+    const Partials bell{
+        {1.0, 1.0f, 1.0}, {2.0, 0.45f, 0.55}, {2.76, 0.32f, 0.4}, {5.4, 0.14f, 0.22}, {8.93, 0.06f, 0.12}};
     s.mix(Synth::tone(Synth::noteHz(84), 0.7, bell, 0.0015, 0.26));
     s.mix(filteredNoise(0.01, 7, Synth::Filter::Bandpass, 5000.0, 5000.0, 1.5, 0.0003, 0.002), 0.0, 0.25f);
     return finish(s, 0.5, 60.0);

@@ -67,14 +67,20 @@ Shape SuitGlyph::placed(int suit, Vec2 center, float height, bool flipped) {
     return s.translated(center);
 }
 
-Color SuitGlyph::ink(int suit) { return isRed(suit) ? Color::hex(0xC8102E) : Color::hex(0x1A1A1A); }
+Color SuitGlyph::ink(int suit) {
+    return isRed(suit) ? Color::hex(0xC8102E) : Color::hex(0x1A1A1A);
+}
 
 float SuitGlyph::aspect(int suit) {
     switch (suit & 3) {
-        case Diamonds: return 0.76f;
-        case Hearts: return 1.0f;
-        case Spades: return 0.92f;
-        default: return 1.0f;
+        case Diamonds:
+            return 0.76f;
+        case Hearts:
+            return 1.0f;
+        case Spades:
+            return 0.92f;
+        default:
+            return 1.0f;
     }
 }
 

@@ -6,7 +6,7 @@
 namespace cascade::assetgen {
 
 class SuitGlyph {
-public:
+  public:
     enum Suit { Diamonds = 0, Hearts = 1, Spades = 2, Clubs = 3 };
 
     // Sampled once per process, so stamping many pips stays cheap.
@@ -18,7 +18,7 @@ public:
     // Width of the unit symbol (its height is 1).
     static float aspect(int suit);
 
-private:
+  private:
     static Shape build(int suit);
 };
 

@@ -12,16 +12,20 @@ constexpr double kTau = 2.0 * std::numbers::pi;
 
 Biquad design(Synth::Filter type, double hz, double q) {
     switch (type) {
-        case Synth::Filter::Lowpass: return Biquad::lowpass(hz, q);
-        case Synth::Filter::Highpass: return Biquad::highpass(hz, q);
-        case Synth::Filter::Bandpass: return Biquad::bandpass(hz, q);
+        case Synth::Filter::Lowpass:
+            return Biquad::lowpass(hz, q);
+        case Synth::Filter::Highpass:
+            return Biquad::highpass(hz, q);
+        case Synth::Filter::Bandpass:
+            return Biquad::bandpass(hz, q);
     }
     return Biquad::lowpass(hz, q);
 }
 
 }  // namespace
 
-SoundBuffer Synth::tone(double hz, double seconds, const std::vector<Partial>& partials, double attack, double decay) {
+SoundBuffer Synth::tone(double hz, double seconds, const std::vector<Partial>& partials, double attack,
+                        double decay) {
     SoundBuffer out(seconds);
     auto& s = out.samples();
     for (const Partial& p : partials) {
@@ -68,7 +72,8 @@ void Synth::envelope(SoundBuffer& sound, double attack, double decay) {
     auto& s = sound.samples();
     for (std::size_t i = 0; i < s.size(); ++i) {
         const double t = SoundBuffer::timeOf(i);
-        s[i] *= static_cast<float>((t < attack ? t / attack : 1.0) * std::exp(-std::max(t - attack, 0.0) / decay));
+        s[i] *= static_cast<float>((t < attack ? t / attack : 1.0) *
+                                   std::exp(-std::max(t - attack, 0.0) / decay));
     }
 }
 
@@ -77,11 +82,14 @@ void Synth::sweep(SoundBuffer& sound, Filter type, double fromHz, double toHz, d
     Biquad filter = design(type, fromHz, q);
     const double n = static_cast<double>(std::max<std::size_t>(s.size(), 1));
     for (std::size_t i = 0; i < s.size(); ++i) {
-        if (i % 32 == 0) filter.retune(design(type, fromHz * std::pow(toHz / fromHz, static_cast<double>(i) / n), q));
+        if (i % 32 == 0)
+            filter.retune(design(type, fromHz * std::pow(toHz / fromHz, static_cast<double>(i) / n), q));
         s[i] = filter.process(s[i]);
     }
 }
 
-double Synth::noteHz(int midi) { return 440.0 * std::pow(2.0, (midi - 69) / 12.0); }
+double Synth::noteHz(int midi) {
+    return 440.0 * std::pow(2.0, (midi - 69) / 12.0);
+}
 
 }  // namespace cascade::assetgen

@@ -8,16 +8,17 @@
 namespace cascade::assetgen {
 
 class Synth {
-public:
+  public:
     struct Partial {
-        double ratio;       // frequency relative to the fundamental
+        double ratio;  // frequency relative to the fundamental
         float gain;
         double decayScale;  // higher partials usually die away sooner
     };
     enum class Filter { Lowpass, Highpass, Bandpass };
 
     // A pitched tone: sum of sine partials, each with a linear attack and an exponential decay.
-    static SoundBuffer tone(double hz, double seconds, const std::vector<Partial>& partials, double attack, double decay);
+    static SoundBuffer tone(double hz, double seconds, const std::vector<Partial>& partials, double attack,
+                            double decay);
     // A sine whose pitch falls exponentially from one frequency to another (thumps, kicks).
     static SoundBuffer glide(double fromHz, double toHz, double seconds, double pitchTime, double decay);
     // White noise in -1..1 from a fixed seed.

@@ -18,7 +18,9 @@ constexpr float kW = CardMetrics::kWidth;
 constexpr float kH = CardMetrics::kHeight;
 constexpr Vec2 kCenter{kW * 0.5f, kH * 0.5f};
 
-Shape cardShape(const Rect& r) { return Shape::box(r, CardMetrics::kCornerRadius); }
+Shape cardShape(const Rect& r) {
+    return Shape::box(r, CardMetrics::kCornerRadius);
+}
 
 // Lines every spacing pixels across the plane at the given angle.
 Shape lines(float angle, float spacing, float width, Vec2 origin, const Rect& area) {
@@ -32,7 +34,9 @@ Shape lines(float angle, float spacing, float width, Vec2 origin, const Rect& ar
 }
 
 // Slot outline shared by the three empty-pile images.
-Shape slotOutline(float width) { return cardShape(CardMetrics::card().expanded(-width * 0.5f - 1.0f)).outline(width); }
+Shape slotOutline(float width) {
+    return cardShape(CardMetrics::card().expanded(-width * 0.5f - 1.0f)).outline(width);
+}
 
 }  // namespace
 
@@ -42,17 +46,20 @@ Canvas TablePainter::back() const {
     Canvas canvas(CardMetrics::kWidth, CardMetrics::kHeight, CardMetrics::kSupersample);
     const Shape card = cardShape(CardMetrics::card());
     canvas.fill(card - card.grown(-2.6f), Color::hex(0xB9B2A4));
-    canvas.fill(card.grown(-1.6f) - Shape::box(CardMetrics::card().expanded(-16.0f), 11.0f), Color::hex(0xFDFBF6));
+    canvas.fill(card.grown(-1.6f) - Shape::box(CardMetrics::card().expanded(-16.0f), 11.0f),
+                Color::hex(0xFDFBF6));
 
     const Rect fieldRect = CardMetrics::card().expanded(-15.0f);
     const Shape field = Shape::box(fieldRect, 12.0f);
     const Color navy = Color::hex(0x173C7A), deep = Color::hex(0x0C2352);
-    canvas.fill(field, Paint::radial(kCenter, 300.0f, {{0.0f, navy.shade(1.12f)}, {0.6f, navy}, {1.0f, deep}}));
+    canvas.fill(field,
+                Paint::radial(kCenter, 300.0f, {{0.0f, navy.shade(1.12f)}, {0.6f, navy}, {1.0f, deep}}));
 
     // Fine diagonal lattice with a small rosette at every crossing.
     canvas.setClip(field.grown(-8.0f));
     const float spacing = 20.0f;
-    canvas.fill(lines(kPi * 0.25f, spacing, 1.1f, kCenter, fieldRect) | lines(-kPi * 0.25f, spacing, 1.1f, kCenter, fieldRect),
+    canvas.fill(lines(kPi * 0.25f, spacing, 1.1f, kCenter, fieldRect) |
+                    lines(-kPi * 0.25f, spacing, 1.1f, kCenter, fieldRect),
                 Color::hex(0xBFD2F2, 0.30f));
     const float cell = spacing * std::numbers::sqrt2_v<float>;
     std::vector<Shape> petals;
@@ -62,7 +69,8 @@ Canvas TablePainter::back() const {
     }
     const Shape rosette = Shape::unite(petals) | Shape::circle({}, 1.6f);
     const Vec2 period{cell, cell}, half{cell * 0.5f, cell * 0.5f};
-    canvas.fill(Shape::tiled(rosette, kCenter, period, fieldRect) | Shape::tiled(rosette, kCenter + half, period, fieldRect),
+    canvas.fill(Shape::tiled(rosette, kCenter, period, fieldRect) |
+                    Shape::tiled(rosette, kCenter + half, period, fieldRect),
                 Color::hex(0xE3ECFA, 0.5f));
     const Shape dot = Shape::circle({}, 1.5f);
     canvas.fill(Shape::tiled(dot, kCenter + Vec2{half.x, 0.0f}, period, fieldRect) |
@@ -78,13 +86,15 @@ Canvas TablePainter::back() const {
     // Central medallion: an oval with a rosette of petals and the four suits.
     const Shape oval = Shape::ellipse(kCenter, {82.0f, 108.0f});
     canvas.fill(oval.grown(7.0f), deep.withAlpha(0.85f));
-    canvas.fill(oval, Paint::radial(kCenter, 110.0f, {{0.0f, Color::hex(0x244E96)}, {1.0f, Color::hex(0x102B5E)}}));
+    canvas.fill(oval,
+                Paint::radial(kCenter, 110.0f, {{0.0f, Color::hex(0x244E96)}, {1.0f, Color::hex(0x102B5E)}}));
     canvas.fill(oval.outline(2.2f), gold);
     canvas.fill(oval.grown(-6.0f).outline(0.9f), gold.withAlpha(0.8f));
     std::vector<Shape> bloom;
     for (int i = 0; i < 12; ++i) {
         const float a = static_cast<float>(i) * kPi / 6.0f;
-        bloom.push_back(Shape::ellipse(kCenter + Vec2::polar(30.0f, a), {24.0f, 8.0f}).rotated(a, kCenter + Vec2::polar(30.0f, a)));
+        bloom.push_back(Shape::ellipse(kCenter + Vec2::polar(30.0f, a), {24.0f, 8.0f})
+                            .rotated(a, kCenter + Vec2::polar(30.0f, a)));
     }
     const Shape flower = Shape::unite(bloom);
     canvas.fill(flower.outline(1.4f), gold.withAlpha(0.9f));
@@ -98,7 +108,8 @@ Canvas TablePainter::back() const {
     }
     // Corner flourishes: small diamonds with a dot either side.
     for (int corner = 0; corner < 4; ++corner) {
-        const Vec2 at{corner % 2 ? fieldRect.x1 - 30.0f : fieldRect.x0 + 30.0f, corner / 2 ? fieldRect.y1 - 30.0f : fieldRect.y0 + 30.0f};
+        const Vec2 at{corner % 2 ? fieldRect.x1 - 30.0f : fieldRect.x0 + 30.0f,
+                      corner / 2 ? fieldRect.y1 - 30.0f : fieldRect.y0 + 30.0f};
         canvas.fill(Shape::circle(at, 13.0f), deep);
         canvas.fill(SuitGlyph::placed(SuitGlyph::Diamonds, at, 18.0f), gold);
         canvas.fill(Shape::circle(at, 13.0f).outline(1.0f), gold);
@@ -128,8 +139,10 @@ Canvas TablePainter::stockSlot() const {
         const Vec2 ahead = kCenter + Vec2::polar(r, end + 0.45f) - base;
         const Vec2 along = ahead / ahead.length();
         const Vec2 across = (base - kCenter) / r * 27.0f;
-        canvas.fill(Shape::polygon({base + along * 34.0f, base + across - along * 4.0f, base - across - along * 4.0f}).grown(3.0f),
-                    Color::white());
+        canvas.fill(
+            Shape::polygon({base + along * 34.0f, base + across - along * 4.0f, base - across - along * 4.0f})
+                .grown(3.0f),
+            Color::white());
     }
     return canvas;
 }
@@ -175,10 +188,11 @@ Canvas TablePainter::felt() const {
     Canvas canvas(1024, 1024, 1);
     const Noise grain(7), mottle(11);
     // Vignette: a richer green in the middle, the table colour around it, deeper in the corners.
-    const Paint vignette = Paint::radial({512.0f, 512.0f}, 724.0f,
-                                         {{0.0f, Color::hex(0x10714A)}, {0.5f, Color::hex(0x0B5D3B)}, {1.0f, Color::hex(0x063A26)}});
+    const Paint vignette = Paint::radial(
+        {512.0f, 512.0f}, 724.0f,
+        {{0.0f, Color::hex(0x10714A)}, {0.5f, Color::hex(0x0B5D3B)}, {1.0f, Color::hex(0x063A26)}});
     const Paint cloth([&](Vec2 p) {
-        float k = 0.97f + 0.06f * mottle.fractal(p / 170.0f, 4);                          // soft cloudy variation
+        float k = 0.97f + 0.06f * mottle.fractal(p / 170.0f, 4);  // soft cloudy variation
         k *= 0.985f + 0.03f * grain.hash(static_cast<int>(p.x), static_cast<int>(p.y));  // fibres
         return vignette.at(p).shade(k);
     });

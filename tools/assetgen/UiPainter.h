@@ -7,18 +7,18 @@
 namespace cascade::assetgen {
 
 class UiPainter {
-public:
+  public:
     enum class Medal { Gold, Silver, Bronze };
 
     explicit UiPainter(const FontLibrary& fonts);
 
-    static Canvas button();  // 192 x 96, 9-slice borders 32
-    static Canvas panel();   // 256 x 256, 9-slice borders 48
-    static Canvas circle();  // 128 x 128
-    static Canvas pixel();   // 4 x 4
+    static Canvas button();          // 192 x 96, 9-slice borders 32
+    static Canvas panel();           // 256 x 256, 9-slice borders 48
+    static Canvas circle();          // 128 x 128
+    static Canvas pixel();           // 4 x 4
     Canvas medal(Medal kind) const;  // 128 x 128
 
-private:
+  private:
     const FontLibrary& fonts_;
 };
 
