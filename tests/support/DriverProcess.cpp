@@ -7,6 +7,9 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cstdlib>
+#include <fstream>
+#include <iostream>
 #include <chrono>
 #include <stdexcept>
 #include <utility>
@@ -62,13 +65,22 @@ DriverProcess::DriverProcess(std::vector<std::string> extraArgs, std::filesystem
 }
 
 DriverProcess::~DriverProcess() {
+    int code = 0;
     if (!exited_ && pid_ > 0) {
         try {
-            quit();
+            code = quit();
         } catch (...) {
             kill(pid_, SIGKILL);
             waitpid(pid_, &status_, 0);
         }
+    } else if (exited_) {
+        code = WIFEXITED(status_) ? WEXITSTATUS(status_) : 128 + WTERMSIG(status_);
+    }
+    if (code != 0) {
+        // A game that ends badly (a crash, a sanitizer report at exit) fails whatever test ran it.
+        std::ifstream err(dataDir_ / "driver-stderr.log");
+        std::cerr << "cascade exited with status " << code << "; its standard error:\n" << err.rdbuf() << std::endl;
+        std::abort();
     }
     if (toChild_ >= 0) close(toChild_);
     if (fromChild_ >= 0) close(fromChild_);
@@ -109,7 +121,7 @@ DriverProcess::Json DriverProcess::sendLine(const std::string& line) {
 }
 
 int DriverProcess::quit() {
-    if (exited_) return status_;
+    if (exited_) return WIFEXITED(status_) ? WEXITSTATUS(status_) : 128 + WTERMSIG(status_);
     try {
         sendLine(R"({"cmd":"quit"})");
     } catch (...) {
