@@ -2,9 +2,12 @@
 
 #include <boost/asio/thread_pool.hpp>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <future>
 #include <stdexcept>
+#include <thread>
 
 #include "ApiHandler.h"
 #include "CommitQueue.h"
@@ -77,14 +80,17 @@ int AdminCommands::run(const ServerConfig& configIn) {
         return count;
     }();
 
-    const auto indexStart = Clock::now();
+    // The index loads while the rest is set up.
     Leaderboard leaderboard;
-    leaderboard.load(storage);
-    const double indexMillis = millisSince(indexStart);
-
+    auto indexed = std::async(std::launch::async, [&] {
+        const auto indexStart = Clock::now();
+        leaderboard.load(storage, std::clamp(std::thread::hardware_concurrency(), 1u, 8u));
+        return millisSince(indexStart);
+    });
     const PasswordHasher hasher(config.argon2Passes, config.argon2MemoryMiB);
     const GeoLocator geo(config.geoipFile, config.geoipV6File);
     const FlagStore flags(config.flagFolder);
+    const double indexMillis = indexed.get();
 
     HttpServer server(config);
     config.port = server.port();

@@ -1,20 +1,40 @@
 #include "Leaderboard.h"
 
 #include <algorithm>
+#include <exception>
 #include <mutex>
+#include <thread>
 
-void Leaderboard::load(Storage& storage) {
-    std::vector<RankIndex::Item> items;
-    std::int64_t maxSeq = 0;
-    storage.forEachScore([&](Storage::Score&& score) {
-        maxSeq = std::max(maxSeq, score.reachedSeq);
-        items.push_back(RankIndex::Item{score.playerId, score.xu, score.reachedSeq, std::move(score.name),
-                                        std::move(score.city), std::move(score.country)});
-    });
-    std::sort(items.begin(), items.end(), RankIndex::before);
+void Leaderboard::load(Storage& storage, std::size_t threads) {
+    // Each thread reads, sorts and allocates the nodes of one share; only the final merge is serial.
+    threads = std::max<std::size_t>(threads, 1);
+    std::vector<RankIndex::Run> runs(threads);
+    std::vector<std::int64_t> maxSeq(threads, 0);
+    std::vector<std::exception_ptr> failures(threads);
+    std::vector<std::thread> workers;
+    for (std::size_t part = 0; part < threads; ++part) {
+        workers.emplace_back([&, part] {
+            try {
+                std::vector<RankIndex::Item> items;
+                storage.forEachScore(part, threads, [&](Storage::Score&& score) {
+                    maxSeq[part] = std::max(maxSeq[part], score.reachedSeq);
+                    items.push_back(RankIndex::Item{score.playerId, score.xu, score.reachedSeq, std::move(score.name),
+                                                    std::move(score.city), std::move(score.country)});
+                });
+                std::sort(items.begin(), items.end(), RankIndex::before);
+                runs[part] = RankIndex::prepareRun(std::move(items), part + 1);
+            } catch (...) {
+                failures[part] = std::current_exception();
+            }
+        });
+    }
+    for (auto& worker : workers) worker.join();
+    for (const auto& failure : failures) {
+        if (failure) std::rethrow_exception(failure);
+    }
     const std::unique_lock lock(mutex_);
-    index_.assignSorted(std::move(items));
-    nextSeq_.store(maxSeq + 1);
+    index_.assignRuns(std::move(runs));
+    nextSeq_.store(*std::max_element(maxSeq.begin(), maxSeq.end()) + 1);
 }
 
 void Leaderboard::put(const Storage::Score& score) {

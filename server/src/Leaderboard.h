@@ -19,8 +19,8 @@ public:
         RankIndex::Item item;
     };
 
-    // Rebuilds the index from every ranked player in storage.
-    void load(Storage& storage);
+    // Rebuilds the index from every ranked player in storage, reading with `threads` threads.
+    void load(Storage& storage, std::size_t threads);
 
     // A fresh sequence number for a score reached now; larger than every one handed out before.
     std::int64_t nextSeq() { return nextSeq_.fetch_add(1); }

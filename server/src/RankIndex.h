@@ -3,9 +3,9 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
-#include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 // An order-statistic index of the leaderboard: a skiplist whose links carry spans (how many
@@ -23,6 +23,8 @@ public:
         std::string country;
     };
 
+    class Run;
+
     RankIndex();
     RankIndex(const RankIndex&) = delete;
     RankIndex& operator=(const RankIndex&) = delete;
@@ -31,8 +33,12 @@ public:
     // Strict ordering of the board: true when `a` ranks above `b`.
     static bool before(const Item& a, const Item& b);
 
-    // Replaces the content with `items`, which must already be sorted by before() and hold each
-    // user once. Linear time.
+    // Turns `sorted` (ordered by before()) into nodes ready for linking. Runs for one index may be
+    // prepared on several threads at once.
+    static Run prepareRun(std::vector<Item>&& sorted, std::uint64_t seed);
+    // Replaces the content with the merge of `runs`, which together hold each user once.
+    void assignRuns(std::vector<Run>&& runs);
+    // The same for a single sorted list. Linear time.
     void assignSorted(std::vector<Item>&& items);
     // Puts the player at the place its item gives, moving it when already present.
     void upsert(Item item);
@@ -49,20 +55,44 @@ private:
         Node* forward = nullptr;
         std::uint64_t span = 0;
     };
+    // One allocation per node: the item, then `height` levels right after it.
     struct Node {
         Item item;
         int height = 0;
-        std::unique_ptr<Level[]> levels;
+        Level* levels() { return reinterpret_cast<Level*>(reinterpret_cast<char*>(this) + sizeof(Node)); }
+        const Level* levels() const {
+            return reinterpret_cast<const Level*>(reinterpret_cast<const char*>(this) + sizeof(Node));
+        }
     };
     static constexpr int maxHeight = 32;
 
-    int randomHeight();
-    Node* makeNode(Item&& item, int height);
+public:
+    // Nodes made by prepareRun(), owned until assignRuns() links them.
+    class Run {
+    public:
+        Run() = default;
+        Run(Run&& other) noexcept : nodes_(std::move(other.nodes_)) {}
+        Run& operator=(Run&& other) noexcept {
+            std::swap(nodes_, other.nodes_);
+            return *this;
+        }
+        Run(const Run&) = delete;
+        ~Run();
+
+    private:
+        friend class RankIndex;
+        std::vector<Node*> nodes_;
+    };
+
+private:
+    static int randomHeight(std::uint64_t& state);
+    static Node* makeNode(Item&& item, int height);
+    static void destroyNode(Node* node);
     void clear();
     void erase(Node* node);
     Node*& slotOf(std::int64_t userId);
 
-    Node head_;
+    Node* head_;
     int height_ = 1;
     std::size_t length_ = 0;
     std::uint64_t random_;

@@ -47,7 +47,8 @@ SqliteStorage::SqliteStorage(const std::string& path) : path_(path) {
 
 std::unique_ptr<SqliteConnection> SqliteStorage::openConnection() const {
     auto connection = std::make_unique<SqliteConnection>(path_);
-    connection->exec("PRAGMA synchronous = FULL; PRAGMA foreign_keys = ON;");
+    // Reads go through a memory map instead of a read() per page.
+    connection->exec("PRAGMA synchronous = FULL; PRAGMA foreign_keys = ON; PRAGMA mmap_size = 1073741824;");
     return connection;
 }
 
@@ -111,12 +112,27 @@ Storage::Counts SqliteStorage::counts(std::int64_t now) {
     return counts;
 }
 
-void SqliteStorage::forEachScore(const std::function<void(Score&&)>& visit) {
+void SqliteStorage::forEachScore(std::size_t part, std::size_t parts, const std::function<void(Score&&)>& visit) {
     auto db = reader();
     db->exec("BEGIN");
     try {
+        // Shares are ranges of row ids, each read in the table's own order.
+        std::int64_t maxId = 0;
+        {
+            auto last = db->prepare("SELECT coalesce(max(id), 0) FROM players");
+            last.step();
+            maxId = last.columnInt(0);
+        }
+        // floor(maxId * k / parts) without overflow.
+        const auto bound = [&](std::size_t k) {
+            const auto n = static_cast<std::int64_t>(parts);
+            const auto i = static_cast<std::int64_t>(k);
+            return maxId / n * i + maxId % n * i / n;
+        };
         auto query = db->prepare(
-            "SELECT id, xu, reached_seq, name, city, country FROM players WHERE xu IS NOT NULL");
+            "SELECT id, xu, reached_seq, name, city, country FROM players "
+            "WHERE id > ?1 AND id <= ?2 AND xu IS NOT NULL");
+        query.bind(1, bound(part)).bind(2, bound(part + 1));
         while (query.step()) {
             visit(Score{query.columnInt(0), query.columnInt(1), query.columnInt(2), query.columnText(3),
                         query.columnText(4), query.columnText(5)});

@@ -19,7 +19,7 @@ public:
     std::optional<Session> findSession(std::span<const unsigned char> tokenHash) override;
     VersionData versionData(const VersionData& fallback) override;
     Counts counts(std::int64_t now) override;
-    void forEachScore(const std::function<void(Score&&)>& visit) override;
+    void forEachScore(std::size_t part, std::size_t parts, const std::function<void(Score&&)>& visit) override;
 
     void beginBatch() override;
     void commitBatch() override;

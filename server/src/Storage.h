@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -54,8 +55,9 @@ public:
     // Stored version data, or `fallback` for fields never set.
     virtual VersionData versionData(const VersionData& fallback) = 0;
     virtual Counts counts(std::int64_t now) = 0;
-    // Every ranked player, in no particular order.
-    virtual void forEachScore(const std::function<void(Score&&)>& visit) = 0;
+    // Share `part` of `parts` of the ranked players, in no particular order. The shares are
+    // disjoint and together hold every ranked player; they may be read on several threads at once.
+    virtual void forEachScore(std::size_t part, std::size_t parts, const std::function<void(Score&&)>& visit) = 0;
 
     // ---- writes ----
     virtual void beginBatch() = 0;
