@@ -43,6 +43,18 @@ void hashObject(const SceneObject& object, const Affine& parentWorld, uint64_t& 
     for (const auto& ch : object.children()) hashObject(*ch, world, hash);
 }
 
+// Draws a texture (tinted) into a screen rectangle, turned by a clockwise screen angle about its centre.
+void blit(SDL_Renderer* sdl, SDL_Texture* texture, const SDL_Rect* src, const SDL_FRect& dst, double angle,
+          SDL_RendererFlip flip, Color tint) {
+    const auto channel = [](float v) { return static_cast<Uint8>(std::clamp(v, 0.f, 1.f) * 255); };
+    SDL_SetTextureColorMod(texture, channel(tint.r), channel(tint.g), channel(tint.b));
+    SDL_SetTextureAlphaMod(texture, channel(tint.a));
+    if (std::fabs(angle) < 0.01 && flip == SDL_FLIP_NONE)
+        SDL_RenderCopyF(sdl, texture, src, &dst);
+    else
+        SDL_RenderCopyExF(sdl, texture, src, &dst, angle, nullptr, flip);
+}
+
 }  // namespace
 
 std::vector<SceneObject*> drawRoots() {
@@ -128,16 +140,7 @@ void Renderer::drawTexturePart(Texture& texture, Rect src, Rect local, const Aff
     const SDL_Rect srcRect{static_cast<int>(src.x * sx + 0.5f), static_cast<int>(src.y * sy + 0.5f),
                            std::max(1, static_cast<int>(src.w * sx + 0.5f)), std::max(1, static_cast<int>(src.h * sy + 0.5f))};
     const SDL_FRect dst{centre.x - wpx / 2, centre.y - hpx / 2, wpx, hpx};
-    SDL_SetTextureColorMod(level.texture, static_cast<Uint8>(std::clamp(tint.r, 0.f, 1.f) * 255),
-                           static_cast<Uint8>(std::clamp(tint.g, 0.f, 1.f) * 255),
-                           static_cast<Uint8>(std::clamp(tint.b, 0.f, 1.f) * 255));
-    SDL_SetTextureAlphaMod(level.texture, static_cast<Uint8>(std::clamp(tint.a, 0.f, 1.f) * 255));
-    const double angle = -world.rotationDegrees();
-    const int flip = det < 0 ? SDL_FLIP_VERTICAL : SDL_FLIP_NONE;
-    if (std::fabs(angle) < 0.01 && flip == SDL_FLIP_NONE)
-        SDL_RenderCopyF(sdl_, level.texture, &srcRect, &dst);
-    else
-        SDL_RenderCopyExF(sdl_, level.texture, &srcRect, &dst, angle, nullptr, static_cast<SDL_RendererFlip>(flip));
+    blit(sdl_, level.texture, &srcRect, dst, -world.rotationDegrees(), det < 0 ? SDL_FLIP_VERTICAL : SDL_FLIP_NONE, tint);
 }
 
 void Renderer::fillRect(Rect local, const Affine& world, Color color) {
@@ -199,15 +202,7 @@ void Renderer::drawText(const std::string& utf8, bool bold, bool italic, int pix
     const float ppu = camera_.pixelsPerUnit();
     const float wpx = w * world.scaleX() * ppu, hpx = h * world.scaleY() * ppu;
     const SDL_FRect dst{centre.x - wpx / 2, centre.y - hpx / 2, wpx, hpx};
-    SDL_SetTextureColorMod(cached.texture, static_cast<Uint8>(std::clamp(color.r, 0.f, 1.f) * 255),
-                           static_cast<Uint8>(std::clamp(color.g, 0.f, 1.f) * 255),
-                           static_cast<Uint8>(std::clamp(color.b, 0.f, 1.f) * 255));
-    SDL_SetTextureAlphaMod(cached.texture, static_cast<Uint8>(std::clamp(color.a, 0.f, 1.f) * 255));
-    const double angle = -world.rotationDegrees();
-    if (std::fabs(angle) < 0.01)
-        SDL_RenderCopyF(sdl_, cached.texture, nullptr, &dst);
-    else
-        SDL_RenderCopyExF(sdl_, cached.texture, nullptr, &dst, angle, nullptr, SDL_FLIP_NONE);
+    blit(sdl_, cached.texture, nullptr, dst, -world.rotationDegrees(), SDL_FLIP_NONE, color);
 }
 
 void Renderer::evictText() {
