@@ -160,10 +160,29 @@ void CardFacePainter::paintPips(Canvas& canvas, int suit, int rank) {
 }
 
 void CardFacePainter::paintAce(Canvas& canvas, int suit) const {
-    const float h = 170.0f;
+    const float h = 176.0f;
+    const Color gold = Color::hex(0xC9A227);
+    // A ring of beads with small pips at the four quarters frames the big pip.
+    std::vector<Shape> beads;
+    for (int i = 0; i < 40; ++i) {
+        if (i % 10 == 0) continue;
+        beads.push_back(
+            Shape::circle(kCenter + Vec2::polar(122.0f, static_cast<float>(i) * kPi / 20.0f), 1.9f));
+    }
+    canvas.fill(Shape::unite(beads), gold);
+    for (int i = 0; i < 4; ++i) {
+        const float a = static_cast<float>(i) * kPi * 0.5f;
+        canvas.fill(SuitGlyph::placed(suit, kCenter + Vec2::polar(122.0f, a), 15.0f), SuitGlyph::ink(suit));
+    }
     const Shape pip = SuitGlyph::placed(suit, kCenter, h);
     canvas.fill(pip, suitPaint(suit, kCenter.y - h * 0.5f, kCenter.y + h * 0.5f));
-    canvas.fill(pip.grown(-9.0f).outline(2.0f), Color::hex(0xFFF4DC, 0.55f));
+    if (suit == SuitGlyph::Clubs) {
+        // The club's lobes are too narrowly joined for an inlay to follow; a rule outside it instead.
+        canvas.fill(pip.grown(6.0f).outline(1.6f), gold);
+    } else {
+        canvas.fill(pip.grown(-8.0f).outline(2.2f), gold);
+        canvas.fill(pip.grown(-13.0f).outline(0.9f), gold.withAlpha(0.6f));
+    }
 }
 
 void CardFacePainter::paintSpadeAce(Canvas& canvas) const {
@@ -184,9 +203,9 @@ void CardFacePainter::paintSpadeAce(Canvas& canvas) const {
     canvas.fill(pip.grown(4.0f), Color::hex(0xFFFDF8));
     canvas.fill(pip, suitPaint(suit, c.y - h * 0.5f, c.y + h * 0.5f));
     // The inner gold rules follow the blade only, not the thin stem.
-    const Shape blade = Shape::box({0, 0, kW, c.y + h * 0.13f});
-    canvas.fill(pip.grown(-10.0f).outline(2.4f) & blade, gold);
-    canvas.fill(pip.grown(-16.0f).outline(1.0f) & blade, gold.withAlpha(0.7f));
+    const Shape blade = SuitGlyph::spadeBlade().scaled(h).translated(c);
+    canvas.fill(blade.grown(-10.0f).outline(2.4f), gold);
+    canvas.fill(blade.grown(-16.0f).outline(1.0f), gold.withAlpha(0.7f));
     // Maker's banner across the foot of the spade.
     const Rect band = Rect::around({kCenter.x, c.y + h * 0.43f}, {92.0f, 15.0f});
     const Shape ribbon = Shape::box(band, 4.0f);

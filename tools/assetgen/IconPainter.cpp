@@ -16,26 +16,6 @@ Shape rounded(const Shape& s, float r) {
     return s.grown(-r).grown(r);
 }
 
-// A solid arrow head whose point lies at tip, pointing along direction.
-Shape arrowHead(Vec2 tip, Vec2 direction, float length, float halfWidth) {
-    const Vec2 d = direction / direction.length();
-    const Vec2 n{-d.y, d.x};
-    const Vec2 base = tip - d * length;
-    return rounded(Shape::polygon({tip, base + n * halfWidth, base - n * halfWidth}), 2.0f);
-}
-
-// A circular arrow: arc from start turning by sweep, with a head at its end.
-Shape circularArrow(Vec2 c, float radius, float start, float sweep, float width) {
-    const float end = start + sweep;
-    const float dir = sweep > 0.0f ? 1.0f : -1.0f;
-    const float headLength = width * 2.0f;
-    const float trimmed = sweep - dir * (headLength * 0.6f / radius);
-    const Vec2 tip = c + Vec2::polar(radius, end);
-    const Vec2 tangent = Vec2{-std::sin(end), std::cos(end)} * dir;
-    return Shape::arc(c, radius, start, trimmed, width) |
-           arrowHead(tip + tangent * 4.0f, tangent, headLength, width * 1.35f);
-}
-
 Shape phone(Vec2 c, Vec2 half) {
     const Shape body = Shape::box(Rect::around(c, half), 10.0f);
     const bool tall = half.y > half.x;
@@ -89,12 +69,27 @@ Shape link() {
             .outline(11.0f)
             .rotated(-kPi * 0.25f, c);
     };
-    const Shape a = chain({48.0f, 80.0f}), b = chain({80.0f, 48.0f});
-    // Cut each link where the other passes over it so they read as interlocked.
-    return (a - Shape::capsule({62.0f, 62.0f}, {74.0f, 50.0f}, 11.0f).rotated(0.0f)) | b;
+    const Shape a = chain({44.0f, 84.0f}), b = chain({84.0f, 44.0f});
+    // The rings cross at two points on the line x = y: each passes over the other at one of them.
+    const Shape aOver = Shape::circle({72.3f, 72.3f}, 9.0f), bOver = Shape::circle({55.7f, 55.7f}, 9.0f);
+    return (a - (b.grown(3.0f) & bOver)) | (b - (a.grown(3.0f) & aOver));
 }
 
 }  // namespace
+
+Shape IconPainter::circularArrow(Vec2 c, float radius, float start, float sweep, float width) {
+    const float dir = sweep > 0.0f ? 1.0f : -1.0f;
+    const float end = start + sweep;
+    const float headLength = width * 2.0f;
+    const float baseAngle = end - dir * headLength / radius;
+    const Vec2 base = c + Vec2::polar(radius, baseAngle);
+    const Vec2 tip = c + Vec2::polar(radius, end);
+    const Vec2 d = (tip - base) / (tip - base).length();
+    const Vec2 n{-d.y, d.x};
+    const float half = width * 1.45f;
+    const Shape head = rounded(Shape::polygon({tip + d * 2.0f, base + n * half, base - n * half}), 2.0f);
+    return Shape::arc(c, radius, start, sweep - dir * (headLength / radius - 0.12f), width) | head;
+}
 
 const std::vector<std::string>& IconPainter::names() {
     static const std::vector<std::string> list{"pause",
@@ -132,7 +127,8 @@ Shape IconPainter::shape(const std::string& name) {
         const Shape door = Shape::box({54.0f, 76.0f, 74.0f, 112.0f}, 4.0f);
         return roof | (rounded(walls, 4.0f) - door);
     }
-    if (name == "restart") return circularArrow(kC, 38.0f, -kPi * 0.5f + 0.55f, 2.0f * kPi - 1.5f, kStroke);
+    if (name == "restart")
+        return IconPainter::circularArrow(kC, 38.0f, -kPi * 0.5f + 0.55f, 2.0f * kPi - 1.5f, kStroke);
     if (name == "gear") return gear();
     if (name == "sound") {
         const Shape speaker = rounded(Shape::polygon({{16.0f, 46.0f},
@@ -151,8 +147,9 @@ Shape IconPainter::shape(const std::string& name) {
                Shape::capsule({96.0f, 32.0f}, {32.0f, 96.0f}, kStroke * 0.6f);
     if (name == "wand") return wand();
     if (name == "orientation_auto")
-        return phone(kC, {22.0f, 36.0f}) | circularArrow(kC, 52.0f, -kPi * 0.5f + 0.55f, kPi * 0.6f, 9.0f) |
-               circularArrow(kC, 52.0f, kPi * 0.5f + 0.55f, kPi * 0.6f, 9.0f);
+        return phone(kC, {22.0f, 36.0f}) |
+               IconPainter::circularArrow(kC, 52.0f, -kPi * 0.5f + 0.55f, kPi * 0.6f, 9.0f) |
+               IconPainter::circularArrow(kC, 52.0f, kPi * 0.5f + 0.55f, kPi * 0.6f, 9.0f);
     if (name == "orientation_landscape") return phone(kC, {52.0f, 30.0f});
     if (name == "orientation_portrait") return phone(kC, {30.0f, 52.0f});
     if (name == "star") return rounded(Shape::star({64.0f, 68.0f}, 5, 56.0f, 24.0f, 0.0f), 3.0f);

@@ -34,14 +34,8 @@ Shape SuitGlyph::build(int suit) {
                 .mirrorX(0.0f);
             return p.fill();
         }
-        case Spades: {
-            Path p({0.0f, -0.5f});
-            p.cubicTo({-0.12f, -0.30f}, {-0.46f, -0.16f}, {-0.46f, 0.08f})
-                .cubicTo({-0.46f, 0.22f}, {-0.36f, 0.31f}, {-0.24f, 0.31f})
-                .cubicTo({-0.12f, 0.31f}, {-0.04f, 0.24f}, {0.0f, 0.15f})
-                .mirrorX(0.0f);
-            return p.fill() | stem(0.05f);
-        }
+        case Spades:
+            return spadeBlade() | stem(0.05f);
         default: {
             const float r = 0.232f;
             const Shape lobes = Shape::circle({0.0f, -0.5f + r}, r) | Shape::circle({-0.268f, 0.06f}, r) |
@@ -50,6 +44,15 @@ Shape SuitGlyph::build(int suit) {
             return lobes.smoothUnion(heart, 0.06f).smoothUnion(stem(0.08f), 0.03f);
         }
     }
+}
+
+Shape SuitGlyph::spadeBlade() {
+    Path p({0.0f, -0.5f});
+    p.cubicTo({-0.12f, -0.30f}, {-0.46f, -0.16f}, {-0.46f, 0.08f})
+        .cubicTo({-0.46f, 0.22f}, {-0.36f, 0.31f}, {-0.24f, 0.31f})
+        .cubicTo({-0.12f, 0.31f}, {-0.04f, 0.24f}, {0.0f, 0.15f})
+        .mirrorX(0.0f);
+    return p.fill();
 }
 
 const Shape& SuitGlyph::unit(int suit) {

@@ -15,6 +15,8 @@ class SuitGlyph {
     static Shape placed(int suit, Vec2 center, float height, bool flipped = false);
     static bool isRed(int suit) { return suit == Diamonds || suit == Hearts; }
     static Color ink(int suit);
+    // The spade without its stem, in the same unit frame, for ornaments that follow the blade.
+    static Shape spadeBlade();
     // Width of the unit symbol (its height is 1).
     static float aspect(int suit);
 

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "CardMetrics.h"
+#include "IconPainter.h"
 #include "Noise.h"
 #include "Path.h"
 #include "SuitGlyph.h"
@@ -128,21 +129,9 @@ Canvas TablePainter::stockSlot() const {
     Canvas canvas(CardMetrics::kWidth, CardMetrics::kHeight, CardMetrics::kSupersample);
     canvas.fill(slotOutline(9.0f), Color::white(0.92f));
     // Two arrows chasing each other round a circle: turn the waste over.
-    const float r = 86.0f, width = 20.0f;
     for (int i = 0; i < 2; ++i) {
-        const float start = -kPi * 0.5f + 0.42f + static_cast<float>(i) * kPi;
-        const float sweep = kPi - 0.95f;
-        canvas.fill(Shape::arc(kCenter, r, start, sweep, width), Color::white());
-        const float end = start + sweep;
-        const Vec2 base = kCenter + Vec2::polar(r, end);
-        // Aimed along the chord just ahead, so the head follows the curve rather than its tangent.
-        const Vec2 ahead = kCenter + Vec2::polar(r, end + 0.45f) - base;
-        const Vec2 along = ahead / ahead.length();
-        const Vec2 across = (base - kCenter) / r * 27.0f;
-        canvas.fill(
-            Shape::polygon({base + along * 34.0f, base + across - along * 4.0f, base - across - along * 4.0f})
-                .grown(3.0f),
-            Color::white());
+        const float start = -kPi * 0.5f + 0.4f + static_cast<float>(i) * kPi;
+        canvas.fill(IconPainter::circularArrow(kCenter, 90.0f, start, kPi - 0.8f, 24.0f), Color::white());
     }
     return canvas;
 }
