@@ -115,20 +115,8 @@ void Canvas::glow(const Shape& shape, const Paint& paint, float reach,
         shape.bounds().expanded(reach), [&](Vec2 p) { return profile(shape.distance(p)); }, paint);
 }
 
-void Canvas::erase(const Shape& shape) {
-    const Rect r = shape.bounds().expanded(1.0f).intersect(
-        {0.0f, 0.0f, static_cast<float>(width_), static_cast<float>(height_)});
-    if (r.empty()) return;
-    const float inv = 1.0f / static_cast<float>(ss_), scale = static_cast<float>(ss_);
-    for (int sy = std::max(0, static_cast<int>(r.y0 * scale));
-         sy < std::min(sh_, static_cast<int>(std::ceil(r.y1 * scale))); ++sy)
-        for (int sx = std::max(0, static_cast<int>(r.x0 * scale));
-             sx < std::min(sw_, static_cast<int>(std::ceil(r.x1 * scale))); ++sx) {
-            const Vec2 p{(static_cast<float>(sx) + 0.5f) * inv, (static_cast<float>(sy) + 0.5f) * inv};
-            const float keep = 1.0f - std::clamp(0.5f - shape.distance(p) * scale, 0.0f, 1.0f);
-            float* px = &samples_[(static_cast<std::size_t>(sy) * sw_ + sx) * 4];
-            for (int c = 0; c < 4; ++c) px[c] *= keep;
-        }
+std::function<float(float)> Canvas::falloff(float strength, float radius) {
+    return [=](float d) { return d <= 0.0f ? strength : strength * std::exp(-(d * d) / (radius * radius)); };
 }
 
 void Canvas::setClip(std::optional<Shape> clip) {

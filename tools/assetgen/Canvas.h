@@ -23,11 +23,11 @@ class Canvas {
     void fill(const Shape& shape, const Paint& paint);
     // Fills shape grown by width / 2 in the dark colour, then shape itself: an inked outline.
     void fillOutlined(const Shape& shape, const Paint& paint, Color ink, float width);
+    // A glow profile: strength inside the shape, falling off as a Gaussian of the distance outside.
+    static std::function<float(float)> falloff(float strength, float radius);
     // Paints alpha profile(signed distance) wherever it is positive within reach of the shape.
     void glow(const Shape& shape, const Paint& paint, float reach,
               const std::function<float(float)>& profile);
-    // Removes the inside of the shape (destination-out).
-    void erase(const Shape& shape);
     // Later drawing is limited to the inside of the clip shape until it is reset.
     void setClip(std::optional<Shape> clip);
     // Mirrors area left to right.

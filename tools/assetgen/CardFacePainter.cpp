@@ -18,10 +18,10 @@ constexpr float kPi = std::numbers::pi_v<float>;
 
 // Corner index: rank letters, and the suit pip under them.
 constexpr float kIndexX = 38.0f;
-constexpr float kRankCap = 54.0f;
-constexpr float kRankY = 16.0f + kRankCap * 0.5f;
-constexpr float kIndexPipHeight = 36.0f;
-constexpr float kIndexPipY = kRankY + kRankCap * 0.5f + 10.0f + kIndexPipHeight * 0.5f;
+constexpr float kRankCap = 52.0f;
+constexpr float kRankY = 13.0f + kRankCap * 0.5f;
+constexpr float kIndexPipHeight = 33.0f;
+constexpr float kIndexPipY = kRankY + kRankCap * 0.5f + 7.0f + kIndexPipHeight * 0.5f;
 
 // Pip grid: three columns, rows from kTop to kBottom.
 constexpr float kPipHeight = 66.0f;

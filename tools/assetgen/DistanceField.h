@@ -20,8 +20,6 @@ class DistanceField {
     // grid points; distances come from an exact Euclidean transform of the half-coverage boundary.
     void fromCoverage(const std::vector<float>& coverage);
 
-    int columns() const { return columns_; }
-    int rows() const { return rows_; }
     // Beyond the grid the distance grows by the gap to the grid, which keeps glows around the edge correct.
     float sample(Vec2 p) const;
 

@@ -52,7 +52,7 @@ FontLibrary::FontLibrary(std::string fontDir) : dir_(std::move(fontDir)) {
         return;
     }
     ready_ = true;
-    for (Face f : {Face::Sans, Face::SansBold, Face::Serif, Face::SerifBold}) {
+    for (Face f : {Face::SansBold, Face::SerifBold}) {
         if (!std::filesystem::is_regular_file(path(f))) {
             std::fprintf(stderr, "missing font %s\n", path(f).c_str());
             ready_ = false;
@@ -67,12 +67,8 @@ FontLibrary::~FontLibrary() {
 
 std::string FontLibrary::path(Face face) const {
     switch (face) {
-        case Face::Sans:
-            return dir_ + "/DejaVuSans.ttf";
         case Face::SansBold:
             return dir_ + "/DejaVuSans-Bold.ttf";
-        case Face::Serif:
-            return dir_ + "/DejaVuSerif.ttf";
         case Face::SerifBold:
             return dir_ + "/DejaVuSerif-Bold.ttf";
     }

@@ -15,7 +15,7 @@ namespace cascade::assetgen {
 
 class FontLibrary {
   public:
-    enum class Face { Sans, SansBold, Serif, SerifBold };
+    enum class Face { SansBold, SerifBold };
 
     explicit FontLibrary(std::string fontDir);
     ~FontLibrary();

@@ -21,10 +21,6 @@ Paint goldLetters(float top, float bottom) {
                           {1.0f, Color::hex(0xA8741A)}});
 }
 
-auto softShadow(float strength, float radius) {
-    return [=](float d) { return d <= 0.0f ? strength : strength * std::exp(-(d * d) / (radius * radius)); };
-}
-
 }  // namespace
 
 LogoPainter::LogoPainter(const FontLibrary& fonts) : fonts_(fonts) {}
@@ -37,7 +33,7 @@ void LogoPainter::paintFan(Canvas& canvas) {
         const float angle = (static_cast<float>(i) - 1.5f) * 0.30f;
         const auto place = [&](const Shape& s) { return s.rotated(angle, pivot); };
         const Shape paper = place(Shape::box(card, 9.0f));
-        canvas.glow(paper.translated({3.0f, 6.0f}), Color::black(), 16.0f, softShadow(0.35f, 8.0f));
+        canvas.glow(paper.translated({3.0f, 6.0f}), Color::black(), 16.0f, Canvas::falloff(0.35f, 8.0f));
         canvas.fill(paper, Color::hex(0xB9B2A4));
         canvas.fill(
             paper.grown(-1.4f),
@@ -62,7 +58,7 @@ Canvas LogoPainter::paint() const {
     const Vec2 at{318.0f - title.bounds().x0, 138.0f};
     title = title.translated(at);
     const Rect b = title.bounds();
-    canvas.glow(title.translated({0.0f, 7.0f}), Color::black(), 26.0f, softShadow(0.45f, 12.0f));
+    canvas.glow(title.translated({0.0f, 7.0f}), Color::black(), 26.0f, Canvas::falloff(0.45f, 12.0f));
     canvas.fill(title.grown(5.0f), kGoldInk);
     canvas.fill(title.grown(2.0f), Color::hex(0xFFF3C9));
     canvas.fill(title, goldLetters(b.y0, b.y1));
@@ -77,14 +73,14 @@ Canvas LogoPainter::paint() const {
     for (float side : {-1.0f, 1.0f}) {
         const Shape rule =
             Shape::capsule({mid + side * (half + 22.0f), y}, {mid + side * (b.width() * 0.5f), y}, 2.0f);
-        canvas.glow(rule.translated({0.0f, 3.0f}), Color::black(), 8.0f, softShadow(0.35f, 4.0f));
+        canvas.glow(rule.translated({0.0f, 3.0f}), Color::black(), 8.0f, Canvas::falloff(0.35f, 4.0f));
         canvas.fill(rule, gold);
     }
     const int suits[] = {SuitGlyph::Spades, SuitGlyph::Hearts, SuitGlyph::Clubs, SuitGlyph::Diamonds};
     for (int i = 0; i < 4; ++i) {
         const Vec2 c{mid + (static_cast<float>(i) - 1.5f) * gap, y};
         const Shape s = SuitGlyph::placed(suits[i], c, 26.0f);
-        canvas.glow(s.translated({0.0f, 3.0f}), Color::black(), 8.0f, softShadow(0.4f, 4.0f));
+        canvas.glow(s.translated({0.0f, 3.0f}), Color::black(), 8.0f, Canvas::falloff(0.4f, 4.0f));
         canvas.fill(s.grown(2.0f), Color::hex(0xFFF3C9));
         canvas.fill(s, SuitGlyph::isRed(suits[i]) ? Color::hex(0xD01634) : Color::hex(0x1A1A1A));
     }

@@ -7,19 +7,10 @@
 #include "SuitGlyph.h"
 
 namespace cascade::assetgen {
-namespace {
-
-// Soft halo outside a shape: half strength on the edge, Gaussian falloff over radius pixels.
-auto halo(float strength, float radius) {
-    return [=](float d) { return d <= 0.0f ? strength : strength * std::exp(-(d * d) / (radius * radius)); };
-}
-
-}  // namespace
-
 Canvas ParticlePainter::suit(int suit) {
     Canvas canvas(128, 128, 3);
     const Shape s = SuitGlyph::placed(suit, {64.0f, 64.0f}, 84.0f);
-    canvas.glow(s, Color::white(), 22.0f, halo(0.55f, 9.0f));
+    canvas.glow(s, Color::white(), 22.0f, Canvas::falloff(0.55f, 9.0f));
     canvas.fill(s, Color::white());
     return canvas;
 }
@@ -46,7 +37,7 @@ Canvas ParticlePainter::star() {
     const Shape rays = p.fill();
     canvas.glow(Shape::circle(c, 0.0f), Color::white(), 30.0f,
                 [](float r) { return 0.75f * std::exp(-(r * r) / 90.0f); });
-    canvas.glow(rays, Color::white(), 6.0f, halo(0.5f, 2.5f));
+    canvas.glow(rays, Color::white(), 6.0f, Canvas::falloff(0.5f, 2.5f));
     canvas.fill(rays, Color::white());
     return canvas;
 }

@@ -18,7 +18,6 @@ class Path {
     // left half drawn from top to bottom becomes a closed symmetric outline.
     Path& mirrorX(float axis);
 
-    const std::vector<Vec2>& points() const { return points_; }
     Shape fill() const;
     Shape stroke(float width) const;
 

@@ -74,17 +74,4 @@ Color SuitGlyph::ink(int suit) {
     return isRed(suit) ? Color::hex(0xC8102E) : Color::hex(0x1A1A1A);
 }
 
-float SuitGlyph::aspect(int suit) {
-    switch (suit & 3) {
-        case Diamonds:
-            return 0.76f;
-        case Hearts:
-            return 1.0f;
-        case Spades:
-            return 0.92f;
-        default:
-            return 1.0f;
-    }
-}
-
 }  // namespace cascade::assetgen

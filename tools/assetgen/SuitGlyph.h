@@ -17,8 +17,6 @@ class SuitGlyph {
     static Color ink(int suit);
     // The spade without its stem, in the same unit frame, for ornaments that follow the blade.
     static Shape spadeBlade();
-    // Width of the unit symbol (its height is 1).
-    static float aspect(int suit);
 
   private:
     static Shape build(int suit);

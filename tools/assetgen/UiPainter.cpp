@@ -8,10 +8,6 @@
 namespace cascade::assetgen {
 namespace {
 
-auto softShadow(float strength, float radius) {
-    return [=](float d) { return d <= 0.0f ? strength : strength * std::exp(-(d * d) / (radius * radius)); };
-}
-
 struct Metal {
     Color light;
     Color mid;
@@ -42,7 +38,7 @@ UiPainter::UiPainter(const FontLibrary& fonts) : fonts_(fonts) {}
 Canvas UiPainter::button() {
     Canvas canvas(192, 96, 3);
     const Shape body = Shape::box({4.0f, 4.0f, 188.0f, 86.0f}, 22.0f);
-    canvas.glow(body.translated({0.0f, 4.0f}), Color::black(), 8.0f, softShadow(0.28f, 3.5f));
+    canvas.glow(body.translated({0.0f, 4.0f}), Color::black(), 8.0f, Canvas::falloff(0.28f, 3.5f));
     // The lowest 2 px read as a darker lip under the face.
     canvas.fill(body, Color::white().shade(0.7f));
     canvas.fill(body & Shape::box({0.0f, 0.0f, 192.0f, 84.0f}),
@@ -54,7 +50,7 @@ Canvas UiPainter::button() {
 Canvas UiPainter::panel() {
     Canvas canvas(256, 256, 3);
     const Shape body = Shape::box({12.0f, 10.0f, 244.0f, 242.0f}, 28.0f);
-    canvas.glow(body.translated({0.0f, 4.0f}), Color::black(), 12.0f, softShadow(0.3f, 6.0f));
+    canvas.glow(body.translated({0.0f, 4.0f}), Color::black(), 12.0f, Canvas::falloff(0.3f, 6.0f));
     canvas.fill(body, Color::white().shade(0.85f));
     canvas.fill(body.grown(-3.0f), Color::white());
     return canvas;
@@ -93,7 +89,7 @@ Canvas UiPainter::medal(Medal kind) const {
         canvas.fill(strap & Shape::capsule({64.0f + side * 23.0f, 2.0f}, {64.0f, 60.0f}, 3.0f), m.stripe);
     }
     const Shape disc = Shape::circle(c, 40.0f);
-    canvas.glow(disc.translated({0.0f, 3.0f}), Color::black(), 8.0f, softShadow(0.35f, 4.0f));
+    canvas.glow(disc.translated({0.0f, 3.0f}), Color::black(), 8.0f, Canvas::falloff(0.35f, 4.0f));
     canvas.fill(disc, Paint::linear(c + Vec2{-30, -30}, c + Vec2{30, 30},
                                     {{0.0f, m.light}, {0.5f, m.mid}, {1.0f, m.dark}}));
     const Shape inner = Shape::circle(c, 31.0f);

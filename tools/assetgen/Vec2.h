@@ -16,7 +16,6 @@ struct Vec2 {
     constexpr Vec2 operator/(float s) const { return {x / s, y / s}; }
     constexpr Vec2 operator/(Vec2 o) const { return {x / o.x, y / o.y}; }
     constexpr float dot(Vec2 o) const { return x * o.x + y * o.y; }
-    constexpr float cross(Vec2 o) const { return x * o.y - y * o.x; }
     float length() const { return std::sqrt(x * x + y * y); }
     Vec2 rotated(float radians) const {
         const float c = std::cos(radians), s = std::sin(radians);
