@@ -1,5 +1,6 @@
 #include "AssetGenerator.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 #include <system_error>
@@ -33,14 +34,19 @@ std::vector<AssetGenerator::Job> AssetGenerator::jobs() const {
                             return WavWriter::write(file, make());
                         }});
     };
-    // The music and the courts first: they take longest, so the other jobs fill the threads around them.
+    // The slowest jobs first (music, back, felt, logo, then the courts), so the quick ones fill the
+    // threads around them at the end.
     sound("Sound/Win", [] { return MusicComposer::victory(); });
+    auto table = std::make_shared<TablePainter>(fonts_);
+    image("Textures/Back", [table] { return table->back(); });
+    image(
+        "Textures/Felt", [table] { return table->felt(); }, true);
+    auto logo = std::make_shared<LogoPainter>(fonts_);
+    image("Textures/Logo", [logo] { return logo->paint(); });
     for (int rank : {13, 12, 11, 1, 10, 9, 8, 7, 6, 5, 4, 3, 2})
         for (int suit = 0; suit < 4; ++suit)
             image("Textures/Set/" + std::to_string(suit) + "_" + std::to_string(rank),
                   [faces, suit, rank] { return faces->paint(suit, rank); });
-    auto table = std::make_shared<TablePainter>(fonts_);
-    image("Textures/Back", [table] { return table->back(); });
     image("Textures/frame1", [table] { return table->columnSlot(); });
     image("Textures/deck", [table] { return table->stockSlot(); });
     image("Textures/border-back", [table] { return table->foundationSlot(); });
@@ -48,10 +54,6 @@ std::vector<AssetGenerator::Job> AssetGenerator::jobs() const {
     image("Textures/Border",
           [table] { return table->highlight(Color::hex(0xFFF3B0), Color::hex(0xFFB800)); });
     image("Textures/Hint", [table] { return table->highlight(Color::white(), Color::hex(0x7FE6FF)); });
-    image(
-        "Textures/Felt", [table] { return table->felt(); }, true);
-    auto logo = std::make_shared<LogoPainter>(fonts_);
-    image("Textures/Logo", [logo] { return logo->paint(); });
     const char* suitNames[] = {"diamond", "heart", "spade", "club"};
     for (int suit = 0; suit < 4; ++suit)
         image(std::string("Textures/Particles/") + suitNames[suit],
@@ -86,9 +88,19 @@ std::vector<AssetGenerator::Job> AssetGenerator::jobs() const {
 bool AssetGenerator::run(const std::vector<std::string>& prefixes, unsigned threads) const {
     const std::vector<Job> all = jobs();
     std::vector<std::function<bool()>> tasks;
+    for (const auto& p : prefixes) {
+        const bool known = std::any_of(all.begin(), all.end(),
+                                       [&](const Job& j) { return j.resourcePath.rfind(p, 0) == 0; });
+        if (!known) {
+            std::fprintf(stderr, "no asset's resource path starts with %s\n", p.c_str());
+            return false;
+        }
+    }
     for (const Job& job : all) {
-        bool wanted = prefixes.empty();
-        for (const auto& p : prefixes) wanted = wanted || job.resourcePath.rfind(p, 0) == 0;
+        const bool wanted =
+            prefixes.empty() || std::any_of(prefixes.begin(), prefixes.end(), [&](const std::string& p) {
+                return job.resourcePath.rfind(p, 0) == 0;
+            });
         if (!wanted) continue;
         tasks.push_back([this, &job] {
             const std::filesystem::path file = out_ / (job.resourcePath + job.extension);
