@@ -11,7 +11,6 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <regex>
 #include <stdexcept>
 #include <thread>
 
@@ -56,15 +55,17 @@ ServerProcess::ServerProcess(std::vector<std::string> args, std::string logFile)
         execv(arguments[0], arguments.data());
         _exit(127);
     }
-    const std::regex listening("listening on https?://[^ ]*:([0-9]+) ");
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
     while (std::chrono::steady_clock::now() < deadline) {
-        std::smatch match;
         // Only lines written since this start count: the log file may hold an earlier run.
         const std::string text = log();
         const std::string tail = text.size() > logStart ? text.substr(logStart) : std::string();
-        if (std::regex_search(tail, match, listening)) {
-            port_ = static_cast<unsigned short>(std::stoi(match[1]));
+        // "listening on http://127.0.0.1:PORT (started in ...)"
+        const auto line = tail.find("listening on ");
+        const auto end = line == std::string::npos ? line : tail.find(" (", line);
+        if (end != std::string::npos) {
+            const auto colon = tail.rfind(':', end);
+            port_ = static_cast<unsigned short>(std::stoi(tail.substr(colon + 1, end - colon - 1)));
             return;
         }
         int status = 0;
