@@ -1,12 +1,30 @@
 #include "game/DragCard.h"
 
+#include <string>
+
 #include "game/Card.h"
+#include "game/CardClickEffect.h"
+#include "game/DragCheck.h"
 #include "game/GameScript.h"
 #include "game/PileDrag.h"
+#include "platform/Camera.h"
+#include "platform/DropShadow.h"
+#include "platform/EventSystem.h"
+#include "platform/Image.h"
 #include "platform/Log.h"
 #include "platform/SceneObject.h"
+#include "platform/Tween.h"
 
 namespace cascade {
+namespace {
+
+bool isColumn(const Pile& pile) { return pile.getPileName().find("PileTable") != std::string::npos; }
+
+std::string vecText(Vec3 v) {
+    return "(" + std::to_string(v.x) + ", " + std::to_string(v.y) + ", " + std::to_string(v.z) + ")";
+}
+
+}  // namespace
 
 std::unique_ptr<PileDrag>& DragCard::dragPileStorage() {
     static std::unique_ptr<PileDrag> pile;
@@ -18,39 +36,219 @@ PileDrag* DragCard::dragPile() { return dragPileStorage().get(); }
 void DragCard::Start() {
     GameScript* game = GameScript::instance;
     auto& pile = dragPileStorage();
-    if (!pile && game) pile = std::make_unique<PileDrag>(*game, Vec3{0, -5, 0}, "PileDrag");
+    // One drag pile serves every play scene; its frame goes with the scene that made it, so a later scene makes
+    // a fresh one (which also starts the scene with nothing selected).
+    if (game && (!pile || !pile->frame())) pile = std::make_unique<PileDrag>(*game, Vec3{0, -5, 0}, "PileDrag");
 }
 
 void DragCard::OnPointerClick(PointerEvent&) { OnSingleClick(); }
 
+// ---- taps
+
 void DragCard::OnSingleClick() {
     GameScript* game = GameScript::instance;
-    if (!game) return;
+    PileDrag* drag = dragPile();
+    if (!game || !drag) return;
     Pile* pile = nullptr;
     Card* tapped = nullptr;
     game->getTargetPile(&gameObject(), pile, tapped);
     if (tapped) pile = tapped->getPile();
     if (!pile) return;
-    const Card* last = dragPile() ? dragPile()->getCard() : nullptr;
-    Log::info("Clicked: " + pile->getPileName() + " drag: " + std::to_string(dragPile() ? dragPile()->count() : 0) +
+    const Card* last = drag->getCard();
+    Log::info("Clicked: " + pile->getPileName() + " drag: " + std::to_string(drag->count()) +
               " last: " + (last ? last->name() : "null"));
-    if (pile->getPileName() == "PileDraw") {
+    const std::string& name = pile->getPileName();
+    if (name == "PileDraw") {
         // The deal takes its cards from the stock: no draws until it is over.
         if (pile->count() > 0 && !GameScript::IsGameState(GameScript::GameState::begin)) {
             game->drawCardWaste();
             game->PlayAudio("slide");
         }
         ResetCardEffect();
+        return;
+    }
+    if (isColumn(*pile) || name == "PileWaste") {
+        // Whichever card of a column was tapped, a face-down top card is what turns up.
+        if (isColumn(*pile) && pile->count() > 0 && game->Flip(pile->getCard())) {
+            ResetCardEffect();
+            return;
+        }
+        if (pile->count() > 0 && pile->getCard()->isVisible()) {
+            if (drag->count() == 0 || (tapped && drag->contains(tapped))) {
+                if (++countDuplicateTableClick > 1) {
+                    countDuplicateTableClick = 0;
+                    OnDoubleClick();
+                    ResetCardEffect();
+                    return;
+                }
+            }
+        } else {
+            countDuplicateTableClick = 0;
+        }
+    } else {
+        countDuplicateTableClick = 0;
+    }
+    if (drag->count() == 0) {
+        XuLyClick(tapped);
+        return;
+    }
+    const bool moved = game->Drop(pile, drag, tapped);
+    ResetCardEffect();
+    countDuplicateTableClick = 0;
+    if (!moved) {
+        // The refused target becomes the selection and counts as tapped once.
+        XuLyClick(tapped);
+        countDuplicateTableClick = 1;
     }
 }
 
-void DragCard::ResetCardEffect() {
+void DragCard::XuLyClick(Card* cardClick) {
+    GameScript* game = GameScript::instance;
+    if (!cardClick || !game) return;
+    game->PlayAudio("pick");
     ResetDragPile();
+    collectGroup(*cardClick);
+    for (Card* card : dragPile()->cards)
+        if (card->gameobject) card->gameobject->SetAsLastSibling();
+    highlightDragPile();
+}
+
+void DragCard::OnDoubleClick() {
+    Log::info("Double click");
+    GameScript* game = GameScript::instance;
+    PileDrag* drag = dragPile();
+    if (!cardScript || !game || !drag) return;
+    Pile* pile = cardScript->getPile();
+    if (!pile || pile->count() == 0) return;
+    if (pile->getPileName() == "PileWaste" && cardScript != pile->getCard()) return;
+    if (drag->count() == 0) {
+        drag->setSourcePile(pile);
+        drag->AddCard(pile->getCard());
+    }
+    game->DoubleClick(drag);
+    ResetCardEffect();
+}
+
+void DragCard::collectGroup(Card& card) {
+    GameScript* game = GameScript::instance;
+    PileDrag* drag = dragPile();
+    Pile* pile = card.getPile();
+    if (!game || !drag || !pile || !pile->contains(&card)) return;
+    const std::string& name = pile->getPileName();
+    if (name == "PileWaste" && &card == pile->getCard()) {
+        drag->setSourcePile(pile);
+        drag->AddCard(&card);
+    }
+    if (game->isRedrawAllowed() && DragCheck::isFoundationName(name)) {
+        drag->setSourcePile(pile);
+        drag->AddCard(pile->getCard());
+    }
+    if (DragCheck::isColumnName(name)) {
+        if (card.isVisible()) {
+            drag->setSourcePile(pile);
+            drag->AddCards(pile->ListToMove(&card));
+        } else if (Card* lowest = pile->getLastCardVisible()) {
+            drag->setSourcePile(pile);
+            drag->AddCards(pile->ListToMove(lowest));
+        }
+    }
+}
+
+void DragCard::highlightDragPile() {
+    CardClickEffect* effect = CardClickEffect::instance;
+    PileDrag* drag = dragPile();
+    if (!effect || !drag) return;
+    const auto& cards = drag->cards;
+    for (size_t i = 0; i < cards.size(); ++i) effect->ClickCard(*cards[i], i + 1 == cards.size() ? 1 : 0);
+}
+
+void DragCard::ResetCardEffect() {
+    if (CardClickEffect* effect = CardClickEffect::instance) effect->CardDown();
+    else ResetDragPile();
     countDuplicateTableClick = 0;
 }
 
 void DragCard::ResetDragPile() {
-    if (PileDrag* pile = dragPile()) pile->removeCards();
+    if (PileDrag* pile = dragPile()) {
+        pile->removeCards();
+        pile->setSourcePile(nullptr);
+    }
+}
+
+// ---- drags
+
+void DragCard::OnBeginDrag(PointerEvent& event) {
+    countDuplicateTableClick = 0;
+    GameScript* game = GameScript::instance;
+    PileDrag* drag = dragPile();
+    const Pile* pile = cardScript ? cardScript->getPile() : nullptr;
+    if (game && drag && pile && pile->getPileName() != "PileDraw") {
+        ResetCardEffect();
+        game->PlayAudio("pick");
+        collectGroup(*cardScript);
+        if (drag->count() > 0) {
+            for (Card* card : drag->cards) {
+                SceneObject* object = card->gameobject;
+                if (!object) continue;
+                // The lifted cards take no hits, so the release finds what lies under them.
+                if (auto* image = object->GetComponent<Image>()) image->raycastTarget = false;
+                if (auto* shadow = object->GetComponent<DropShadow>()) shadow->enabled = true;
+                Tween::Kill(*object);
+                object->SetAsLastSibling();
+                _dsCardDangDiChuyen.emplace_back(object);
+                Log::info("Drag name: " + gameObject().name + " - " + std::to_string(drag->count()));
+            }
+            highlightDragPile();
+            return;
+        }
+    }
+    // A pile frame, a stock card or nothing to carry: no drag, drop or drag end follows.
+    event.pointerDrag = nullptr;
+}
+
+void DragCard::OnDrag(PointerEvent& event) {
+    PileDrag* drag = dragPile();
+    if (!drag || drag->count() == 0 || !drag->firstCard()->gameobject) return;
+    const Vec2 w = Camera::main().screenToWorld(event.position);
+    const Vec3 d = Vec3{w.x, w.y, 0} - drag->firstCard()->gameobject->position();
+    for (Card* card : drag->cards) {
+        SceneObject* object = card->gameobject;
+        if (!object) continue;
+        Tween::Kill(*object);  // a layout started meanwhile must not pull the card away from the pointer
+        object->setPosition(object->position() + d);
+        Log::info("OnDrag: " + card->name() + " - delta: " + vecText(d) + " - position: " + vecText(object->position()));
+    }
+}
+
+void DragCard::OnDrop(PointerEvent&) {
+    GameScript* game = GameScript::instance;
+    PileDrag* drag = dragPile();
+    if (!game || !drag) return;
+    Pile* pile = nullptr;
+    Card* card = nullptr;
+    game->getTargetPile(&gameObject(), pile, card);
+    if (card) pile = card->getPile();
+    if (pile && drag->count() > 0) game->Drop(pile, drag, card);
+    ResetCardEffect();
+}
+
+void DragCard::OnEndDrag(PointerEvent& event) {
+    const SceneObject* hit = event.pointerCurrentRaycast;
+    const bool miss = !hit || !hit->parent() || hit->parent()->name != "Cards" || hit->name == "PileDraw" ||
+                      hit->name == "PileWaste";
+    GameScript* game = GameScript::instance;
+    if (miss && game) {
+        game->PlayAudio("drop_false");
+        game->isUpdateNeccessary = true;
+    }
+    for (const auto& handle : _dsCardDangDiChuyen) {
+        SceneObject* object = handle.get();
+        if (!object) continue;
+        if (auto* image = object->GetComponent<Image>()) image->raycastTarget = true;
+        if (auto* shadow = object->GetComponent<DropShadow>()) shadow->enabled = false;
+    }
+    _dsCardDangDiChuyen.clear();
+    ResetCardEffect();
 }
 
 }  // namespace cascade

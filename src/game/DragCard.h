@@ -1,10 +1,13 @@
 #pragma once
-// The card input handler, on every card and on the frames of the columns, the foundations and the waste. One drag
-// pile (the selection) and one tap counter are shared by all handlers.
+// The card input handler, on every card and on the frames of the columns, the foundations and the waste: taps
+// select and move with a shared tap counter (a second counted tap is a double tap, however late it comes),
+// drags carry a card or a run and drop it on what lies under the pointer. One drag pile (the selection) and one
+// counter are shared by all handlers.
 #include <memory>
 #include <vector>
 
 #include "platform/Component.h"
+#include "platform/Object.h"
 
 namespace cascade {
 
@@ -14,7 +17,7 @@ class SceneObject;
 
 class DragCard : public Component {
 public:
-    DragCard() { listensTo(kPointerClick); }
+    DragCard() { listensTo(kPointerClick | kBeginDrag | kDrag | kDrop | kEndDrag); }
 
     static PileDrag* dragPile();
     static inline int countDuplicateTableClick = 0;
@@ -24,12 +27,27 @@ public:
 
     void Start() override;
     void OnPointerClick(PointerEvent& event) override;
+    void OnBeginDrag(PointerEvent& event) override;
+    void OnDrag(PointerEvent& event) override;
+    void OnDrop(PointerEvent& event) override;
+    void OnEndDrag(PointerEvent& event) override;
+
     void OnSingleClick();
+    // Selects the card's group (with "pick"), brings it to the front and borders it; a pile frame selects nothing.
+    static void XuLyClick(Card* cardClick);
+    // Sends this handler's card (or the selection) to a foundation; the auto-complete calls it too.
+    void OnDoubleClick();
     void ResetCardEffect();
     static void ResetDragPile();
 
 private:
+    // Puts the card's group into the (empty) drag pile: a column's run from the card (or from its lowest face-up
+    // card when the card is face down), the waste's top card, a foundation's top card.
+    static void collectGroup(Card& card);
+    static void highlightDragPile();
+
     Card* cardScript = nullptr;
+    std::vector<Handle<SceneObject>> _dsCardDangDiChuyen;  // cards whose hits this drag switched off
     static std::unique_ptr<PileDrag>& dragPileStorage();
 };
 

@@ -3,14 +3,19 @@
 #include <algorithm>
 
 #include "game/Card.h"
+#include "game/CardClickEffect.h"
 #include "game/Const.h"
 #include "game/DragCard.h"
+#include "game/DragCheck.h"
 #include "game/PileDeck.h"
+#include "game/PileDrag.h"
 #include "game/PileSuit.h"
 #include "game/PileTable.h"
 #include "game/PileWaste.h"
+#include "game/RisingText.h"
 #include "platform/Log.h"
 #include "platform/Random.h"
+#include "platform/SceneManager.h"
 #include "platform/SceneObject.h"
 #include "platform/Settings.h"
 #include "platform/Text.h"
@@ -43,6 +48,8 @@ void GameScript::Awake() {
 }
 
 void GameScript::Start() {
+    // The drag pile outlives play scenes: no card of an earlier game may stay selected.
+    DragCard::ResetDragPile();
     if (PauseButton) PauseButton->SetActive(false);
     gameState = GameState::begin;
     instance = this;
@@ -87,6 +94,11 @@ void GameScript::initGame() {
     shuffleCards();
     StartCoroutine(distributeCards());
     isUpdateNeccessary = true;
+    _dragChecker = std::make_unique<DragCheck>(
+        deckPile.get(), wastePile.get(),
+        std::array<PileTable*, 7>{tablePile[0].get(), tablePile[1].get(), tablePile[2].get(), tablePile[3].get(),
+                                  tablePile[4].get(), tablePile[5].get(), tablePile[6].get()},
+        getPileSuits());
     if (NewGameButton) NewGameButton->SetActive(true);
 }
 
@@ -277,6 +289,57 @@ std::array<PileSuit*, 4> GameScript::getPileSuits() const {
 
 void GameScript::PlayAudio(const std::string& type) const { SoundConfig::Instance().Play(type); }
 
+// ---- moves
+
+void GameScript::bringToFront(const Pile& pile) {
+    for (const Card* card : pile.cards)
+        if (card->gameobject) card->gameobject->SetAsLastSibling();
+}
+
+bool GameScript::Drop(Pile* hitPile, PileDrag* dragPile, Card* hitCard) {
+    if (gameState == GameState::begin || !dragPile || !_dragChecker) return false;
+    Pile* source = dragPile->getSourcePile();
+    if (!source && dragPile->firstCard()) source = dragPile->firstCard()->getPile();
+    if (!_dragChecker->Drop(hitPile, dragPile, hitCard)) {
+        PlayAudio("drop_false");
+        isUpdateNeccessary = true;
+        return false;
+    }
+    bringToFront(*hitPile);
+    if (dynamic_cast<PileTable*>(hitPile)) PlayAudio("drop_true");
+    if (dynamic_cast<PileWaste*>(source)) DecreaseWaste();
+    if (dynamic_cast<PileSuit*>(hitPile)) {
+        PlayAudio("suit");
+        IncreaseScoreSuit(hitPile, hitPile->firstCard());
+    }
+    isUpdateNeccessary = true;
+    return true;
+}
+
+void GameScript::DoubleClick(PileDrag* dragPile) {
+    if (gameState == GameState::begin || !dragPile || !_dragChecker) return;
+    const Pile* source = dragPile->getSourcePile();
+    PileSuit* hit = nullptr;
+    if (_dragChecker->DoubleClick(dragPile, hit) && hit) {
+        if (source && source->getPileName() == "PileWaste") DecreaseWaste();
+        // The card flies over the table to its foundation.
+        bringToFront(*hit);
+        PlayAudio("suit");
+        IncreaseScoreSuit(hit, hit->firstCard());
+        if (CardClickEffect* effect = CardClickEffect::instance) effect->CardDown();
+        else DragCard::ResetDragPile();
+    } else {
+        PlayAudio("drop_false");
+    }
+    isUpdateNeccessary = true;
+}
+
+bool GameScript::Flip(Card* card) {
+    if (gameState == GameState::begin || !card || card->isVisible()) return false;
+    IncreaseScoreFlip(card);
+    return true;
+}
+
 // ---- stock and waste
 
 void GameScript::drawCardWaste() {
@@ -312,10 +375,51 @@ bool GameScript::turnDeck() {
     return moved;
 }
 
+// ---- scoring
+
+int64_t GameScript::ScoreOpenSuit() { return drawThree() ? 150 * 3 : 150; }
+int64_t GameScript::ScoreFlip() { return drawThree() ? 50 * 4 : 50; }
 int64_t GameScript::ScoreTurnDeck() { return drawThree() ? 0 : -77; }
+
+namespace {
+
+// Points lost rise in a soft red instead of the template's gold.
+const Color kLossColor = Color::rgba(0xff, 0x7a, 0x6e);
+
+// Score texts start a little left of the place they belong to and one unit towards the viewer.
+Vec3 scoreTextAt(const SceneObject* place, float left) {
+    const Vec3 p = place ? place->position() : Vec3{};
+    return {p.x - left, p.y, -1};
+}
+
+}  // namespace
+
+void GameScript::IncreaseScoreSuit(Pile* hitPile, Card* card) {
+    if (!hitPile || !card || card->didCardScore()) return;
+    RisingText::Show("+" + std::to_string(ScoreOpenSuit()), scoreTextAt(hitPile->frame(), 0.6f));
+    ScoreSum += ScoreOpenSuit();
+    PlayAudio("win_score");
+    if (SceneObject* sparkles = Templates::Instantiate("Particles/Sparkles/Partikelsystem")) {
+        const Vec3 at = hitPile->frame() ? hitPile->frame()->position() : Vec3{};
+        sparkles->setPosition(at + Vec3{0, 0, -1});
+        SceneObject::Destroy(sparkles, 3);
+    }
+    card->hasScored(true);
+}
+
+void GameScript::IncreaseScoreFlip(Card* card) {
+    if (!card) return;
+    PlayAudio("flip");
+    card->flip();
+    RisingText::Show("+" + std::to_string(ScoreFlip()), scoreTextAt(card->gameobject, 0.6f));
+    ScoreSum += ScoreFlip();
+    PlayAudio("win_score");
+}
 
 void GameScript::IncreaseScoreTurnDeck() {
     if (drawThree()) return;
+    if (RisingText* text = RisingText::Show(std::to_string(ScoreTurnDeck()), scoreTextAt(deckPile->frame(), 0.4f)))
+        text->setColor(kLossColor);
     ScoreSum += ScoreTurnDeck();
     PlayAudio("lose_score");
     isUpdateNeccessary = true;
@@ -329,6 +433,32 @@ bool GameScript::checkSolve() {
     if (!solving && ButtonSolve) ButtonSolve->SetActive(true);
     PlayAudio("ding");
     return true;
+}
+
+// ---- a table laid out at will
+
+void GameScript::layTable(const std::vector<std::vector<PlacedCard>>& piles) {
+    StopAllCoroutines();  // the deal, if it still runs
+    if (CardClickEffect* effect = CardClickEffect::instance) effect->CardDown();
+    else DragCard::ResetDragPile();
+    DragCard::countDuplicateTableClick = 0;
+    const std::vector<Pile*> all = tablePiles();
+    for (Pile* pile : all) pile->Clear();
+    for (size_t i = 0; i < all.size() && i < piles.size(); ++i) {
+        for (const PlacedCard& placed : piles[i]) {
+            all[i]->addCard(placed.card);
+            placed.card->frontVisible = placed.faceUp;
+            placed.card->setTexture();
+            placed.card->hasScored(false);
+        }
+    }
+    // An opened foundation has scored already.
+    for (const auto& foundation : suitPile)
+        if (Card* ace = foundation->firstCard()) ace->hasScored(true);
+    for (const Pile* pile : all) bringToFront(*pile);
+    if (PauseButton) PauseButton->SetActive(true);
+    drawCards();
+    isUpdateNeccessary = false;
 }
 
 // ---- scene support

@@ -13,8 +13,10 @@
 namespace cascade {
 
 class Card;
+class DragCheck;
 class Pile;
 class PileDeck;
+class PileDrag;
 class PileWaste;
 class PileTable;
 class PileSuit;
@@ -64,6 +66,7 @@ public:
     bool showedEndAnimation = false;
     bool solving = false;
     int64_t ScoreSum = 0;
+    std::unique_ptr<DragCheck> _dragChecker;
 
     // ---- life cycle
     void Awake() override;
@@ -95,6 +98,14 @@ public:
     std::vector<Pile*> tablePiles() const;
     void PlayAudio(const std::string& type) const;
 
+    // ---- moves (refused while the deal runs)
+    // Moves the drag pile's cards onto hitPile if the rules allow it, with its sound, waste count and score.
+    bool Drop(Pile* hitPile, PileDrag* dragPile, Card* hitCard);
+    // Sends the drag pile's single card to a foundation ("drop_false" when none takes it).
+    void DoubleClick(PileDrag* dragPile);
+    // Turns a face-down card up and scores; false when nothing happened.
+    bool Flip(Card* card);
+
     // ---- stock and waste
     int CardsToDraw() const { return _cardsToWaste; }
     void drawCardWaste();
@@ -105,12 +116,27 @@ public:
     void allowRedraw(bool redraw) { redrawAllowed = redraw; }
     bool isRedrawAllowed() const { return redrawAllowed; }
 
-    // ---- scoring
+    // ---- scoring (values follow the stored draw mode at the moment they are used)
+    static int64_t ScoreOpenSuit();
+    static int64_t ScoreFlip();
     static int64_t ScoreTurnDeck();
+    // The foundation score, once per card mark: the callers pass the foundation's bottom card.
+    void IncreaseScoreSuit(Pile* hitPile, Card* card);
+    void IncreaseScoreFlip(Card* card);
     void IncreaseScoreTurnDeck();
 
     // ---- auto-complete offer
     bool checkSolve();
+
+    // ---- a table laid out at will (automation and tests)
+    struct PlacedCard {
+        Card* card = nullptr;
+        bool faceUp = false;
+    };
+    // Puts every card where given (per pile of tablePiles(), bottom card first), stopping the deal, ending the
+    // selection, marking each foundation's bottom card as scored, restacking the drawing order and laying out.
+    // The caller guarantees that each of the 52 cards appears exactly once.
+    void layTable(const std::vector<std::vector<PlacedCard>>& piles);
 
     // ---- scene support
     SceneObject* cardsContainer() const { return cards_; }
@@ -127,6 +153,8 @@ private:
     void winGame();
     Routine showNewGameButtonLater(float seconds);
     static bool drawThree();
+    // Brings the pile's cards to the front of the drawing order, bottom card first.
+    static void bringToFront(const Pile& pile);
 
     SceneObject* cards_ = nullptr;
 };

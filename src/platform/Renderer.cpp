@@ -114,12 +114,13 @@ void Renderer::drawObject(const SceneObject& object, const Affine& parentWorld, 
     for (const auto& ch : object.children()) drawObject(*ch, world, alpha);
 }
 
-void Renderer::drawTexture(Texture& texture, Rect local, const Affine& world, Color tint) {
+void Renderer::drawTexture(Texture& texture, Rect local, const Affine& world, Color tint, BlendMode blend) {
     drawTexturePart(texture, {0, 0, static_cast<float>(texture.width()), static_cast<float>(texture.height())}, local,
-                    world, tint);
+                    world, tint, blend);
 }
 
-void Renderer::drawTexturePart(Texture& texture, Rect src, Rect local, const Affine& world, Color tint) {
+void Renderer::drawTexturePart(Texture& texture, Rect src, Rect local, const Affine& world, Color tint,
+                               BlendMode blend) {
     if (tint.a <= 0.001f || local.w == 0 || local.h == 0) return;
     const float ppu = camera_.pixelsPerUnit();
     const float det = world.a * world.d - world.b * world.c;
@@ -140,6 +141,8 @@ void Renderer::drawTexturePart(Texture& texture, Rect src, Rect local, const Aff
     const SDL_Rect srcRect{static_cast<int>(src.x * sx + 0.5f), static_cast<int>(src.y * sy + 0.5f),
                            std::max(1, static_cast<int>(src.w * sx + 0.5f)), std::max(1, static_cast<int>(src.h * sy + 0.5f))};
     const SDL_FRect dst{centre.x - wpx / 2, centre.y - hpx / 2, wpx, hpx};
+    // Textures are shared by every graphic that shows them, so the mode is set for each draw.
+    SDL_SetTextureBlendMode(level.texture, blend == BlendMode::Additive ? SDL_BLENDMODE_ADD : SDL_BLENDMODE_BLEND);
     blit(sdl_, level.texture, &srcRect, dst, -world.rotationDegrees(), det < 0 ? SDL_FLIP_VERTICAL : SDL_FLIP_NONE, tint);
 }
 

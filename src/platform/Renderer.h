@@ -19,6 +19,9 @@ class Camera;
 class SceneObject;
 class Texture;
 
+// How a drawn texture combines with what is under it: the usual alpha blend, or added light (glows, sparks).
+enum class BlendMode { Alpha, Additive };
+
 class Renderer {
 public:
     Renderer(SDL_Renderer* sdl, const Camera& camera);
@@ -32,9 +35,10 @@ public:
     static uint64_t sceneSignature(const Camera& camera);
 
     // ---- primitives (local rectangles are in the object's units, transformed by world)
-    void drawTexture(Texture& texture, Rect local, const Affine& world, Color tint);
+    void drawTexture(Texture& texture, Rect local, const Affine& world, Color tint, BlendMode blend = BlendMode::Alpha);
     // Draws the part src (texture pixels, y down from the top-left) of the texture into local.
-    void drawTexturePart(Texture& texture, Rect src, Rect local, const Affine& world, Color tint);
+    void drawTexturePart(Texture& texture, Rect src, Rect local, const Affine& world, Color tint,
+                         BlendMode blend = BlendMode::Alpha);
     void fillRect(Rect local, const Affine& world, Color color);
 
     struct TextMetrics {

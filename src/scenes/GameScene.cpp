@@ -1,3 +1,5 @@
+#include "game/BackGroundScript.h"
+#include "game/CardClickEffect.h"
 #include "game/GameScript.h"
 #include "platform/Button.h"
 #include "platform/Canvas.h"
@@ -41,10 +43,12 @@ Text& statGroup(SceneObject& bar, const std::string& groupName, const std::strin
 }  // namespace
 
 void buildGameScene(SceneObject& root, bool portrait) {
-    // ---- the table background (behind everything; a tap there will drop a selection)
+    // ---- the table background (behind everything; a tap there drops the selection), with the selection borders
     Canvas& background = makeCanvas(root, "Background", portrait, -100);
     SceneObject& felt = ui::panel(background.gameObject(), "Felt", "Textures/Felt", {1, 1, 1, 1});
     ui::fill(felt);
+    felt.AddComponent<BackGroundScript>();
+    auto& borders = felt.AddComponent<CardClickEffect>();
 
     // ---- anchors of the piles, in world units
     SceneObject& table = root.CreateChild("Table");
@@ -58,7 +62,7 @@ void buildGameScene(SceneObject& root, bool portrait) {
     for (int i = 0; i < 4; ++i) layout.foundations.push_back(&table.CreateChild("SuitPosition" + std::to_string(i)));
 
     // ---- cards and pile frames
-    root.CreateChild("Cards");
+    borders.container = &root.CreateChild("Cards");
 
     // ---- interface
     Canvas& canvas = makeCanvas(root, "Canvas", portrait, 0);

@@ -1,12 +1,64 @@
 #include "game/DragCard.h"
+#include "game/RisingText.h"
 #include "platform/DropShadow.h"
 #include "platform/Image.h"
+#include "platform/ParticleSystem.h"
 #include "platform/SceneManager.h"
 #include "platform/SceneObject.h"
+#include "platform/Text.h"
 #include "platform/Texture.h"
 #include "scenes/Scenes.h"
 
 namespace cascade {
+namespace {
+
+// The selection glow: Textures/Border is a 420 x 564 halo around a centred 360 x 504 card, so it covers the
+// card's rectangle scaled by those ratios and follows the card's size.
+void buildBorder(SceneObject& border) {
+    auto& image = border.AddComponent<Image>();
+    image.sprite = TextureCache::get("Textures/Border");
+    image.raycastTarget = false;
+    border.rect.anchorMin = {0, 0};
+    border.rect.anchorMax = {1, 1};
+    border.rect.sizeDelta = {0, 0};
+    border.localScale = {420.f / 360.f, 564.f / 504.f, 1};
+}
+
+// A short golden burst with a lingering shimmer, where a foundation opens.
+void buildSparkles(SceneObject& object) {
+    auto& sparks = object.AddComponent<ParticleSystem>();
+    sparks.textures = {TextureCache::get("Textures/Particles/spark"), TextureCache::get("Textures/Particles/star")};
+    sparks.blend = BlendMode::Additive;
+    sparks.duration = 0.6f;
+    sparks.bursts = {{0, 26}};
+    sparks.rateOverTime = 24;
+    sparks.shapeRadius = 0.3f;
+    sparks.startLifetime = {0.5f, 1.2f};
+    sparks.startSpeed = {0.6f, 2.6f};
+    sparks.startSize = {0.12f, 0.34f};
+    sparks.startRotation = {0, 360};
+    sparks.angularVelocity = {-200, 200};
+    sparks.gravity = {0, -2.2f};
+    sparks.drag = 1.6f;
+    sparks.startColors = {Color::rgba(0xff, 0xd8, 0x5a), Color::rgba(0xff, 0xf4, 0xc8), Color::rgba(0xff, 0xa8, 0x2e)};
+    sparks.colorOverLife = {{0, {1, 1, 1, 1}}, {0.55f, {1, 1, 1, 0.85f}}, {1, {1, 1, 1, 0}}};
+    sparks.sizeOverLife = {{0, 0.5f}, {0.15f, 1}, {1, 0.35f}};
+}
+
+// A score change: bold gold figures with a soft shadow, left edge at the object's position.
+void buildRisingText(SceneObject& object) {
+    object.rect.pivot = {0, 0.5f};
+    object.setSize({2.6f, 0.8f});
+    auto& text = object.AddComponent<Text>();
+    text.fontSize = 0.46f;
+    text.bold = true;
+    text.shadow = true;
+    text.wrap = false;
+    text.alignment = TextAnchor::MiddleLeft;
+    object.AddComponent<RisingText>().color = Color::rgba(0xff, 0xd6, 0x4f);
+}
+
+}  // namespace
 
 void registerTemplates() {
     // A card: its drop shadow (shown while dragged) under the face or back image, and the input handler.
@@ -21,6 +73,10 @@ void registerTemplates() {
     Templates::registerTemplate("Prefabs/Pile", [](SceneObject& pile) {
         pile.AddComponent<Image>().sprite = TextureCache::get("Textures/frame1");
     });
+    Templates::registerTemplate("Prefab/BorderCard1", buildBorder);
+    Templates::registerTemplate("Prefab/boderLastCard", buildBorder);
+    Templates::registerTemplate("Prefabs/risingText", buildRisingText);
+    Templates::registerTemplate("Particles/Sparkles/Partikelsystem", buildSparkles);
 }
 
 }  // namespace cascade

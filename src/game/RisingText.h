@@ -1,0 +1,31 @@
+#pragma once
+// A floating score text: rises one world unit a second and fades out over two seconds, then destroys itself.
+// The orthographic camera never turns, so facing the viewer means staying upright.
+#include <string>
+
+#include "platform/Component.h"
+#include "platform/Math.h"
+
+namespace cascade {
+
+class Text;
+
+class RisingText : public Component {
+public:
+    Vec3 crds_delta{0, 1, 0};  // world movement per second
+    float alpha = 1;
+    float life_loss = 0.5f;  // opacity lost per second
+    Color color{1, 1, 1, 1};
+
+    void Awake() override;
+    void Update() override;
+    // The text element the scorers set.
+    Text* text() const;
+    // Another colour than the template's (the text fades from it).
+    void setColor(Color c);
+
+    // A new floating text from "Prefabs/risingText" at a world position; null when the template is missing.
+    static RisingText* Show(const std::string& value, Vec3 worldPosition);
+};
+
+}  // namespace cascade
