@@ -9,9 +9,9 @@
 #include <system_error>
 
 #include "app/Driver.h"
+#include "platform/Application.h"
 #include "platform/Assets.h"
 #include "platform/AudioMixer.h"
-#include "platform/Camera.h"
 #include "platform/Display.h"
 #include "platform/Engine.h"
 #include "platform/Log.h"
@@ -19,7 +19,7 @@
 #include "platform/SceneManager.h"
 #include "platform/Settings.h"
 #include "scenes/Scenes.h"
-#include "shell/LoadingFirst.h"
+#include "shell/Links.h"
 
 namespace cascade {
 namespace {
@@ -37,9 +37,14 @@ bool App::start(const Options& options) {
     std::filesystem::create_directories(options.dataDir, ec);
     if (ec) std::cerr << "Data folder could not be created: " << options.dataDir << ": " << ec.message() << "\n";
     Log::openFile(options.dataDir);
-    Log::info("Cascade " CASCADE_VERSION " starting; data folder " + options.dataDir.string());
+    if (options.appVersion) Application::setVersion(*options.appVersion);
+    if (options.privacyUrl) Links::privacyPolicy = *options.privacyUrl;
+    if (options.storeUrl) Links::storePage = *options.storeUrl;
+    if (options.feedbackUrl) Links::feedbackForm = *options.feedbackUrl;
+    // The driver ends the app itself, so it can still report that the app asked to end.
+    Application::endsOnQuit = !options.driver;
+    Log::info("Cascade " + Application::version() + " starting; data folder " + options.dataDir.string());
     Settings::instance().open(options.dataDir / "settings.db");
-    LoadingFirst::runFirstTimeSetup();
 
     Assets::setRoot(options.assetDir.empty() ? executableDir() / "assets" : options.assetDir);
     if (options.seed) Random::seed(*options.seed);
@@ -57,8 +62,7 @@ bool App::start(const Options& options) {
     Engine::instance().drawFrames = !options.headless;
 
     registerScenes();
-    const std::string scene =
-        !options.scene.empty() ? options.scene : (Camera::main().isPortrait() ? "Game-Portrait" : "Game-Landscape");
+    const std::string scene = !options.scene.empty() ? options.scene : SceneManager::buildOrder().front();
     if (!SceneManager::loadImmediately(scene)) {
         Log::error("Unknown scene: " + scene);
         return false;

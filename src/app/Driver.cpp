@@ -66,6 +66,7 @@ Driver::Driver() {
         {"resize", bind(&Driver::cmdResize)},     {"render", bind(&Driver::cmdRender)},     {"quit", bind(&Driver::cmdQuit)},
     };
     registerGameCommands(*this);
+    registerShellCommands(*this);
 }
 
 void Driver::run(std::istream& in, std::ostream& out) {

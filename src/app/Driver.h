@@ -69,6 +69,8 @@ private:
 
 // The play scene's commands and state fields.
 void registerGameCommands(Driver& driver);
+// The shell's commands (click, type, select, toggle, orientation) and state fields.
+void registerShellCommands(Driver& driver);
 
 // Any object of the loaded scenes with this name, active or not (the active scene first).
 SceneObject* findAnyObject(const std::string& name);

@@ -1,7 +1,11 @@
 #include "app/Options.h"
 
 #include <cstdlib>
+#include <fstream>
 #include <limits>
+#include <map>
+
+#include "platform/Application.h"
 
 namespace cascade {
 namespace {
@@ -23,16 +27,84 @@ bool parseInt(const std::string& text, long long min, long long max, long long& 
     return true;
 }
 
+std::string trim(const std::string& text) {
+    const size_t from = text.find_first_not_of(" \t\r");
+    if (from == std::string::npos) return {};
+    return text.substr(from, text.find_last_not_of(" \t\r") - from + 1);
+}
+
+// Checks one link or version value; returns an error text, empty when fine.
+std::string checkValue(const std::string& key, const std::string& value) {
+    if (key == "app_version") {
+        return value.empty() || value.size() > 64 ? "app_version needs 1 to 64 characters" : "";
+    }
+    return Application::isOpenableLink(value) ? "" : key + " needs an http:// or https:// link without spaces";
+}
+
 }  // namespace
+
+void Options::readConfig(const std::filesystem::path& file) {
+    constexpr std::uintmax_t kMaxBytes = 64 * 1024;
+    std::error_code ec;
+    const auto size = std::filesystem::file_size(file, ec);
+    if (ec) {
+        error = "config file " + file.string() + " cannot be read: " + ec.message();
+        return;
+    }
+    if (size > kMaxBytes) {
+        error = "config file " + file.string() + " is larger than 64 KiB";
+        return;
+    }
+    std::ifstream in(file);
+    if (!in) {
+        error = "config file " + file.string() + " cannot be opened";
+        return;
+    }
+    const std::map<std::string, std::optional<std::string>*> fields = {
+        {"privacy_url", &privacyUrl}, {"store_url", &storeUrl}, {"feedback_url", &feedbackUrl},
+        {"app_version", &appVersion}};
+    std::map<std::string, std::string> found;
+    std::string line;
+    for (int number = 1; std::getline(in, line); ++number) {
+        const std::string where = file.string() + ":" + std::to_string(number) + ": ";
+        const std::string content = trim(line);
+        if (content.empty() || content[0] == '#') continue;
+        const size_t eq = content.find('=');
+        if (eq == std::string::npos) {
+            error = where + "expected key = value";
+            return;
+        }
+        const std::string key = trim(content.substr(0, eq)), value = trim(content.substr(eq + 1));
+        if (!fields.count(key)) {
+            error = where + "unknown key \"" + key + "\" (privacy_url, store_url, feedback_url, app_version)";
+            return;
+        }
+        if (const std::string problem = checkValue(key, value); !problem.empty()) {
+            error = where + problem;
+            return;
+        }
+        found[key] = value;
+    }
+    for (const auto& [key, value] : found)
+        if (!*fields.at(key)) *fields.at(key) = value;
+}
 
 std::string Options::usage() {
     return "usage: cascade [--headless] [--driver] [--seed N] [--scene NAME] [--data-dir DIR] [--assets DIR]\n"
-           "               [--size WIDTHxHEIGHT] [--frames N]\n";
+           "               [--size WIDTHxHEIGHT] [--frames N] [--config FILE] [--privacy-url URL]\n"
+           "               [--store-url URL] [--feedback-url URL] [--app-version VERSION]\n";
 }
 
 Options Options::parse(const std::vector<std::string>& args) {
     Options o;
     o.dataDir = defaultDataDir();
+    std::optional<std::filesystem::path> config;
+    using Field = std::optional<std::string> Options::*;
+    static const std::map<std::string, std::pair<std::string, Field>> valueFlags = {
+        {"--privacy-url", {"privacy_url", &Options::privacyUrl}},
+        {"--store-url", {"store_url", &Options::storeUrl}},
+        {"--feedback-url", {"feedback_url", &Options::feedbackUrl}},
+        {"--app-version", {"app_version", &Options::appVersion}}};
     for (size_t i = 0; i < args.size(); ++i) {
         const std::string& a = args[i];
         const auto value = [&](std::string& out) {
@@ -74,11 +146,20 @@ Options Options::parse(const std::vector<std::string>& args) {
             if (!value(v)) break;
             if (!parseInt(v, 0, 1'000'000'000, n)) o.error = "--frames needs a non-negative integer";
             o.frames = static_cast<int>(n);
+        } else if (a == "--config") {
+            if (!value(v)) break;
+            config = v;
+        } else if (auto flag = valueFlags.find(a); flag != valueFlags.end()) {
+            if (!value(v)) break;
+            const std::string problem = checkValue(flag->second.first, v);
+            if (!problem.empty()) o.error = a + ": " + problem;
+            o.*(flag->second.second) = v;
         } else {
             o.error = "unknown option " + a;
         }
         if (!o.error.empty()) break;
     }
+    if (o.error.empty() && config) o.readConfig(*config);
     return o;
 }
 

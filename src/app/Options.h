@@ -17,9 +17,15 @@ struct Options {
     std::filesystem::path assetDir;
     int width = 1280, height = 720;
     int frames = -1;  // headless without driver: stop after this many frames (-1: run until asked to quit)
+    // Replace the build's links and version (from --config FILE or the command line, which wins).
+    std::optional<std::string> privacyUrl, storeUrl, feedbackUrl;
+    std::optional<std::string> appVersion;
     std::string error;  // set when the command line is not understood
 
     static Options parse(const std::vector<std::string>& args);
+    // Reads a config file of "key = value" lines (# starts a comment): privacy_url, store_url, feedback_url,
+    // app_version. Fills only what is still unset; sets error on a bad file.
+    void readConfig(const std::filesystem::path& file);
     static std::string usage();
 };
 

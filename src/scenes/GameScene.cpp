@@ -11,6 +11,8 @@
 #include "scenes/Scenes.h"
 #include "scenes/TableLayout.h"
 #include "scenes/Ui.h"
+#include "shell/ExitGame.h"
+#include "shell/GameObjectManager.h"
 
 namespace cascade {
 namespace {
@@ -96,9 +98,13 @@ void buildGameScene(SceneObject& root, bool portrait) {
         const char* icon;
         std::function<void()> action;
     };
+    // New game and back to menu ask first unless the game is won; the back key leads to the exit flow.
+    SceneObject& flow = root.CreateChild("GameObjectManager");
+    const Handle<GameObjectManager> manager(&flow.AddComponent<GameObjectManager>());
+    flow.AddComponent<ExitGame>();
     const Spec specs[3] = {
-        {"ButtonBackToMenu", "home", [] { SceneManager::LoadScene("Menu"); }},
-        {"NewGameButton", "restart", [] { SceneManager::LoadScene(SceneManager::activeSceneName()); }},
+        {"ButtonBackToMenu", "home", [manager] { if (manager) manager->BackToMenu(); }},
+        {"NewGameButton", "restart", [manager] { if (manager) manager->NewGame(); }},
         {"PauseButton", "pause", [] { if (GameScript::instance) GameScript::instance->PauseGame(); }},
     };
     for (int i = 0; i < 3; ++i) {

@@ -6,6 +6,7 @@ namespace cascade {
 
 void registerScenes() {
     registerTemplates();
+    registerDialogTemplates();
     SceneManager::registerScene("Splash", buildSplashScene);
     SceneManager::registerScene("Menu", buildMenuScene);
     SceneManager::registerScene("Game-Landscape", [](SceneObject& root) { buildGameScene(root, false); });

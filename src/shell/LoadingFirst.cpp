@@ -1,10 +1,41 @@
 #include "shell/LoadingFirst.h"
 
+#include "platform/Application.h"
 #include "platform/Log.h"
+#include "platform/SceneObject.h"
 #include "platform/Settings.h"
+#include "shell/Links.h"
 #include "shell/SettingsKeys.h"
 
 namespace cascade {
+
+void LoadingFirst::Awake() {
+    requestLocation();
+    InitBackend();
+    Settings& settings = Settings::instance();
+    if (settings.getBool(Keys::play_again)) {
+        Log::info("Hello Play Again True!");
+        if (Policy_obj) Policy_obj->SetActive(false);
+        return;
+    }
+    Log::info("Hello Play Again False!");
+    if (Policy_obj) {
+        Policy_obj->SetActive(true);
+        if (Input_Name) Input_Name->SetActive(false);
+    }
+    Init4FirstRun();
+    settings.setBool(Keys::play_again, true);
+    settings.save();
+}
+
+// TODO(online): the location lookup (LocationFromIP.RequestLocation) runs here as a routine of this component
+// once the online layer lands; until then the stored location stays as it is.
+void LoadingFirst::requestLocation() {}
+
+// TODO(online): BackendManager.PlayerAuthentication with the start-up follow-up (SavePlayer, refreshing a shown
+// leaderboard, then CheckUpdateVersion) as its success action, ReAuthentication false. Until the online layer
+// lands the sign-in does not happen, which is what a start-up without network looks like.
+void LoadingFirst::InitBackend() {}
 
 void LoadingFirst::Init4FirstRun() {
     Settings& settings = Settings::instance();
@@ -14,16 +45,14 @@ void LoadingFirst::Init4FirstRun() {
     settings.save();
 }
 
-void LoadingFirst::runFirstTimeSetup() {
-    Settings& settings = Settings::instance();
-    if (settings.getBool(Keys::play_again)) {
-        Log::info("Hello Play Again True!");
-        return;
-    }
-    Log::info("Hello Play Again False!");
-    Init4FirstRun();
-    settings.setBool(Keys::play_again, true);
-    settings.save();
+void LoadingFirst::openPolicy() {
+    Log::info("Policy clicked!");
+    Application::OpenURL(Links::privacyPolicy);
+}
+
+void LoadingFirst::closePolicy() {
+    if (Policy_obj) Policy_obj->SetActive(false);
+    if (Input_Name) Input_Name->SetActive(true);
 }
 
 }  // namespace cascade

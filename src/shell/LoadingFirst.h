@@ -1,14 +1,33 @@
 #pragma once
-// Start-up and first run: the defaults written once per installation.
+// The menu scene's start-up controller. Each time the menu is created it starts the location lookup and the
+// backend sign-in, then checks for the first run: a fresh installation writes its defaults at once and shows
+// the privacy-policy panel, whose close button leads on to the nickname panel.
+#include "platform/Component.h"
+#include "platform/Object.h"
 
 namespace cascade {
 
-class LoadingFirst {
+class SceneObject;
+
+class LoadingFirst : public Component {
 public:
-    // Writes the defaults of a fresh installation: draw one card, sound on, win animations on.
+    SceneObject* Policy_obj = nullptr;  // may be left unassigned: the first run then skips the panel
+    SceneObject* Input_Name = nullptr;
+
+    void Awake() override;
+
+    // Starts the backend sign-in; on success the start-up follow-up uploads the player record and asks for the
+    // version data.
+    void InitBackend();
+    // The defaults of a fresh installation: draw one card, sound on, win animations on; saved at once.
     static void Init4FirstRun();
-    // On the first run of an installation (stored "play_again" false): the defaults, then "play_again" = true.
-    static void runFirstTimeSetup();
+    // The policy panel's link button: opens the privacy-policy page.
+    void openPolicy();
+    // The policy panel's close button: hides it and asks for a nickname next.
+    void closePolicy();
+
+private:
+    void requestLocation();
 };
 
 }  // namespace cascade

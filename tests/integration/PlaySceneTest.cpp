@@ -18,7 +18,7 @@ long count(const Json& list, const std::string& value) {
 std::string topCard(const Json& state, const std::string& pile) { return state["piles"][pile].back()[0]; }
 
 TEST(PlayScene, DealsThenDrawsAndRecycles) {
-    DriverProcess game({"--seed", "5"});
+    DriverProcess game({"--seed", "5", "--scene", "Game-Landscape"});
     Json s = game.state();
     EXPECT_EQ(s["scene"], "Game-Landscape");
     EXPECT_EQ(s["gameState"], "begin");
@@ -55,7 +55,7 @@ TEST(PlayScene, DealsThenDrawsAndRecycles) {
 }
 
 TEST(PlayScene, StockTapsDuringTheDealTakeNothing) {
-    DriverProcess game({"--seed", "5"});
+    DriverProcess game({"--seed", "5", "--scene", "Game-Landscape"});
     game.step(0.3);
     const Json s = game.state();
     game.send({{"cmd", "tap"}, {"object", topCard(s, "PileDraw")}});
@@ -68,7 +68,7 @@ TEST(PlayScene, StockTapsDuringTheDealTakeNothing) {
 
 TEST(PlayScene, SeedRepeatsTheDeal) {
     const auto dealOf = [](const std::string& seed) {
-        DriverProcess game({"--seed", seed});
+        DriverProcess game({"--seed", seed, "--scene", "Game-Landscape"});
         game.step(3.2);
         return game.state()["piles"];
     };
@@ -77,7 +77,7 @@ TEST(PlayScene, SeedRepeatsTheDeal) {
 }
 
 TEST(PlayScene, PauseStopsTheClockAndResumeGoesOn) {
-    DriverProcess game({"--seed", "3"});
+    DriverProcess game({"--seed", "3", "--scene", "Game-Landscape"});
     game.step(5.5);
     ASSERT_TRUE(game.send({{"cmd", "tap"}, {"object", "PauseButton"}})["ok"].get<bool>());
     Json s = game.state();
@@ -98,7 +98,7 @@ TEST(PlayScene, PauseStopsTheClockAndResumeGoesOn) {
 }
 
 TEST(PlayScene, DrawModeIsReadAtTheNextDrawAndScoresFollowIt) {
-    DriverProcess game({"--seed", "4"});
+    DriverProcess game({"--seed", "4", "--scene", "Game-Landscape"});
     game.step(3.2);
     Json s = game.state();
     game.send({{"cmd", "tap"}, {"object", topCard(s, "PileDraw")}});
@@ -134,7 +134,7 @@ TEST(PlayScene, PortraitAndResizedWindowsKeepTheTableOnScreen) {
 }
 
 TEST(PlayScene, ScreenshotWritesAPng) {
-    DriverProcess game({"--seed", "1"});
+    DriverProcess game({"--seed", "1", "--scene", "Game-Landscape"});
     game.step(3.5);
     const auto file = game.dataDir() / "table.png";
     ASSERT_TRUE(game.send({{"cmd", "screenshot"}, {"path", file.string()}})["ok"].get<bool>());
@@ -179,12 +179,12 @@ TEST(PlayScene, SettingsPersistAcrossLaunchesAndGamesAreCounted) {
     const auto dir = std::filesystem::temp_directory_path() / ("cascade-persist-" + std::to_string(getpid()));
     std::filesystem::remove_all(dir);
     {
-        DriverProcess game({}, dir);
+        DriverProcess game({"--scene", "Game-Landscape"}, dir);
         game.send({{"cmd", "set_setting"}, {"key", "playerName"}, {"type", "string"}, {"value", "Ann 'O\"Brien"}});
         game.step(0.1);
     }
     {
-        DriverProcess game({}, dir);
+        DriverProcess game({"--scene", "Game-Landscape"}, dir);
         game.step(0.1);
         const Json settings = game.send({{"cmd", "settings"}})["settings"];
         EXPECT_EQ(settings["playerName"]["value"], "Ann 'O\"Brien");

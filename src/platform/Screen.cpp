@@ -1,0 +1,80 @@
+#include "platform/Screen.h"
+
+#include <string>
+
+#include "platform/Display.h"
+#include "platform/Engine.h"
+#include "platform/Log.h"
+
+namespace cascade {
+namespace {
+
+DeviceOrientation fromAspect(Vec2 size) {
+    return size.y > size.x ? DeviceOrientation::Portrait : DeviceOrientation::LandscapeLeft;
+}
+
+// Desktop: swaps the window's sides when its aspect does not match the orientation asked for.
+void turnWindow(bool portrait) {
+    Display& display = Display::instance();
+    if (display.headless()) return;
+    const Vec2 size = display.size();
+    if ((size.y > size.x) == portrait || size.x == size.y) return;
+    Engine::instance().queueInput(
+        {InputEvent::Type::Resize, 0, {}, static_cast<int>(size.y), static_cast<int>(size.x)});
+}
+
+}  // namespace
+
+void Screen::setOrientation(ScreenOrientation orientation) {
+    orientation_ = orientation;
+    switch (orientation) {
+        case ScreenOrientation::Portrait:
+        case ScreenOrientation::PortraitUpsideDown: turnWindow(true); break;
+        case ScreenOrientation::LandscapeLeft:
+        case ScreenOrientation::LandscapeRight: turnWindow(false); break;
+        case ScreenOrientation::AutoRotation: break;
+    }
+}
+
+DeviceOrientation Screen::deviceOrientation() {
+    const Display& display = Display::instance();
+    if (!display.headless()) return fromAspect(display.size());
+    return device_ ? *device_ : fromAspect(display.size());
+}
+
+void Screen::setDeviceOrientation(DeviceOrientation orientation) {
+    device_ = orientation;
+    Log::info(std::string("Device orientation: ") + name(orientation));
+}
+
+const char* Screen::name(ScreenOrientation orientation) {
+    switch (orientation) {
+        case ScreenOrientation::Portrait: return "portrait";
+        case ScreenOrientation::PortraitUpsideDown: return "portrait_upside_down";
+        case ScreenOrientation::LandscapeLeft: return "landscape_left";
+        case ScreenOrientation::LandscapeRight: return "landscape_right";
+        case ScreenOrientation::AutoRotation: return "auto";
+    }
+    return "auto";
+}
+
+const char* Screen::name(DeviceOrientation orientation) {
+    switch (orientation) {
+        case DeviceOrientation::Unknown: return "unknown";
+        case DeviceOrientation::Portrait: return "portrait";
+        case DeviceOrientation::PortraitUpsideDown: return "portrait_upside_down";
+        case DeviceOrientation::LandscapeLeft: return "landscape_left";
+        case DeviceOrientation::LandscapeRight: return "landscape_right";
+        case DeviceOrientation::FaceUp: return "face_up";
+        case DeviceOrientation::FaceDown: return "face_down";
+    }
+    return "unknown";
+}
+
+void Screen::reset() {
+    orientation_ = ScreenOrientation::AutoRotation;
+    autorotateToPortrait = autorotateToPortraitUpsideDown = autorotateToLandscapeLeft = autorotateToLandscapeRight = true;
+    device_.reset();
+}
+
+}  // namespace cascade

@@ -1,0 +1,62 @@
+// The dialog boards: a dimmed backdrop over the whole screen that takes every hit (the dialogs are modal), with
+// a paper board holding the title, the message and a centred row of buttons.
+#include <utility>
+#include <vector>
+
+#include "platform/Button.h"
+#include "platform/Image.h"
+#include "platform/SceneManager.h"
+#include "platform/SceneObject.h"
+#include "platform/Text.h"
+#include "scenes/ButtonRow.h"
+#include "scenes/Scenes.h"
+#include "scenes/Ui.h"
+
+namespace cascade {
+namespace {
+
+const Color kSlate = Color::rgba(0x4a, 0x5a, 0x66);
+const Color kBrick = Color::rgba(0x9c, 0x3b, 0x2e);
+
+// A button whose actions come only from the dialog code at run time.
+void boardButton(SceneObject& row, const char* name, Color tint, float width) {
+    Button& button = ui::textButton(row, name, "", {width, 76}, tint, [] {});
+    button.RemoveAllListeners();
+}
+
+void buildBoard(SceneObject& root, float width, const std::vector<std::pair<const char*, Color>>& buttons) {
+    ui::fill(root);
+    auto& backdrop = root.AddComponent<Image>();
+    backdrop.sprite = nullptr;
+    backdrop.color = {0.01f, 0.06f, 0.04f, 0.62f};
+
+    SceneObject& board = ui::panel(root, "Board", "UI/Panel", ui::kPaper, 48);
+    ui::place(board, {0.5f, 0.5f}, {0.5f, 0.5f}, {0.5f, 0.5f}, {0, 0}, {width, 380});
+    Text& title = ui::label(board, "Title", "", 38, ui::kInk, TextAnchor::MiddleCenter, true);
+    ui::place(title.gameObject(), {0, 1}, {1, 1}, {0.5f, 1}, {0, -30}, {-80, 56});
+    SceneObject& rule = ui::panel(board, "Rule", "UI/Pixel", ui::kGold);
+    ui::place(rule, {0.5f, 1}, {0.5f, 1}, {0.5f, 1}, {0, -92}, {120, 4});
+    Text& message = ui::label(board, "Message", "", 28, Color::rgba(0x33, 0x3d, 0x38), TextAnchor::MiddleCenter);
+    message.lineSpacing = 1.15f;
+    ui::place(message.gameObject(), {0, 0}, {1, 1}, {0.5f, 0.5f}, {0, 22}, {-96, -230});
+    SceneObject& row = board.CreateChild("Buttons");
+    ui::place(row, {0, 0}, {1, 0}, {0.5f, 0}, {0, 36}, {-60, 76});
+    row.AddComponent<ButtonRow>();
+    const float buttonWidth = buttons.size() > 2 ? 180 : 210;
+    for (const auto& [name, tint] : buttons) boardButton(row, name, tint, buttonWidth);
+}
+
+}  // namespace
+
+void registerDialogTemplates() {
+    // Text displays in tree order: title, message, OK label, cancel label.
+    Templates::registerTemplate("Prefab/NotiBoard", [](SceneObject& root) {
+        buildBoard(root, 620, {{"ButtonOk", ui::kButtonTint}, {"ButtonCancel", kSlate}});
+    });
+    // Text displays in tree order: title, message, yes label, later label, no label.
+    Templates::registerTemplate("Prefab/NotiBoard3", [](SceneObject& root) {
+        buildBoard(root, 680, {{"ButtonYes", ui::kButtonTint}, {"ButtonLater", kSlate}, {"ButtonNo", kBrick}});
+    });
+}
+
+}  // namespace cascade

@@ -1,0 +1,21 @@
+#pragma once
+// The menu: the update offer when a newer version is known, and the play button, which picks the landscape or
+// the portrait play scene from the orientation choice and the way the device is held.
+#include <string>
+
+#include "platform/Component.h"
+
+namespace cascade {
+
+class MenuPlayScript : public Component {
+public:
+    void Start() override { CheckNewVersion(); }
+
+    // Offers the update when the stored newest version ("nowVersionAndroid") is above the app's own.
+    void CheckNewVersion();
+    void LoadScenePlay();
+    // The play scene for an orientation choice (0 automatic, 1 landscape, 2 portrait) and the device's pose.
+    static std::string playSceneFor(int orientation, bool deviceUpright);
+};
+
+}  // namespace cascade
