@@ -2,7 +2,9 @@
 // running server with keep-alive connections from several threads.
 //
 //   cascade-server-load fill --db PATH [--players N]
-//   cascade-server-load measure --db PATH --port P [--threads T] [--seconds S]
+//   cascade-server-load measure --db PATH --port P [--threads T] [--seconds S] [--only TEXT]
+//
+// --only runs just the request kinds whose label contains TEXT.
 //
 // Every synthetic player "load-NNNNNNN" has the password "load-test-password"; they all share one
 // precomputed Argon2id hash, so that filling takes seconds.
@@ -158,6 +160,7 @@ int measureAll(const std::map<std::string, std::string>& args) {
     const auto port = static_cast<unsigned short>(std::stoi(option(args, "--port", "")));
     const int threads = std::stoi(option(args, "--threads", "16"));
     const double seconds = std::stod(option(args, "--seconds", "10"));
+    const auto only = args.count("--only") != 0 ? args.at("--only") : std::string();
 
     SqliteConnection db(path);
     long players = 0;
@@ -178,28 +181,31 @@ int measureAll(const std::map<std::string, std::string>& args) {
     for (int t = 0; t < threads; ++t) saverTokens.push_back(signIn(setup, userName(players / 3 + t)));
 
     std::vector<Result> results;
-    results.push_back(measure("sign-in (Argon2id)", address, port, threads, seconds, [&](int t, LoadClient& client) {
+    const auto run = [&](const std::string& label, const std::function<bool(int, LoadClient&)>& request) {
+        if (label.find(only) != std::string::npos) results.push_back(measure(label, address, port, threads, seconds, request));
+    };
+    run("sign-in (Argon2id)", [&](int t, LoadClient& client) {
         thread_local std::mt19937_64 random(static_cast<unsigned>(t) * 7919u + 1);
         const auto name = userName(1 + static_cast<long>(random() % static_cast<unsigned long>(players)));
         const auto body = nlohmann::json{{"userName", name}, {"password", password}}.dump();
         return client.post("/auth/authenticate", body).status == 200;
-    }));
-    results.push_back(measure("top 100", address, port, threads, seconds, [&](int, LoadClient& client) {
+    });
+    run("top 100", [&](int, LoadClient& client) {
         return client.get("/leaderboards/LEADERBOARD/top?count=100", aroundTokens[0]).status == 200;
-    }));
+    });
     for (std::size_t i = 0; i < aroundRanks.size(); ++i) {
-        results.push_back(measure(aroundRanks[i].first, address, port, threads, seconds, [&, i](int, LoadClient& client) {
+        run(aroundRanks[i].first, [&, i](int, LoadClient& client) {
             return client.get("/leaderboards/LEADERBOARD/around-me?count=100", aroundTokens[i]).status == 200;
-        }));
+        });
     }
-    results.push_back(measure("SAVE_PLAYER (durable)", address, port, threads, seconds, [&](int t, LoadClient& client) {
+    run("SAVE_PLAYER (durable)", [&](int t, LoadClient& client) {
         thread_local long xu = 1000;
         xu += 7;
         const auto body = nlohmann::json{{"eventKey", "SAVE_PLAYER"},
                                          {"attributes", {{"XU", std::to_string(xu)}, {"NAME", "Saver|City|Vietnam|vn.png"}}}}
                               .dump();
         return client.post("/event", body, saverTokens[static_cast<std::size_t>(t)]).status == 200;
-    }));
+    });
 
     std::printf("| request | connections | requests | errors | req/s | p50 ms | p99 ms |\n");
     std::printf("|---|---|---|---|---|---|---|\n");
