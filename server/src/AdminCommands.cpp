@@ -51,7 +51,7 @@ void inBatch(Storage& storage, Write write) {
 }
 
 Storage::VersionData storeVersion(Storage& storage, const ServerConfig::VersionUpdate& update) {
-    const auto data = update.applyTo(storage.versionData({CASCADE_SERVER_VERSION, CASCADE_SERVER_VERSION, ""}));
+    const auto data = update.applyTo(storage.versionData(ApiHandler::defaultVersion()));
     inBatch(storage, [&] { storage.setVersionData(data); });
     return data;
 }

@@ -34,8 +34,6 @@ bool startsWithIgnoringCase(std::string_view text, std::string_view prefix) {
     return true;
 }
 
-const Storage::VersionData defaultVersion{CASCADE_SERVER_VERSION, CASCADE_SERVER_VERSION, ""};
-
 }  // namespace
 
 ApiHandler::ApiHandler(Services services)
@@ -44,6 +42,8 @@ ApiHandler::ApiHandler(Services services)
       registerLimiter_(services.config.registerLimit.perMinute, services.config.registerLimit.burst),
       authenticateLimiter_(services.config.authenticateLimit.perMinute, services.config.authenticateLimit.burst),
       flagBase_(services.config.baseUrl() + "/flags/") {}
+
+Storage::VersionData ApiHandler::defaultVersion() { return {CASCADE_SERVER_VERSION, CASCADE_SERVER_VERSION, ""}; }
 
 ApiHandler::Response ApiHandler::errorResponse(const ApiError& error) {
     Response response{error.status(), "application/json", error.body(), {}};
@@ -276,7 +276,7 @@ void ApiHandler::event(Request& request, std::int64_t playerId, Reply& reply) {
             reply(jsonResponse({{"scriptData", json::object()}}));
             return;
         case RequestValidator::EventKey::updateVersion: {
-            const auto version = services_.storage.versionData(defaultVersion);
+            const auto version = services_.storage.versionData(defaultVersion());
             reply(jsonResponse({{"scriptData",
                                  {{"nowVersionAndroid", version.android},
                                   {"nowVersionIOS", version.ios},

@@ -65,6 +65,8 @@ public:
     static Route route(std::string_view path);
     static const char* methodOf(Route route);
     static Response errorResponse(const ApiError& error);
+    // What UPDATE_VERSION answers before any version data was stored.
+    static Storage::VersionData defaultVersion();
     static Response jsonResponse(const nlohmann::json& body);
 
 private:

@@ -16,7 +16,8 @@ HttpServer::HttpServer(const ServerConfig& config)
       io_(static_cast<int>(config.threads)),
       signals_(io_, SIGINT, SIGTERM),
       acceptor_(io_),
-      stopTimer_(io_) {
+      stopTimer_(io_),
+      acceptRetry_(io_) {
     const tcp::endpoint endpoint(asio::ip::make_address(config.address), config.port);
     acceptor_.open(endpoint.protocol());
     acceptor_.set_option(asio::socket_base::reuse_address(true));
@@ -48,15 +49,19 @@ void HttpServer::run(ApiHandler& handler) {
 void HttpServer::accept() {
     acceptor_.async_accept(asio::make_strand(io_), [this](boost::system::error_code error, tcp::socket socket) {
         if (error == asio::error::operation_aborted || !acceptor_.is_open()) return;
-        if (!error) {
-            if (tls_) {
-                std::make_shared<HttpSession<boost::beast::ssl_stream<boost::beast::tcp_stream>>>(
-                    *handler_, inFlight_, std::move(socket), *tls_)
-                    ->start();
-            } else {
-                std::make_shared<HttpSession<boost::beast::tcp_stream>>(*handler_, inFlight_, std::move(socket))
-                    ->start();
-            }
+        if (error) {
+            // Out of file descriptors or similar: try again shortly rather than spin.
+            Logger::line("accept failed: " + error.message());
+            acceptRetry_.expires_after(std::chrono::milliseconds(100));
+            acceptRetry_.async_wait([this](boost::system::error_code) { accept(); });
+            return;
+        }
+        if (tls_) {
+            std::make_shared<HttpSession<boost::beast::ssl_stream<boost::beast::tcp_stream>>>(
+                *handler_, inFlight_, std::move(socket), *tls_)
+                ->start();
+        } else {
+            std::make_shared<HttpSession<boost::beast::tcp_stream>>(*handler_, inFlight_, std::move(socket))->start();
         }
         accept();
     });

@@ -35,6 +35,7 @@ private:
     boost::asio::ip::tcp::acceptor acceptor_;
     std::unique_ptr<boost::asio::ssl::context> tls_;
     boost::asio::steady_timer stopTimer_;
+    boost::asio::steady_timer acceptRetry_;
     std::atomic<int> inFlight_{0};
     ApiHandler* handler_ = nullptr;
     unsigned short port_ = 0;
