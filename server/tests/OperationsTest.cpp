@@ -1,5 +1,9 @@
+#include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <fstream>
+#include <thread>
+#include <vector>
 
 #include <boost/asio/connect.hpp>
 #include <boost/asio/ip/tcp.hpp>
@@ -46,6 +50,28 @@ TEST_F(OperationsTest, SignInAndRegistrationAreRateLimitedPerAddress) {
     EXPECT_EQ(client().request("POST", "/auth/authenticate", signInBody("r1"), {{"X-Forwarded-For", "9.9.9.9"}})
                   .details(),
               "UNRECOGNISED");
+}
+
+TEST_F(OperationsTest, PasswordHashingNeverHoldsUpOtherRequests) {
+    // One hash thread: six sign-ins queue up behind each other for well over 100 ms.
+    start({"--hash-threads", "1"});
+    const auto player = registerPlayer("patient");
+    std::atomic<int> signedIn{0};
+    std::vector<std::thread> threads;
+    for (int i = 0; i < 6; ++i) {
+        threads.emplace_back([&] {
+            HttpClient own(port());
+            const nlohmann::json body = {{"userName", "patient"}, {"password", player.password}};
+            if (own.post("/auth/authenticate", body.dump()).status == 200) ++signedIn;
+        });
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    EXPECT_EQ(client().get("/health").status, 200u);
+    EXPECT_EQ(save(player, "1", "p").status, 200u);
+    const int doneWhenOthersAnswered = signedIn.load();
+    for (auto& thread : threads) thread.join();
+    EXPECT_LT(doneWhenOthersAnswered, 6);
+    EXPECT_EQ(signedIn.load(), 6);
 }
 
 TEST_F(OperationsTest, SubcommandsInitialiseCountAndRefuseNonsense) {

@@ -1,0 +1,89 @@
+#include <gtest/gtest.h>
+
+#include <stdlib.h>
+
+#include <filesystem>
+#include <future>
+#include <mutex>
+#include <stdexcept>
+#include <vector>
+
+#include "CommitQueue.h"
+#include "SqliteStorage.h"
+
+namespace {
+
+class CommitQueueTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::string pattern = (std::filesystem::temp_directory_path() / "commit-queue-XXXXXX").string();
+        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+        folder_ = pattern;
+    }
+    void TearDown() override { std::filesystem::remove_all(folder_); }
+    std::string database() const { return folder_ + "/queue.db"; }
+
+    std::string folder_;
+};
+
+}  // namespace
+
+TEST_F(CommitQueueTest, AFailingWriteIsUndoneWithoutLosingTheOthersInItsBatch) {
+    std::vector<int> outcomes(4, -1);
+    {
+        SqliteStorage storage(database());
+        CommitQueue queue(storage);
+        std::promise<void> release;
+        auto released = release.get_future().share();
+        std::mutex mutex;
+        auto record = [&](int index) {
+            return [&, index](bool committed) {
+                const std::lock_guard lock(mutex);
+                outcomes[static_cast<std::size_t>(index)] = committed ? 1 : 0;
+            };
+        };
+        // The first write holds the writer until the next three are queued, so they share a batch.
+        queue.submit([released](Storage& s) {
+            released.wait();
+            s.createAccount("first", "-", "hash", 1);
+        }, record(0));
+        queue.submit([](Storage& s) { s.createAccount("second", "-", "hash", 1); }, record(1));
+        queue.submit(
+            [](Storage& s) {
+                s.createAccount("doomed", "-", "hash", 1);
+                throw std::runtime_error("this write fails half way");
+            },
+            record(2));
+        queue.submit([](Storage& s) { s.createAccount("third", "-", "hash", 1); }, record(3));
+        release.set_value();
+        queue.stop();
+        // After stop, writes are refused at once rather than lost silently.
+        bool refused = false;
+        queue.submit([](Storage&) {}, [&](bool committed) { refused = !committed; });
+        EXPECT_TRUE(refused);
+    }
+    EXPECT_EQ(outcomes, (std::vector<int>{1, 1, 0, 1}));
+    SqliteStorage reopened(database());
+    EXPECT_TRUE(reopened.findAccount("first"));
+    EXPECT_TRUE(reopened.findAccount("second"));
+    EXPECT_FALSE(reopened.findAccount("doomed"));
+    EXPECT_TRUE(reopened.findAccount("third"));
+}
+
+TEST_F(CommitQueueTest, RepeatingAScoreKeepsWhenItWasReached) {
+    SqliteStorage storage(database());
+    storage.beginBatch();
+    const auto id = storage.createAccount("p", "-", "hash", 1).value();
+    EXPECT_EQ(storage.saveScore({id, 50, 7, "a", "", ""}, 1), 7);
+    EXPECT_EQ(storage.saveScore({id, 50, 9, "b", "", ""}, 2), 7);   // same score: still reached at 7
+    EXPECT_EQ(storage.saveScore({id, 60, 11, "c", "", ""}, 3), 11);  // a new score is reached now
+    EXPECT_EQ(storage.createAccount("p", "-", "other", 1), std::nullopt);
+    storage.commitBatch();
+    std::vector<Storage::Score> scores;
+    for (std::size_t part = 0; part < 3; ++part) {
+        storage.forEachScore(part, 3, [&](Storage::Score&& score) { scores.push_back(score); });
+    }
+    ASSERT_EQ(scores.size(), 1u);
+    EXPECT_EQ(scores[0].xu, 60);
+    EXPECT_EQ(scores[0].name, "c");
+}
