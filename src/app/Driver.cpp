@@ -66,6 +66,7 @@ Driver::Driver() {
         {"resize", bind(&Driver::cmdResize)},     {"render", bind(&Driver::cmdRender)},     {"quit", bind(&Driver::cmdQuit)},
     };
     registerGameCommands(*this);
+    registerWinCommands(*this);
     registerShellCommands(*this);
 }
 

@@ -69,6 +69,8 @@ private:
 
 // The play scene's commands and state fields.
 void registerGameCommands(Driver& driver);
+// Hints, auto-complete and win animations in the state; set_random.
+void registerWinCommands(Driver& driver);
 // The shell's commands (click, type, select, toggle, orientation) and state fields.
 void registerShellCommands(Driver& driver);
 

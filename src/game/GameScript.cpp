@@ -7,18 +7,22 @@
 #include "game/Const.h"
 #include "game/DragCard.h"
 #include "game/DragCheck.h"
+#include "game/EndGameEffect.h"
 #include "game/PileDeck.h"
 #include "game/PileDrag.h"
 #include "game/PileSuit.h"
 #include "game/PileTable.h"
 #include "game/PileWaste.h"
 #include "game/RisingText.h"
+#include "game/Solve.h"
 #include "platform/Log.h"
+#include "platform/ParticleSystem.h"
 #include "platform/Random.h"
 #include "platform/SceneManager.h"
 #include "platform/SceneObject.h"
 #include "platform/Settings.h"
 #include "platform/Text.h"
+#include "platform/Texture.h"
 #include "platform/Time.h"
 #include "shell/SettingsKeys.h"
 #include "shell/SoundConfig.h"
@@ -94,6 +98,7 @@ void GameScript::initGame() {
     shuffleCards();
     StartCoroutine(distributeCards());
     isUpdateNeccessary = true;
+    _solve = std::make_unique<cascade::Solve>(*this);
     _dragChecker = std::make_unique<DragCheck>(
         deckPile.get(), wastePile.get(),
         std::array<PileTable*, 7>{tablePile[0].get(), tablePile[1].get(), tablePile[2].get(), tablePile[3].get(),
@@ -166,6 +171,9 @@ void GameScript::ResumeGame() {
 
 void GameScript::Update() {
     switch (gameState) {
+        case GameState::gamewon:
+            if (Settings::instance().getBool(Keys::endAnimation)) playEndAnimation();
+            break;
         case GameState::pausing:
             if (PausePanel) PausePanel->SetActive(true);
             break;
@@ -181,6 +189,53 @@ void GameScript::Update() {
             break;
         default: break;
     }
+}
+
+void GameScript::playEndAnimation() {
+    if (_endAnimationType == 2 && !showedEndAnimation) {
+        showedEndAnimation = true;
+        EndAnimation3();
+    } else if (_endAnimationType == 1 && !showedEndAnimation) {
+        showedEndAnimation = true;
+        EndAnimation2();
+    } else if (_endAnimationType == 0) {
+        timer += Time::deltaTime;
+        if (timer > 4 * timerInterval) {
+            timer -= 4 * timerInterval;
+            EndAnimation1();
+        }
+    }
+}
+
+void GameScript::EndAnimation1() {
+    struct Burst {
+        Vec3 position;
+        const char* texture;
+    };
+    static const Burst bursts[4] = {{{-3, -3.5f, -1}, "Textures/Particles/club"},
+                                    {{-1.5f, -3.5f, -1}, "Textures/Particles/diamond"},
+                                    {{0, -3.5f, -1}, "Textures/Particles/spade"},
+                                    {{1.5f, -3.5f, -1}, "Textures/Particles/heart"}};
+    for (const Burst& burst : bursts) {
+        SceneObject* firework = Templates::Instantiate("Prefabs/Firework");
+        if (!firework) continue;
+        firework->setPosition(burst.position);
+        const auto texture = TextureCache::get(burst.texture);
+        if (auto* own = firework->GetComponent<ParticleSystem>()) own->textures = {texture};
+        if (SceneObject* explosion = firework->FindChild("Explosion"))
+            if (auto* particles = explosion->GetComponent<ParticleSystem>()) particles->textures = {texture};
+        SceneObject::Destroy(firework, 6);
+    }
+}
+
+void GameScript::EndAnimation2() {
+    if (blackBG) blackBG->SetActive(true);
+    if (auto* effect = gameObject().GetComponent<EndGameEffect>()) effect->StartCoroutine(effect->BeginFall());
+}
+
+void GameScript::EndAnimation3() {
+    if (blackBG) blackBG->SetActive(true);
+    Templates::Instantiate("Prefab/PhaoHoa", SceneObject::Find("CanvasFX"));
 }
 
 void GameScript::tickClock() {
@@ -425,6 +480,34 @@ void GameScript::IncreaseScoreTurnDeck() {
     isUpdateNeccessary = true;
 }
 
+void GameScript::Solve() {
+    if (_solve) StartCoroutine(SolveWin(_solve->HitCards()));
+}
+
+Routine GameScript::SolveWin(std::vector<Card> list) {
+    solving = true;
+    Log::info("Number of Cards: " + std::to_string(list.size()));
+    if (ButtonSolve) ButtonSolve->SetActive(false);
+    if (PauseButton) PauseButton->SetActive(false);
+    for (const Card& c : list) {
+        if (Card* x = FindCard(c.suitValue(), c.rankValue()); x && x->gameobject) {
+            if (auto* handler = x->gameobject->GetComponent<DragCard>()) handler->OnDoubleClick();
+        } else {
+            Log::error("Khong the tim duoc Card khi xu ly");
+        }
+        co_await WaitForSeconds{Const::ThoiGianXepBai / 3};
+        Log::info(std::to_string(c.suitValue()) + "_" + std::to_string(c.rankValue()));
+    }
+    solving = false;
+}
+
+Card* GameScript::FindCard(int suit, int rang) const {
+    for (const auto& column : tablePile)
+        for (Card* card : column->cards)
+            if (card->suitValue() == suit && card->rankValue() == rang) return card;
+    return nullptr;
+}
+
 bool GameScript::checkSolve() {
     for (const auto& column : tablePile)
         for (const Card* card : column->cards)
@@ -458,7 +541,8 @@ void GameScript::layTable(const std::vector<std::vector<PlacedCard>>& piles) {
     for (const Pile* pile : all) bringToFront(*pile);
     if (PauseButton) PauseButton->SetActive(true);
     drawCards();
-    isUpdateNeccessary = false;
+    // As after any change: the next frame in play re-lays out and runs the completion check.
+    isUpdateNeccessary = true;
 }
 
 // ---- scene support

@@ -21,6 +21,7 @@ class PileWaste;
 class PileTable;
 class PileSuit;
 class SceneObject;
+class Solve;
 class Text;
 
 class GameScript : public Component {
@@ -66,6 +67,7 @@ public:
     bool showedEndAnimation = false;
     bool solving = false;
     int64_t ScoreSum = 0;
+    std::unique_ptr<cascade::Solve> _solve;
     std::unique_ptr<DragCheck> _dragChecker;
 
     // ---- life cycle
@@ -125,8 +127,18 @@ public:
     void IncreaseScoreFlip(Card* card);
     void IncreaseScoreTurnDeck();
 
-    // ---- auto-complete offer
+    // ---- auto-complete
     bool checkSolve();
+    // Bound to ButtonSolve: plays the move list of the finder, one card every 0.1 s.
+    void Solve();
+    Routine SolveWin(std::vector<Card> list);
+    // The first live card with this suit and rank in the columns, each searched from its bottom card.
+    Card* FindCard(int suit, int rang) const;
+
+    // ---- win animations
+    void EndAnimation1();
+    void EndAnimation2();
+    void EndAnimation3();
 
     // ---- a table laid out at will (automation and tests)
     struct PlacedCard {
@@ -151,6 +163,7 @@ public:
 private:
     void tickClock();
     void winGame();
+    void playEndAnimation();
     Routine showNewGameButtonLater(float seconds);
     static bool drawThree();
     // Brings the pile's cards to the front of the drawing order, bottom card first.

@@ -3,6 +3,7 @@
 // (--seed N) so that deals repeat.
 #include <cstdint>
 #include <random>
+#include <vector>
 
 namespace cascade {
 
@@ -16,6 +17,8 @@ public:
     static float Range(float minInclusive, float maxInclusive);
     static float value();  // [0, 1]
     static std::mt19937_64& engine();
+    // Test automation: the next integer draws answer these values, in order (each clamped into its range).
+    static void forceNext(std::vector<int> values);
 };
 
 }  // namespace cascade

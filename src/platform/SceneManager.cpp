@@ -144,6 +144,21 @@ std::map<std::string, Templates::Builder>& templateBuilders() {
 void Templates::registerTemplate(const std::string& path, Builder builder) { templateBuilders()[path] = std::move(builder); }
 bool Templates::has(const std::string& path) { return templateBuilders().count(path) > 0; }
 
+namespace {
+std::vector<std::pair<std::string, Handle<SceneObject>>>& instances() {
+    static std::vector<std::pair<std::string, Handle<SceneObject>>> list;
+    return list;
+}
+}  // namespace
+
+std::vector<Templates::Instance> Templates::liveInstances() {
+    auto& list = instances();
+    std::erase_if(list, [](const auto& entry) { return !entry.second; });
+    std::vector<Instance> out;
+    for (const auto& [path, handle] : list) out.push_back({path, handle.get()});
+    return out;
+}
+
 SceneObject* Templates::Instantiate(const std::string& path, SceneObject* parent) {
     auto it = templateBuilders().find(path);
     if (it == templateBuilders().end()) {
@@ -155,6 +170,10 @@ SceneObject* Templates::Instantiate(const std::string& path, SceneObject* parent
     SceneObject& object = parent->CreateChild(slash == std::string::npos ? path : path.substr(slash + 1));
     SceneObject::AwakeBatch batch;
     it->second(object);
+    auto& list = instances();
+    // Forget the dead now and then, so a long session does not grow the list.
+    if (list.size() > 256 && list.size() % 256 == 0) liveInstances();
+    list.emplace_back(path, &object);
     return &object;
 }
 

@@ -58,6 +58,13 @@ public:
     // A new object built from the template, as the last child of parent (null: the active scene's root), named
     // after the template's last path part; null (and a log line) for an unknown path.
     static SceneObject* Instantiate(const std::string& path, SceneObject* parent = nullptr);
+
+    struct Instance {
+        std::string path;
+        SceneObject* object;
+    };
+    // The objects made from templates that are still alive, oldest first, with their template paths.
+    static std::vector<Instance> liveInstances();
 };
 
 }  // namespace cascade

@@ -1,6 +1,8 @@
 #include "game/BackGroundScript.h"
 #include "game/CardClickEffect.h"
+#include "game/EndGameEffect.h"
 #include "game/GameScript.h"
+#include "game/SuggestManager.h"
 #include "platform/Button.h"
 #include "platform/Canvas.h"
 #include "platform/Image.h"
@@ -72,6 +74,11 @@ void buildGameScene(SceneObject& root, bool portrait) {
     SceneObject& ui = canvas.gameObject();
     SceneObject& controller = root.CreateChild("GameController");
     auto& game = controller.AddComponent<GameScript>();
+    controller.AddComponent<SuggestManager>();
+    controller.AddComponent<EndGameEffect>().firworkColor = {
+        Color::rgba(0xff, 0xd2, 0x3f), Color::rgba(0xff, 0x4d, 0x6d), Color::rgba(0x4d, 0xd8, 0xff),
+        Color::rgba(0x9d, 0xff, 0x5c), Color::rgba(0xff, 0x8a, 0x2b), Color::rgba(0xd0, 0x7b, 0xff),
+        Color::rgba(0xff, 0xff, 0xff)};
     game.DeckPosition = layout.deck;
     game.WastePosition = layout.waste;
     game.TablePosition = layout.columns;
@@ -117,7 +124,9 @@ void buildGameScene(SceneObject& root, bool portrait) {
     game.PauseButton = buttons.FindChild("PauseButton");
 
     // The auto-complete button takes the stock's place once the stock is empty.
-    Button& solve = ui::iconButton(ui, "ButtonSolve", "wand", 92, [] {});
+    Button& solve = ui::iconButton(ui, "ButtonSolve", "wand", 92, [] {
+        if (GameScript::instance) GameScript::instance->Solve();
+    });
     solve.gameObject().GetComponent<Image>()->color = ui::kGold;
     solve.gameObject().SetActive(false);
     game.ButtonSolve = &solve.gameObject();
@@ -135,9 +144,11 @@ void buildGameScene(SceneObject& root, bool portrait) {
     pause.SetActive(false);
     game.PausePanel = &pause;
 
-    // ---- effects above the interface, with the dark backdrop of the win animations
-    Canvas& fx = makeCanvas(root, "CanvasFX", portrait, 10);
-    SceneObject& blackBG = ui::panel(fx.gameObject(), "blackBG", "UI/Pixel", {0, 0, 0, 0.78f});
+    // ---- effects above the interface
+    makeCanvas(root, "CanvasFX", portrait, 10);
+    // The dark backdrop of the win animations lies over the felt and under the cards and their fireworks.
+    Canvas& backdrop = makeCanvas(root, "Backdrop", portrait, -50);
+    SceneObject& blackBG = ui::panel(backdrop.gameObject(), "blackBG", "UI/Pixel", {0, 0, 0, 0.8f});
     ui::fill(blackBG);
     blackBG.GetComponent<Image>()->raycastTarget = false;
     blackBG.SetActive(false);

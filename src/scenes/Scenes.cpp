@@ -6,6 +6,7 @@ namespace cascade {
 
 void registerScenes() {
     registerTemplates();
+    registerEffectTemplates();
     registerDialogTemplates();
     SceneManager::registerScene("Splash", buildSplashScene);
     SceneManager::registerScene("Menu", buildMenuScene);

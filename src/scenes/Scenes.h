@@ -13,6 +13,7 @@ void buildGameScene(SceneObject& root, bool portrait);
 void buildMenuScene(SceneObject& root);
 void buildSplashScene(SceneObject& root);
 void registerTemplates();
+void registerEffectTemplates();
 // The dialog boards "Prefab/NotiBoard" and "Prefab/NotiBoard3".
 void registerDialogTemplates();
 
