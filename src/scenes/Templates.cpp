@@ -24,25 +24,26 @@ void buildBorder(SceneObject& border) {
     border.localScale = {420.f / 360.f, 564.f / 504.f, 1};
 }
 
-// A short golden burst with a lingering shimmer, where a foundation opens.
+// A short golden burst with a lingering shimmer where a foundation opens. Alpha blending keeps the sparks
+// visible over the cream card as well as over the felt.
 void buildSparkles(SceneObject& object) {
     auto& sparks = object.AddComponent<ParticleSystem>();
-    sparks.textures = {TextureCache::get("Textures/Particles/spark"), TextureCache::get("Textures/Particles/star")};
-    sparks.blend = BlendMode::Additive;
-    sparks.duration = 0.6f;
-    sparks.bursts = {{0, 26}};
-    sparks.rateOverTime = 24;
-    sparks.shapeRadius = 0.3f;
-    sparks.startLifetime = {0.5f, 1.2f};
-    sparks.startSpeed = {0.6f, 2.6f};
-    sparks.startSize = {0.12f, 0.34f};
+    sparks.textures = {TextureCache::get("Textures/Particles/spark"), TextureCache::get("Textures/Particles/star"),
+                       TextureCache::get("Textures/Particles/star")};
+    sparks.duration = 0.7f;
+    sparks.bursts = {{0, 30}};
+    sparks.rateOverTime = 26;
+    sparks.shapeRadius = 0.35f;
+    sparks.startLifetime = {0.6f, 1.3f};
+    sparks.startSpeed = {1.0f, 3.4f};
+    sparks.startSize = {0.16f, 0.42f};
     sparks.startRotation = {0, 360};
-    sparks.angularVelocity = {-200, 200};
-    sparks.gravity = {0, -2.2f};
-    sparks.drag = 1.6f;
-    sparks.startColors = {Color::rgba(0xff, 0xd8, 0x5a), Color::rgba(0xff, 0xf4, 0xc8), Color::rgba(0xff, 0xa8, 0x2e)};
-    sparks.colorOverLife = {{0, {1, 1, 1, 1}}, {0.55f, {1, 1, 1, 0.85f}}, {1, {1, 1, 1, 0}}};
-    sparks.sizeOverLife = {{0, 0.5f}, {0.15f, 1}, {1, 0.35f}};
+    sparks.angularVelocity = {-220, 220};
+    sparks.gravity = {0, -2.4f};
+    sparks.drag = 1.4f;
+    sparks.startColors = {Color::rgba(0xff, 0xc4, 0x2e), Color::rgba(0xff, 0xe7, 0x8a), Color::rgba(0xff, 0x9a, 0x1a)};
+    sparks.colorOverLife = {{0, {1, 1, 1, 1}}, {0.6f, {1, 1, 1, 0.9f}}, {1, {1, 1, 1, 0}}};
+    sparks.sizeOverLife = {{0, 0.5f}, {0.15f, 1}, {1, 0.4f}};
 }
 
 // A score change: bold gold figures with a soft shadow, left edge at the object's position.
@@ -53,9 +54,10 @@ void buildRisingText(SceneObject& object) {
     text.fontSize = 0.46f;
     text.bold = true;
     text.shadow = true;
+    text.shadowColor = {0.16f, 0.07f, 0, 0.9f};  // dark enough to read over a card as well as over the felt
     text.wrap = false;
     text.alignment = TextAnchor::MiddleLeft;
-    object.AddComponent<RisingText>().color = Color::rgba(0xff, 0xd6, 0x4f);
+    object.AddComponent<RisingText>().color = Color::rgba(0xff, 0xc9, 0x3c);
 }
 
 }  // namespace

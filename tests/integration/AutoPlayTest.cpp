@@ -1,0 +1,54 @@
+// Many seeded games played to the end through taps and drags only, every table checked after every action.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <mutex>
+#include <iostream>
+#include <thread>
+
+#include "AutoPlayer.h"
+
+namespace cascade::test {
+namespace {
+
+std::vector<AutoPlayer::Result> playMany(uint64_t firstSeed, int games, bool drawThree) {
+    std::vector<AutoPlayer::Result> results(static_cast<size_t>(games));
+    std::atomic<int> next{0};
+    const int workers = std::clamp(static_cast<int>(std::thread::hardware_concurrency()), 2, 8);
+    std::vector<std::thread> pool;
+    for (int w = 0; w < workers; ++w)
+        pool.emplace_back([&] {
+            for (int i = next++; i < games; i = next++) {
+                AutoPlayer::Options options;
+                options.seed = firstSeed + static_cast<uint64_t>(i);
+                options.drawThree = drawThree;
+                results[static_cast<size_t>(i)] = AutoPlayer::play(options);
+            }
+        });
+    for (auto& t : pool) t.join();
+    return results;
+}
+
+void expectCleanGames(const std::vector<AutoPlayer::Result>& results) {
+    int won = 0, moves = 0;
+    for (const auto& r : results) {
+        for (const auto& p : r.problems) ADD_FAILURE() << p;
+        won += r.won;
+        moves += r.moves;
+        EXPECT_GT(r.moves, 0) << "seed " << r.seed;
+        if (r.won) {
+            EXPECT_EQ(r.foundationCards, 52) << "seed " << r.seed;
+        }
+    }
+    // The strategy is simple, but some deals fall to it; a player that never wins points at broken moves.
+    EXPECT_GT(won, 0);
+    std::cout << results.size() << " games, " << won << " won, " << moves << " moves\n";
+}
+
+TEST(AutoPlay, DrawThreeGamesKeepEveryRuleAndTheScore) { expectCleanGames(playMany(1000, 150, true)); }
+
+TEST(AutoPlay, DrawOneGamesKeepEveryRuleAndTheScoreWithTheClock) { expectCleanGames(playMany(5000, 50, false)); }
+
+}  // namespace
+}  // namespace cascade::test
