@@ -100,7 +100,8 @@ int AdminCommands::run(const ServerConfig& configIn) {
 
     Logger::line("leaderboard: " + std::to_string(leaderboard.size()) + " players indexed in " + millis(indexMillis) +
                  "; " + std::to_string(purged) + " expired sessions removed; " + std::to_string(flags.size()) +
-                 " flags");
+                 " flags; Argon2id " + std::to_string(hasher.passes()) + " passes, " +
+                 std::to_string(hasher.memoryBytes() / (1024 * 1024)) + " MiB");
     Logger::line(std::string("listening on ") + (config.tls() ? "https://" : "http://") + config.address + ":" +
                  std::to_string(server.port()) + " (started in " + millis(millisSince(started)) + ")");
     server.run(handler);

@@ -55,10 +55,6 @@ std::string_view SqliteConnection::Statement::columnView(int index) const {
     return {reinterpret_cast<const char*>(text), static_cast<std::size_t>(sqlite3_column_bytes(statement_, index))};
 }
 
-bool SqliteConnection::Statement::columnIsNull(int index) const {
-    return sqlite3_column_type(statement_, index) == SQLITE_NULL;
-}
-
 SqliteConnection::SqliteConnection(const std::string& path) {
     const int rc = sqlite3_open_v2(path.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
                                    nullptr);

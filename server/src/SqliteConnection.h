@@ -28,7 +28,6 @@ public:
         std::int64_t columnInt(int index) const;
         std::string columnText(int index) const;
         std::string_view columnView(int index) const;
-        bool columnIsNull(int index) const;
 
     private:
         void check(int rc) const;

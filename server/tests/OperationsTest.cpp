@@ -2,6 +2,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
+#include <iterator>
 #include <thread>
 #include <vector>
 
@@ -13,6 +14,7 @@
 #include <boost/beast/ssl.hpp>
 
 #include "ServerFixture.h"
+#include "SqliteConnection.h"
 
 namespace {
 
@@ -72,6 +74,26 @@ TEST_F(OperationsTest, PasswordHashingNeverHoldsUpOtherRequests) {
     for (auto& thread : threads) thread.join();
     EXPECT_LT(doneWhenOthersAnswered, 6);
     EXPECT_EQ(signedIn.load(), 6);
+}
+
+TEST_F(OperationsTest, SecretsAreStoredOnlyAsSlowHashes) {
+    // A config asking for less than the Argon2id minimum gets the minimum.
+    start({}, R"({"argon2": {"passes": 1, "memory_mib": 1}})");
+    const auto player = registerPlayer("hashed");
+    const auto again = signIn("hashed");
+    ASSERT_EQ(stop(SIGTERM), 0);
+    EXPECT_NE(log().find("Argon2id 2 passes, 19 MiB"), std::string::npos);
+
+    SqliteConnection db(database());
+    auto query = db.prepare("SELECT password_hash FROM players WHERE user_name = 'hashed'");
+    ASSERT_TRUE(query.step());
+    EXPECT_EQ(query.columnText(0).rfind("$argon2id$v=19$m=19456,t=2,p=1$", 0), 0u) << query.columnText(0);
+    // Neither the password nor a token appears anywhere in the database file.
+    std::ifstream in(database(), std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(bytes.find(player.password), std::string::npos);
+    EXPECT_EQ(bytes.find(player.token), std::string::npos);
+    EXPECT_EQ(bytes.find(again.token), std::string::npos);
 }
 
 TEST_F(OperationsTest, SubcommandsInitialiseCountAndRefuseNonsense) {
