@@ -53,6 +53,7 @@ public:
     SceneObject* list() const { return list_.get(); }
 
     void Awake() override { refresh(); }
+    void Start() override { refresh(); }
     void Update() override;
     void OnPointerClick(PointerEvent&) override;
     void OnDestroy() override { Hide(); }

@@ -66,7 +66,7 @@ std::string printable(const std::string& in) {
 
 }  // namespace
 
-void InputField::Awake() {
+void InputField::setUp() {
     if (textComponent) {
         textComponent->richText = false;
         textComponent->wrap = false;

@@ -43,7 +43,10 @@ public:
     ListenerId AddEndEditListener(std::function<void(const std::string&)> listener);
     void RemoveListener(ListenerId id);
 
-    void Awake() override;
+    // The look is set up when the field is created and again before its first frame (for fields whose parts are
+    // assigned after creation).
+    void Awake() override { setUp(); }
+    void Start() override { setUp(); }
     void Update() override;
     void OnDestroy() override;
     void OnPointerDown(PointerEvent&) override { pressedThisFrame_ = true; }
@@ -55,6 +58,7 @@ private:
         bool endEdit;
         std::function<void(const std::string&)> call;
     };
+    void setUp();
     void notify(bool endEdit);
     void refresh();
     void placeCaret();

@@ -33,6 +33,7 @@ public:
     void RemoveAllListeners() { listeners_.clear(); }
 
     void Awake() override { refresh(); }
+    void Start() override { refresh(); }
     void OnPointerClick(PointerEvent&) override;
 
 private:

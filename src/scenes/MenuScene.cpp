@@ -189,7 +189,7 @@ Button& captionedButton(SceneObject& parent, const std::string& name, const std:
     Button& button = ui::iconButton(parent, name, icon, 88, std::move(onClick));
     button.gameObject().AddComponent<ClickSound>();
     ui::place(button.gameObject(), {0.5f, 0.5f}, {0.5f, 0.5f}, {0.5f, 0.5f}, {x, -222}, {88, 88});
-    Text& text = ui::label(button.gameObject(), "Caption", caption, 22, ui::kPaper, TextAnchor::UpperCenter, true);
+    Text& text = ui::label(button.gameObject(), name + "Caption", caption, 22, ui::kPaper, TextAnchor::UpperCenter, true);
     text.shadow = true;
     ui::place(text.gameObject(), {0.5f, 0}, {0.5f, 0}, {0.5f, 1}, {0, -8}, {200, 30});
     return button;
@@ -218,7 +218,7 @@ void buildMenuScene(SceneObject& root) {
     });
     Button& orientationButton = captionedButton(ui, "ButtonOrientation", "orientation_auto", "", 90, {});
     auto& orientation = orientationButton.gameObject().AddComponent<OrientationConfig>();
-    orientation.OrientationText = orientationButton.gameObject().FindChild("Caption")->GetComponent<Text>();
+    orientation.OrientationText = orientationButton.gameObject().FindChild("ButtonOrientationCaption")->GetComponent<Text>();
     orientation.Icon = orientationButton.gameObject().FindChild("Icon")->GetComponent<Image>();
     orientation.AutoSprite = TextureCache::get("UI/Icons/orientation_auto");
     orientation.LandscapeSprite = TextureCache::get("UI/Icons/orientation_landscape");

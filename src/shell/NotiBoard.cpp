@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "platform/Button.h"
+#include "platform/Camera.h"
 #include "platform/Canvas.h"
 #include "platform/Log.h"
 #include "platform/SceneManager.h"
@@ -34,6 +35,7 @@ SceneObject& dialogCanvas(const SceneObject& uiRoot) {
     auto& canvas = root.AddComponent<Canvas>();
     if (const Canvas* ui = uiRoot.GetComponent<Canvas>()) canvas.referenceResolution = ui->referenceResolution;
     canvas.sortingOrder = NotiBoard::kSortingOrder;
+    canvas.fitTo(Camera::main());  // placed at once, so a board opened now is hit where it is drawn
     return root;
 }
 
