@@ -258,6 +258,37 @@ TEST(ShellFlow, NewGameAsksThenReloadsTheTable) {
     EXPECT_FALSE(dialog(s));
 }
 
+TEST(ShellFlow, AfterAWinNewGameAndBackToMenuGoWithoutAsking) {
+    const auto wonTable = [] {
+        Json piles = Json::object();
+        const char* foundations[] = {"PileDiamond", "PileHeart", "PileSpade", "PileClub"};
+        for (int suit = 0; suit < 4; ++suit)
+            for (int rank = 1; rank <= 13; ++rank)
+                piles[foundations[suit]].push_back({std::to_string(suit) + "_" + std::to_string(rank), true});
+        return Json{{"cmd", "arrange"}, {"piles", piles}, {"state", "gamewon"}};
+    };
+    DriverProcess game({"--scene", "Game-Landscape", "--seed", "4"});
+    game.step(3.2);
+    const Json arranged = game.send(wonTable());
+    ASSERT_TRUE(ok(arranged)) << arranged.dump();
+    game.step(0.4);
+    mustClick(game, "NewGameButton");
+    EXPECT_FALSE(dialog(game.state()));
+    game.step(1.55);
+    Json s = game.state();
+    EXPECT_EQ(s["scene"], "Game-Landscape");
+    EXPECT_EQ(s["gameState"], "begin");  // a fresh deal
+    EXPECT_EQ(setting(game, "soVanBaiDaChoi"), 2);
+
+    game.step(3.5);
+    ASSERT_TRUE(ok(game.send(wonTable())));
+    game.step(0.4);
+    mustClick(game, "ButtonBackToMenu");
+    EXPECT_FALSE(dialog(game.state()));
+    game.step(0.75);
+    EXPECT_EQ(game.state()["scene"], "Menu");
+}
+
 // ---- the exit flow
 
 struct ExitCase {
