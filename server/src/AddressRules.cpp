@@ -1,5 +1,6 @@
 #include "AddressRules.h"
 
+#include <algorithm>
 #include <stdexcept>
 
 namespace ip = boost::asio::ip;
@@ -52,6 +53,14 @@ AddressRules::Address AddressRules::normalise(const Address& address) {
         return ip::make_address_v4(ip::v4_mapped, address.to_v6());
     }
     return address;
+}
+
+std::string AddressRules::limitKey(const Address& raw) {
+    const Address address = normalise(raw);
+    if (address.is_v4()) return address.to_string();
+    auto bytes = address.to_v6().to_bytes();
+    std::fill(bytes.begin() + 8, bytes.end(), 0);
+    return ip::address_v6(bytes).to_string() + "/64";
 }
 
 bool AddressRules::trusted(const Address& raw) const {

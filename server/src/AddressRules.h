@@ -22,6 +22,9 @@ public:
     Address clientAddress(const Address& peer, std::string_view forwardedFor) const;
     bool trusted(const Address& address) const;
 
+    // The key a client is rate-limited under: the IPv4 address, or the /64 network of an IPv6
+    // address (one subscriber usually holds a whole /64).
+    static std::string limitKey(const Address& address);
     // IPv4 addresses mapped into IPv6 become plain IPv4.
     static Address normalise(const Address& address);
     // False for loopback, private, link-local, shared, unspecified, multicast, documentation and

@@ -218,8 +218,7 @@ void ApiHandler::issueSession(std::int64_t playerId, bool newPlayer, Reply reply
 }
 
 void ApiHandler::registration(Request& request, Reply& reply) {
-    const std::string client = addresses_.clientAddress(request.peer, request.forwardedFor).to_string();
-    checkRate(registerLimiter_, client);
+    checkRate(registerLimiter_, AddressRules::limitKey(addresses_.clientAddress(request.peer, request.forwardedFor)));
     auto form = std::make_shared<RequestValidator::Registration>(RequestValidator::registration(request.body));
     if (services_.storage.findAccount(form->userName)) throw ApiError(409, "TAKEN", "that user name has an account", "userName");
     onHashPool(std::move(reply), [this, form](Reply& reply) {
@@ -253,8 +252,8 @@ void ApiHandler::registration(Request& request, Reply& reply) {
 }
 
 void ApiHandler::authenticate(Request& request, Reply& reply) {
-    const std::string client = addresses_.clientAddress(request.peer, request.forwardedFor).to_string();
-    checkRate(authenticateLimiter_, client);
+    checkRate(authenticateLimiter_,
+              AddressRules::limitKey(addresses_.clientAddress(request.peer, request.forwardedFor)));
     auto form = std::make_shared<RequestValidator::SignIn>(RequestValidator::signIn(request.body));
     auto account = std::make_shared<std::optional<Storage::Account>>(services_.storage.findAccount(form->userName));
     onHashPool(std::move(reply), [this, form, account](Reply& reply) {

@@ -91,6 +91,15 @@ TEST(AddressRulesTest, ForwardedForIsBelievedOnlyFromTrustedProxies) {
     EXPECT_THROW(AddressRules({"not-an-address"}), std::invalid_argument);
 }
 
+TEST(AddressRulesTest, IPv6ClientsAreLimitedPerSlash64) {
+    const auto key = [](const char* text) { return AddressRules::limitKey(boost::asio::ip::make_address(text)); };
+    EXPECT_EQ(key("2001:db8:1:2:aaaa::1"), key("2001:db8:1:2:bbbb::7"));
+    EXPECT_NE(key("2001:db8:1:2::1"), key("2001:db8:1:3::1"));
+    EXPECT_EQ(key("8.8.8.8"), "8.8.8.8");
+    EXPECT_EQ(key("::ffff:8.8.8.8"), "8.8.8.8");
+    EXPECT_NE(key("8.8.8.8"), key("8.8.8.9"));
+}
+
 TEST(AddressRulesTest, OnlyRoutableAddressesArePublic) {
     for (const char* text : {"8.8.8.8", "14.160.0.1", "2001:4860:4860::8888", "::ffff:8.8.8.8"}) {
         EXPECT_TRUE(AddressRules::isPublic(boost::asio::ip::make_address(text))) << text;
