@@ -12,6 +12,7 @@
 #include "platform/Texture.h"
 #include "platform/Toggle.h"
 #include "scenes/ClickSound.h"
+#include "scenes/OrientedCanvas.h"
 #include "scenes/Scenes.h"
 #include "scenes/Ui.h"
 #include "shell/ExitGame.h"
@@ -38,15 +39,17 @@ Button& menuButton(SceneObject& parent, const std::string& name, const std::stri
 }
 
 // The felt and the title art shared by the splash and the menu.
-SceneObject& backdrop(SceneObject& root, Vec2 logoAt, Vec2 logoSize) {
+SceneObject& backdrop(SceneObject& root, Vec2 logoAt, float logoHeight) {
     SceneObject& canvasObject = root.CreateChild("Canvas");
     canvasObject.AddComponent<Canvas>();
+    canvasObject.AddComponent<OrientedCanvas>();
     SceneObject& felt = ui::panel(canvasObject, "Felt", "Textures/Felt", {1, 1, 1, 1});
     ui::fill(felt);
     SceneObject& logo = ui::panel(canvasObject, "Logo", "Textures/Logo", {1, 1, 1, 1});
     logo.GetComponent<Image>()->preserveAspect = true;
     logo.GetComponent<Image>()->raycastTarget = false;
-    ui::place(logo, {0.5f, 0.5f}, {0.5f, 0.5f}, {0.5f, 0.5f}, logoAt, logoSize);
+    // As wide as fits in a tall window, as tall as given in a wide one.
+    ui::place(logo, {0.05f, 0.5f}, {0.95f, 0.5f}, {0.5f, 0.5f}, logoAt, {0, logoHeight});
     return canvasObject;
 }
 
@@ -198,7 +201,7 @@ Button& captionedButton(SceneObject& parent, const std::string& name, const std:
 }  // namespace
 
 void buildMenuScene(SceneObject& root) {
-    SceneObject& ui = backdrop(root, {0, 150}, {760, 238});
+    SceneObject& ui = backdrop(root, {0, 150}, 238);
     SceneObject& controller = root.CreateChild("MenuController");
     auto& loading = controller.AddComponent<LoadingFirst>();
     auto& menu = controller.AddComponent<MenuPlayScript>();
@@ -239,7 +242,7 @@ void buildMenuScene(SceneObject& root) {
 }
 
 void buildSplashScene(SceneObject& root) {
-    backdrop(root, {0, 0}, {820, 256});
+    backdrop(root, {0, 0}, 256);
     root.CreateChild("SplashLoad").AddComponent<SplashLoad>();
 }
 
