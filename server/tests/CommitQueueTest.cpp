@@ -1,8 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <stdlib.h>
-
-#include <filesystem>
 #include <future>
 #include <mutex>
 #include <stdexcept>
@@ -10,20 +7,15 @@
 
 #include "CommitQueue.h"
 #include "SqliteStorage.h"
+#include "TestDirectory.h"
 
 namespace {
 
 class CommitQueueTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        std::string pattern = (std::filesystem::temp_directory_path() / "commit-queue-XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        folder_ = pattern;
-    }
-    void TearDown() override { std::filesystem::remove_all(folder_); }
-    std::string database() const { return folder_ + "/queue.db"; }
+    std::string database() const { return folder_.file("queue.db"); }
 
-    std::string folder_;
+    TestDirectory folder_;
 };
 
 }  // namespace

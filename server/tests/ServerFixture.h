@@ -8,6 +8,7 @@
 
 #include "HttpClient.h"
 #include "ServerProcess.h"
+#include "TestDirectory.h"
 
 // A test that runs the real server on loopback with a database in a fresh temporary folder.
 class ServerFixture : public ::testing::Test {

@@ -32,17 +32,6 @@ int exitCode(int status) {
 
 }  // namespace
 
-TestDirectory::TestDirectory() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "cascade-server-test-XXXXXX").string();
-    if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-    path_ = pattern;
-}
-
-TestDirectory::~TestDirectory() {
-    std::error_code ignored;
-    std::filesystem::remove_all(path_, ignored);
-}
-
 ServerProcess::ServerProcess(std::vector<std::string> args, std::string logFile) : logFile_(std::move(logFile)) {
     args.insert(args.begin(), {"run", "--port", "0"});
     const std::size_t logStart = std::filesystem::exists(logFile_) ? std::filesystem::file_size(logFile_) : 0;

@@ -5,20 +5,6 @@
 #include <string>
 #include <vector>
 
-// A temporary folder, removed with everything in it when the object goes.
-class TestDirectory {
-public:
-    TestDirectory();
-    TestDirectory(const TestDirectory&) = delete;
-    TestDirectory& operator=(const TestDirectory&) = delete;
-    ~TestDirectory();
-    const std::string& path() const { return path_; }
-    std::string file(const std::string& name) const { return path_ + "/" + name; }
-
-private:
-    std::string path_;
-};
-
 // The real cascade-server executable, started on a free loopback port with the given options.
 class ServerProcess {
 public:
