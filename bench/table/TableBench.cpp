@@ -6,10 +6,14 @@
 #include <SDL_image.h>
 #include <SDL_ttf.h>
 
+#include <chrono>
 #include <filesystem>
 
 #include "game/Card.h"
+#include "game/EndGameEffect.h"
 #include "game/GameScript.h"
+#include "game/Solve.h"
+#include "game/SuggestManager.h"
 #include "game/Pile.h"
 #include "platform/Assets.h"
 #include "platform/AudioMixer.h"
@@ -92,6 +96,74 @@ void BM_IdleTableFramesDrawn(benchmark::State& state) {
     Engine::instance().drawFrames = false;
 }
 BENCHMARK(BM_IdleTableFramesDrawn)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// A full table where every card lies face up in the columns, each column a descending alternating run, so the
+// auto-complete has all 52 cards to send up.
+void allFaceUpInColumns() {
+    dealtTable();
+    GameScript& game = *GameScript::instance;
+    std::vector<std::vector<GameScript::PlacedCard>> piles(game.tablePiles().size());
+    // Columns 1-4: king to ace, colours alternating (the suits in turn red, black).
+    const int order[4][2] = {{0, 2}, {2, 0}, {1, 3}, {3, 1}};
+    for (int column = 0; column < 4; ++column)
+        for (int rank = 13; rank >= 1; --rank) {
+            const int suit = order[column][rank % 2];
+            for (auto& c : game.cardList)
+                if (c->suitValue() == suit && c->rankValue() == rank) piles[static_cast<size_t>(2 + column)].push_back({c.get(), true});
+        }
+    game.layTable(piles);
+    frame();
+}
+
+void BM_HintSearch(benchmark::State& state) {
+    dealtTable();
+    auto* hints = GameScript::instance->gameObject().GetComponent<SuggestManager>();
+    Log::setEchoToStderr(false);
+    for (auto _ : state) benchmark::DoNotOptimize(hints->Suggest());
+    Log::takeRecent();
+}
+BENCHMARK(BM_HintSearch);
+
+void BM_HitCardsFullTable(benchmark::State& state) {
+    allFaceUpInColumns();
+    size_t moves = 0;
+    for (auto _ : state) moves = GameScript::instance->_solve->HitCards().size();
+    state.counters["moves"] = static_cast<double>(moves);
+}
+BENCHMARK(BM_HitCardsFullTable);
+
+// The falling-cards animation from its start until the last firework is gone, frame by frame; with the
+// argument 1 every frame is also drawn with the software renderer at 1280x720.
+void BM_FallingCardsAnimation(benchmark::State& state) {
+    const bool draw = state.range(0) != 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        dealtTable();
+        GameScript& game = *GameScript::instance;
+        std::vector<std::vector<GameScript::PlacedCard>> piles(game.tablePiles().size());
+        for (auto& c : game.cardList) piles[static_cast<size_t>(9 + c->suitValue())].push_back({c.get(), true});
+        game.layTable(piles);
+        game.gameObject().GetComponent<EndGameEffect>()->ShowWinEffect();
+        Engine::instance().drawFrames = draw;
+        state.ResumeTiming();
+        const auto start = std::chrono::steady_clock::now();
+        int frames = 0;
+        const auto animating = [] {
+            for (const auto& i : Templates::liveInstances())
+                if (i.path == "fireWork" || i.path == "Prefabs/Card") return true;
+            return false;
+        };
+        while (animating() && frames < 60 * 60) {
+            frame();
+            ++frames;
+        }
+        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        state.counters["frames"] = frames;
+        state.counters["us_per_frame"] = seconds * 1e6 / frames;
+        Engine::instance().drawFrames = false;
+    }
+}
+BENCHMARK(BM_FallingCardsAnimation)->Arg(0)->Arg(1)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
