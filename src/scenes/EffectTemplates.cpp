@@ -43,16 +43,16 @@ void registerEffectTemplates() {
     Templates::registerTemplate("Prefab/boderParticle", [](SceneObject& object) {
         auto& p = object.AddComponent<ParticleSystem>();
         p.textures = {tex("star"), tex("spark")};
-        p.blend = BlendMode::Additive;
+        p.blend = BlendMode::Alpha;  // seen over a cream card as well as over the felt
         p.looping = true;
         p.duration = 1;
-        p.rateOverTime = 9;
-        p.shapeRadius = 0.7f;
+        p.rateOverTime = 16;
+        p.shapeRadius = 0.8f;
         p.startLifetime = {0.7f, 1.3f};
         p.startSpeed = {0.05f, 0.35f};
-        p.startSize = {0.12f, 0.28f};
+        p.startSize = {0.2f, 0.42f};
         p.angularVelocity = {-90, 90};
-        p.startColors = {Color::rgba(0xb8, 0xf4, 0xff), Color::rgba(0xff, 0xff, 0xff), Color::rgba(0xff, 0xe0, 0x8a)};
+        p.startColors = {Color::rgba(0xff, 0xc4, 0x2e), Color::rgba(0x2e, 0xc8, 0xff), Color::rgba(0xff, 0xe7, 0x8a)};
         p.colorOverLife = {{0, {1, 1, 1, 0}}, {0.3f, {1, 1, 1, 1}}, {1, {1, 1, 1, 0}}};
         p.sizeOverLife = {{0, 0.4f}, {0.4f, 1}, {1, 0.2f}};
     });
