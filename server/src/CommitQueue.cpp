@@ -71,5 +71,11 @@ void CommitQueue::commit(std::deque<Item>& batch) {
     } catch (const std::exception& error) {
         Logger::line(std::string("commit failed: ") + error.what());
     }
-    for (std::size_t i = 0; i < batch.size(); ++i) batch[i].done(committed && kept[i]);
+    for (std::size_t i = 0; i < batch.size(); ++i) {
+        try {
+            batch[i].done(committed && kept[i]);
+        } catch (const std::exception& error) {
+            Logger::line(std::string("after commit: ") + error.what());
+        }
+    }
 }

@@ -40,9 +40,20 @@ void HttpServer::run(ApiHandler& handler) {
         if (!error) beginStop();
     });
     accept();
+    // A handler that throws (out of memory, say) loses its connection, not the server.
+    const auto serve = [this] {
+        for (;;) {
+            try {
+                io_.run();
+                return;
+            } catch (const std::exception& error) {
+                Logger::line(std::string("network thread: ") + error.what());
+            }
+        }
+    };
     std::vector<std::thread> threads;
-    for (unsigned i = 1; i < config_.threads; ++i) threads.emplace_back([this] { io_.run(); });
-    io_.run();
+    for (unsigned i = 1; i < config_.threads; ++i) threads.emplace_back(serve);
+    serve();
     for (auto& thread : threads) thread.join();
 }
 
