@@ -19,8 +19,13 @@ void turnWindow(bool portrait) {
     if (display.headless()) return;
     const Vec2 size = display.size();
     if ((size.y > size.x) == portrait || size.x == size.y) return;
-    Engine::instance().queueInput(
-        {InputEvent::Type::Resize, 0, {}, static_cast<int>(size.y), static_cast<int>(size.x)});
+    const int width = static_cast<int>(size.y), height = static_cast<int>(size.x);
+    // The window is resized now, so a window event still queued with the old size cannot undo it; the resize
+    // event lays the scene out for the new size in the next frame.
+    display.resize(width, height);
+    Engine::instance().queueInput({InputEvent::Type::Resize, 0, {}, width, height});
+    Log::info("Screen turned to " + std::string(portrait ? "portrait" : "landscape") + ": " + std::to_string(width) +
+              "x" + std::to_string(height));
 }
 
 }  // namespace
