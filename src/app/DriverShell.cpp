@@ -1,5 +1,5 @@
-// The driver's view of the app shell: the interface controls (buttons, text inputs, drop-downs, switches), the
-// device's orientation, and in "state" the dialogs, the fader, the links opened and the request to end.
+// The driver's view of the app shell: the interface controls (buttons, text inputs, drop-downs, switches),
+// the device's orientation, and in "state" the dialogs, the fader, the links opened and the request to end.
 #include <vector>
 
 #include "app/Driver.h"
@@ -9,8 +9,8 @@
 #include "platform/Dropdown.h"
 #include "platform/EventSystem.h"
 #include "platform/InputField.h"
-#include "platform/Screen.h"
 #include "platform/SceneObject.h"
+#include "platform/Screen.h"
 #include "platform/Text.h"
 #include "platform/Toggle.h"
 #include "shell/NotiBoard.h"
@@ -82,7 +82,8 @@ void registerShellCommands(Driver& driver) {
         if (!name) return Driver::fail("missing \"object\"");
         SceneObject* object = findAnyObject(*name);
         if (!object) return Driver::fail("no object named " + *name);
-        if (EventSystem::handlerObject(object, kPointerClick) != object) return Driver::fail(*name + " takes no clicks");
+        if (EventSystem::handlerObject(object, kPointerClick) != object)
+            return Driver::fail(*name + " takes no clicks");
         if (!tapObject(driver, *object)) return Driver::fail(noHit(*name));
         return Driver::ok();
     });
@@ -117,7 +118,8 @@ void registerShellCommands(Driver& driver) {
                                 std::to_string(static_cast<int>(dropdown->options.size()) - 1));
         const Handle<Dropdown> handle(dropdown);
         const std::string name = dropdown->gameObject().name;
-        if (!dropdown->isExpanded() && !tapObject(driver, dropdown->gameObject())) return Driver::fail(noHit(name));
+        if (!dropdown->isExpanded() && !tapObject(driver, dropdown->gameObject()))
+            return Driver::fail(noHit(name));
         SceneObject* list = handle ? handle->list() : nullptr;
         SceneObject* item = list ? list->FindChild("Item " + std::to_string(index->get<int64_t>())) : nullptr;
         if (!item) return Driver::fail(name + " did not open its list");
@@ -135,7 +137,8 @@ void registerShellCommands(Driver& driver) {
         if (on == c.end() || !on->is_boolean()) return Driver::fail("\"on\" must be true or false");
         const Handle<Toggle> handle(toggle);
         const std::string name = toggle->gameObject().name;
-        if (toggle->isOn() != on->get<bool>() && !tapObject(driver, toggle->gameObject())) return Driver::fail(noHit(name));
+        if (toggle->isOn() != on->get<bool>() && !tapObject(driver, toggle->gameObject()))
+            return Driver::fail(noHit(name));
         if (!handle || handle->isOn() != on->get<bool>()) return Driver::fail(name + " did not switch");
         return Driver::ok();
     });
@@ -144,7 +147,8 @@ void registerShellCommands(Driver& driver) {
         const std::string* physical = stringField(c, "physical");
         if (!physical || (*physical != "portrait" && *physical != "landscape" && *physical != "flat"))
             return Driver::fail("\"physical\" must be \"portrait\", \"landscape\" or \"flat\"");
-        if (!Display::instance().headless()) return Driver::fail("on desktop the physical orientation is the window's aspect");
+        if (!Display::instance().headless())
+            return Driver::fail("on desktop the physical orientation is the window's aspect");
         Screen::setDeviceOrientation(*physical == "portrait"    ? DeviceOrientation::Portrait
                                      : *physical == "landscape" ? DeviceOrientation::LandscapeLeft
                                                                 : DeviceOrientation::FaceUp);

@@ -11,7 +11,8 @@ namespace cascade {
 namespace {
 
 std::filesystem::path defaultDataDir() {
-    if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg) return std::filesystem::path(xdg) / "cascade";
+    if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg)
+        return std::filesystem::path(xdg) / "cascade";
     if (const char* home = std::getenv("HOME"); home && *home)
         return std::filesystem::path(home) / ".local" / "share" / "cascade";
     return std::filesystem::current_path() / "cascade-data";
@@ -38,7 +39,8 @@ std::string checkValue(const std::string& key, const std::string& value) {
     if (key == "app_version") {
         return value.empty() || value.size() > 64 ? "app_version needs 1 to 64 characters" : "";
     }
-    return Application::isOpenableLink(value) ? "" : key + " needs an http:// or https:// link without spaces";
+    return Application::isOpenableLink(value) ? ""
+                                              : key + " needs an http:// or https:// link without spaces";
 }
 
 }  // namespace
@@ -60,9 +62,10 @@ void Options::readConfig(const std::filesystem::path& file) {
         error = "config file " + file.string() + " cannot be opened";
         return;
     }
-    const std::map<std::string, std::optional<std::string>*> fields = {
-        {"privacy_url", &privacyUrl}, {"store_url", &storeUrl}, {"feedback_url", &feedbackUrl},
-        {"app_version", &appVersion}};
+    const std::map<std::string, std::optional<std::string>*> fields = {{"privacy_url", &privacyUrl},
+                                                                       {"store_url", &storeUrl},
+                                                                       {"feedback_url", &feedbackUrl},
+                                                                       {"app_version", &appVersion}};
     std::map<std::string, std::string> found;
     std::string line;
     for (int number = 1; std::getline(in, line); ++number) {
@@ -90,7 +93,8 @@ void Options::readConfig(const std::filesystem::path& file) {
 }
 
 std::string Options::usage() {
-    return "usage: cascade [--headless] [--driver] [--seed N] [--scene NAME] [--data-dir DIR] [--assets DIR]\n"
+    return "usage: cascade [--headless] [--driver] [--seed N] [--scene NAME] [--data-dir DIR] [--assets "
+           "DIR]\n"
            "               [--size WIDTHxHEIGHT] [--frames N] [--config FILE] [--privacy-url URL]\n"
            "               [--store-url URL] [--feedback-url URL] [--app-version VERSION]\n";
 }
@@ -124,7 +128,8 @@ Options Options::parse(const std::vector<std::string>& args) {
             o.headless = true;
         } else if (a == "--seed") {
             if (!value(v)) break;
-            if (!parseInt(v, 0, std::numeric_limits<long long>::max(), n)) o.error = "--seed needs a non-negative integer";
+            if (!parseInt(v, 0, std::numeric_limits<long long>::max(), n))
+                o.error = "--seed needs a non-negative integer";
             o.seed = static_cast<uint64_t>(n);
         } else if (a == "--scene") {
             if (!value(o.scene)) break;
@@ -138,7 +143,8 @@ Options Options::parse(const std::vector<std::string>& args) {
             if (!value(v)) break;
             const auto x = v.find('x');
             long long w = 0, h = 0;
-            if (x == std::string::npos || !parseInt(v.substr(0, x), 64, 16384, w) || !parseInt(v.substr(x + 1), 64, 16384, h))
+            if (x == std::string::npos || !parseInt(v.substr(0, x), 64, 16384, w) ||
+                !parseInt(v.substr(x + 1), 64, 16384, h))
                 o.error = "--size needs WIDTHxHEIGHT, e.g. 1280x720";
             o.width = static_cast<int>(w);
             o.height = static_cast<int>(h);

@@ -86,8 +86,12 @@ bool launchBrowser(const std::string& url) {
 
 }  // namespace
 
-const std::string& Application::version() { return versionText(); }
-void Application::setVersion(std::string text) { versionText() = std::move(text); }
+const std::string& Application::version() {
+    return versionText();
+}
+void Application::setVersion(std::string text) {
+    versionText() = std::move(text);
+}
 
 bool Application::isOpenableLink(const std::string& url) {
     if (url.size() > 2048) return false;
@@ -111,7 +115,9 @@ bool Application::OpenURL(const std::string& url) {
     return launchBrowser(url);
 }
 
-const std::vector<std::string>& Application::openedLinks() { return links(); }
+const std::vector<std::string>& Application::openedLinks() {
+    return links();
+}
 
 void Application::Quit() {
     Log::info("Application quit requested");

@@ -7,19 +7,20 @@
 namespace cascade {
 
 class Application {
-public:
+  public:
     // The running app's version (the build's version unless set at start-up, e.g. for tests).
     static const std::string& version();
     static void setVersion(std::string text);
 
-    // Opens an http or https link: on desktop it is handed to xdg-open as one argument (no shell); headless it
-    // is only recorded. Every accepted link is logged and recorded. Anything else is refused with a log line.
+    // Opens an http or https link: on desktop it is handed to xdg-open as one argument (no shell); headless
+    // it is only recorded. Every accepted link is logged and recorded. Anything else is refused with a log
+    // line.
     static bool OpenURL(const std::string& url);
     static bool isOpenableLink(const std::string& url);
     static const std::vector<std::string>& openedLinks();
 
-    // Asks the app to end: the frame loop stops after this frame, and the normal shut-down saves the settings.
-    // With endsOnQuit false (the driver) the request is only recorded.
+    // Asks the app to end: the frame loop stops after this frame, and the normal shut-down saves the
+    // settings. With endsOnQuit false (the driver) the request is only recorded.
     static void Quit();
     static bool quitRequested() { return quitRequested_; }
     static inline bool endsOnQuit = true;
@@ -27,7 +28,7 @@ public:
     // Forgets the recorded links and the quit request (tests).
     static void resetRecords();
 
-private:
+  private:
     static inline bool quitRequested_ = false;
 };
 

@@ -16,7 +16,8 @@ namespace {
 // The canvas the object is drawn on: its root's canvas.
 const Canvas* rootCanvas(const SceneObject& object) {
     const SceneObject* o = &object;
-    while (o->parent() && o->parent() != &SceneManager::sceneRoot() && o->parent() != &SceneManager::persistentRoot())
+    while (o->parent() && o->parent() != &SceneManager::sceneRoot() &&
+           o->parent() != &SceneManager::persistentRoot())
         o = o->parent();
     return o->GetComponent<Canvas>();
 }

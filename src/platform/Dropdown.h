@@ -1,7 +1,7 @@
 #pragma once
-// A drop-down list: shows the selected option's text; a click opens the option list over everything (on its own
-// canvas, above a backdrop that closes it), and a click on an option selects it and closes the list. Listeners
-// hear every change of the selected index.
+// A drop-down list: shows the selected option's text; a click opens the option list over everything (on its
+// own canvas, above a backdrop that closes it), and a click on an option selects it and closes the list.
+// Listeners hear every change of the selected index.
 #include <functional>
 #include <memory>
 #include <string>
@@ -18,7 +18,7 @@ class Text;
 class Texture;
 
 class Dropdown : public Component {
-public:
+  public:
     Dropdown() { listensTo(kPointerClick); }
 
     std::vector<std::string> options;
@@ -58,7 +58,7 @@ public:
     void OnPointerClick(PointerEvent&) override;
     void OnDestroy() override { Hide(); }
 
-private:
+  private:
     void refresh();
     struct Listener {
         ListenerId id;

@@ -15,7 +15,9 @@
 namespace cascade {
 namespace {
 
-bool isContinuation(char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }
+bool isContinuation(char c) {
+    return (static_cast<unsigned char>(c) & 0xC0) == 0x80;
+}
 
 size_t codePoints(const std::string& s) {
     size_t n = 0;
@@ -55,7 +57,11 @@ std::string printable(const std::string& in) {
     std::string out;
     for (size_t i = 0; i < in.size();) {
         const auto c = static_cast<unsigned char>(in[i]);
-        const size_t len = c < 0x80 ? 1 : (c >> 5) == 0x6 ? 2 : (c >> 4) == 0xE ? 3 : (c >> 3) == 0x1E ? 4 : 0;
+        const size_t len = c < 0x80           ? 1
+                           : (c >> 5) == 0x6  ? 2
+                           : (c >> 4) == 0xE  ? 3
+                           : (c >> 3) == 0x1E ? 4
+                                              : 0;
         bool ok = len > 0 && i + len <= in.size() && !(len == 1 && (c < 0x20 || c == 0x7f));
         for (size_t k = 1; ok && k < len; ++k) ok = isContinuation(in[i + k]);
         if (ok) out.append(in, i, len);
@@ -123,7 +129,8 @@ void InputField::apply(const TextInputEvent& event) {
         case Kind::Text: {
             std::string typed = printable(event.text);
             if (characterLimit > 0) {
-                const size_t room = static_cast<size_t>(characterLimit) - std::min(codePoints(text_), static_cast<size_t>(characterLimit));
+                const size_t room = static_cast<size_t>(characterLimit) -
+                                    std::min(codePoints(text_), static_cast<size_t>(characterLimit));
                 typed.resize(prefixBytes(typed, room));
             }
             text_.insert(caretByte_, typed);
@@ -136,12 +143,24 @@ void InputField::apply(const TextInputEvent& event) {
             caretByte_ = from;
             break;
         }
-        case Kind::Delete: text_.erase(caretByte_, nextBoundary(text_, caretByte_) - caretByte_); break;
-        case Kind::Left: caretByte_ = previousBoundary(text_, caretByte_); break;
-        case Kind::Right: caretByte_ = nextBoundary(text_, caretByte_); break;
-        case Kind::Home: caretByte_ = 0; break;
-        case Kind::End: caretByte_ = text_.size(); break;
-        case Kind::Submit: DeactivateInputField(); return;
+        case Kind::Delete:
+            text_.erase(caretByte_, nextBoundary(text_, caretByte_) - caretByte_);
+            break;
+        case Kind::Left:
+            caretByte_ = previousBoundary(text_, caretByte_);
+            break;
+        case Kind::Right:
+            caretByte_ = nextBoundary(text_, caretByte_);
+            break;
+        case Kind::Home:
+            caretByte_ = 0;
+            break;
+        case Kind::End:
+            caretByte_ = text_.size();
+            break;
+        case Kind::Submit:
+            DeactivateInputField();
+            return;
     }
     focusTime_ = Time::realtimeSinceStartup;  // the caret shows at once after each key
     refresh();
@@ -185,7 +204,8 @@ void InputField::placeCaret() {
     const float pixelScale = box.worldMatrix().scaleY() * Camera::main().pixelsPerUnit();
     if (renderer && pixelScale > 0 && caretByte_ > 0) {
         const int px = std::max(1, static_cast<int>(std::lround(textComponent->fontSize * pixelScale)));
-        width = renderer->measure(text_.substr(0, caretByte_), textComponent->bold, false, px).width / pixelScale;
+        width =
+            renderer->measure(text_.substr(0, caretByte_), textComponent->bold, false, px).width / pixelScale;
     }
     const Rect r = box.localRect();
     const Vec2 world = box.worldMatrix().apply({r.x + width, r.y + r.h / 2});

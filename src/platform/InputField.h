@@ -1,7 +1,7 @@
 #pragma once
 // A one-line text input: a click gives it the keyboard focus (one field at a time); typed text goes in at a
-// blinking caret, up to a character limit; Enter, or a press anywhere else, ends the edit. The placeholder shows
-// while the text is empty. Text is shown as typed, never read as markup.
+// blinking caret, up to a character limit; Enter, or a press anywhere else, ends the edit. The placeholder
+// shows while the text is empty. Text is shown as typed, never read as markup.
 #include <functional>
 #include <string>
 #include <vector>
@@ -16,7 +16,7 @@ class SceneObject;
 class Text;
 
 class InputField : public Component {
-public:
+  public:
     InputField() { listensTo(kPointerDown | kPointerClick); }
 
     Text* textComponent = nullptr;
@@ -26,7 +26,8 @@ public:
     bool interactable = true;
 
     const std::string& text() const { return text_; }
-    // Replaces the text (cut to the limit) and puts the caret at its end; value listeners run when it changed.
+    // Replaces the text (cut to the limit) and puts the caret at its end; value listeners run when it
+    // changed.
     void setText(const std::string& text);
     void SetTextWithoutNotify(const std::string& text);
 
@@ -43,8 +44,8 @@ public:
     ListenerId AddEndEditListener(std::function<void(const std::string&)> listener);
     void RemoveListener(ListenerId id);
 
-    // The look is set up when the field is created and again before its first frame (for fields whose parts are
-    // assigned after creation).
+    // The look is set up when the field is created and again before its first frame (for fields whose parts
+    // are assigned after creation).
     void Awake() override { setUp(); }
     void Start() override { setUp(); }
     void Update() override;
@@ -52,7 +53,7 @@ public:
     void OnPointerDown(PointerEvent&) override { pressedThisFrame_ = true; }
     void OnPointerClick(PointerEvent&) override;
 
-private:
+  private:
     struct Listener {
         ListenerId id;
         bool endEdit;

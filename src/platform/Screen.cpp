@@ -24,8 +24,8 @@ void turnWindow(bool portrait) {
     // event lays the scene out for the new size in the next frame.
     display.resize(width, height);
     Engine::instance().queueInput({InputEvent::Type::Resize, 0, {}, width, height});
-    Log::info("Screen turned to " + std::string(portrait ? "portrait" : "landscape") + ": " + std::to_string(width) +
-              "x" + std::to_string(height));
+    Log::info("Screen turned to " + std::string(portrait ? "portrait" : "landscape") + ": " +
+              std::to_string(width) + "x" + std::to_string(height));
 }
 
 }  // namespace
@@ -34,10 +34,15 @@ void Screen::setOrientation(ScreenOrientation orientation) {
     orientation_ = orientation;
     switch (orientation) {
         case ScreenOrientation::Portrait:
-        case ScreenOrientation::PortraitUpsideDown: turnWindow(true); break;
+        case ScreenOrientation::PortraitUpsideDown:
+            turnWindow(true);
+            break;
         case ScreenOrientation::LandscapeLeft:
-        case ScreenOrientation::LandscapeRight: turnWindow(false); break;
-        case ScreenOrientation::AutoRotation: break;
+        case ScreenOrientation::LandscapeRight:
+            turnWindow(false);
+            break;
+        case ScreenOrientation::AutoRotation:
+            break;
     }
 }
 
@@ -54,31 +59,44 @@ void Screen::setDeviceOrientation(DeviceOrientation orientation) {
 
 const char* Screen::name(ScreenOrientation orientation) {
     switch (orientation) {
-        case ScreenOrientation::Portrait: return "portrait";
-        case ScreenOrientation::PortraitUpsideDown: return "portrait_upside_down";
-        case ScreenOrientation::LandscapeLeft: return "landscape_left";
-        case ScreenOrientation::LandscapeRight: return "landscape_right";
-        case ScreenOrientation::AutoRotation: return "auto";
+        case ScreenOrientation::Portrait:
+            return "portrait";
+        case ScreenOrientation::PortraitUpsideDown:
+            return "portrait_upside_down";
+        case ScreenOrientation::LandscapeLeft:
+            return "landscape_left";
+        case ScreenOrientation::LandscapeRight:
+            return "landscape_right";
+        case ScreenOrientation::AutoRotation:
+            return "auto";
     }
     return "auto";
 }
 
 const char* Screen::name(DeviceOrientation orientation) {
     switch (orientation) {
-        case DeviceOrientation::Unknown: return "unknown";
-        case DeviceOrientation::Portrait: return "portrait";
-        case DeviceOrientation::PortraitUpsideDown: return "portrait_upside_down";
-        case DeviceOrientation::LandscapeLeft: return "landscape_left";
-        case DeviceOrientation::LandscapeRight: return "landscape_right";
-        case DeviceOrientation::FaceUp: return "face_up";
-        case DeviceOrientation::FaceDown: return "face_down";
+        case DeviceOrientation::Unknown:
+            return "unknown";
+        case DeviceOrientation::Portrait:
+            return "portrait";
+        case DeviceOrientation::PortraitUpsideDown:
+            return "portrait_upside_down";
+        case DeviceOrientation::LandscapeLeft:
+            return "landscape_left";
+        case DeviceOrientation::LandscapeRight:
+            return "landscape_right";
+        case DeviceOrientation::FaceUp:
+            return "face_up";
+        case DeviceOrientation::FaceDown:
+            return "face_down";
     }
     return "unknown";
 }
 
 void Screen::reset() {
     orientation_ = ScreenOrientation::AutoRotation;
-    autorotateToPortrait = autorotateToPortraitUpsideDown = autorotateToLandscapeLeft = autorotateToLandscapeRight = true;
+    autorotateToPortrait = autorotateToPortraitUpsideDown = autorotateToLandscapeLeft =
+        autorotateToLandscapeRight = true;
     device_.reset();
 }
 

@@ -1,16 +1,24 @@
 #pragma once
-// Screen orientation control and the device's physical orientation. On desktop, turning the screen to landscape
-// or portrait resizes the window to that aspect when it does not have it, and the physical orientation is the
-// window's aspect. Headless, both are plain state (the driver reads and sets them).
+// Screen orientation control and the device's physical orientation. On desktop, turning the screen to
+// landscape or portrait resizes the window to that aspect when it does not have it, and the physical
+// orientation is the window's aspect. Headless, both are plain state (the driver reads and sets them).
 #include <optional>
 
 namespace cascade {
 
 enum class ScreenOrientation { Portrait, PortraitUpsideDown, LandscapeLeft, LandscapeRight, AutoRotation };
-enum class DeviceOrientation { Unknown, Portrait, PortraitUpsideDown, LandscapeLeft, LandscapeRight, FaceUp, FaceDown };
+enum class DeviceOrientation {
+    Unknown,
+    Portrait,
+    PortraitUpsideDown,
+    LandscapeLeft,
+    LandscapeRight,
+    FaceUp,
+    FaceDown
+};
 
 class Screen {
-public:
+  public:
     static ScreenOrientation orientation() { return orientation_; }
     // Turns the screen to a fixed orientation, or lets it rotate automatically within what the flags allow.
     static void setOrientation(ScreenOrientation orientation);
@@ -25,7 +33,8 @@ public:
     static DeviceOrientation deviceOrientation();
     static void setDeviceOrientation(DeviceOrientation orientation);
     static bool isUpright(DeviceOrientation orientation) {
-        return orientation == DeviceOrientation::Portrait || orientation == DeviceOrientation::PortraitUpsideDown;
+        return orientation == DeviceOrientation::Portrait ||
+               orientation == DeviceOrientation::PortraitUpsideDown;
     }
 
     static const char* name(ScreenOrientation orientation);
@@ -33,7 +42,7 @@ public:
     // Back to the start-up state (tests).
     static void reset();
 
-private:
+  private:
     static inline ScreenOrientation orientation_ = ScreenOrientation::AutoRotation;
     static inline std::optional<DeviceOrientation> device_;
 };

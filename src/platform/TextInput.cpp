@@ -29,15 +29,30 @@ int watchKeyboard(void*, SDL_Event* event) {
         e.text = event->text.text;
     } else if (event->type == SDL_KEYDOWN) {
         switch (event->key.keysym.sym) {
-            case SDLK_BACKSPACE: e.kind = TextInputEvent::Kind::Backspace; break;
-            case SDLK_DELETE: e.kind = TextInputEvent::Kind::Delete; break;
-            case SDLK_LEFT: e.kind = TextInputEvent::Kind::Left; break;
-            case SDLK_RIGHT: e.kind = TextInputEvent::Kind::Right; break;
-            case SDLK_HOME: e.kind = TextInputEvent::Kind::Home; break;
-            case SDLK_END: e.kind = TextInputEvent::Kind::End; break;
+            case SDLK_BACKSPACE:
+                e.kind = TextInputEvent::Kind::Backspace;
+                break;
+            case SDLK_DELETE:
+                e.kind = TextInputEvent::Kind::Delete;
+                break;
+            case SDLK_LEFT:
+                e.kind = TextInputEvent::Kind::Left;
+                break;
+            case SDLK_RIGHT:
+                e.kind = TextInputEvent::Kind::Right;
+                break;
+            case SDLK_HOME:
+                e.kind = TextInputEvent::Kind::Home;
+                break;
+            case SDLK_END:
+                e.kind = TextInputEvent::Kind::End;
+                break;
             case SDLK_RETURN:
-            case SDLK_KP_ENTER: e.kind = TextInputEvent::Kind::Submit; break;
-            default: return 1;
+            case SDLK_KP_ENTER:
+                e.kind = TextInputEvent::Kind::Submit;
+                break;
+            default:
+                return 1;
         }
     } else {
         return 1;

@@ -1,6 +1,6 @@
 #pragma once
-// An on/off switch: a click flips it; listeners hear every change of state. Its look is a track that takes the
-// on or off colour and a knob that sits at the right (on) or the left (off) end.
+// An on/off switch: a click flips it; listeners hear every change of state. Its look is a track that takes
+// the on or off colour and a knob that sits at the right (on) or the left (off) end.
 #include <functional>
 #include <vector>
 
@@ -13,11 +13,11 @@ class Image;
 class SceneObject;
 
 class Toggle : public Component {
-public:
+  public:
     Toggle() { listensTo(kPointerClick); }
 
     bool interactable = true;
-    Image* track = nullptr;     // tinted with onColor or offColor
+    Image* track = nullptr;       // tinted with onColor or offColor
     SceneObject* knob = nullptr;  // moved to the matching end of the toggle's rectangle
     Color onColor{0.30f, 0.78f, 0.45f, 1};
     Color offColor{0.55f, 0.58f, 0.56f, 1};
@@ -36,7 +36,7 @@ public:
     void Start() override { refresh(); }
     void OnPointerClick(PointerEvent&) override;
 
-private:
+  private:
     void refresh();
     struct Listener {
         ListenerId id;

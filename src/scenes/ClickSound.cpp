@@ -4,6 +4,8 @@
 
 namespace cascade {
 
-void ClickSound::OnPointerClick(PointerEvent&) { SoundConfig::Instance().Play("click"); }
+void ClickSound::OnPointerClick(PointerEvent&) {
+    SoundConfig::Instance().Play("click");
+}
 
 }  // namespace cascade

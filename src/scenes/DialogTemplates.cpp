@@ -1,5 +1,5 @@
-// The dialog boards: a dimmed backdrop over the whole screen that takes every hit (the dialogs are modal), with
-// a paper board holding the title, the message and a centred row of buttons.
+// The dialog boards: a dimmed backdrop over the whole screen that takes every hit (the dialogs are modal),
+// with a paper board holding the title, the message and a centred row of buttons.
 #include <utility>
 #include <vector>
 
@@ -36,7 +36,8 @@ void buildBoard(SceneObject& root, float width, const std::vector<std::pair<cons
     ui::place(title.gameObject(), {0, 1}, {1, 1}, {0.5f, 1}, {0, -30}, {-80, 56});
     SceneObject& rule = ui::panel(board, "Rule", "UI/Pixel", ui::kGold);
     ui::place(rule, {0.5f, 1}, {0.5f, 1}, {0.5f, 1}, {0, -92}, {120, 4});
-    Text& message = ui::label(board, "Message", "", 28, Color::rgba(0x33, 0x3d, 0x38), TextAnchor::MiddleCenter);
+    Text& message =
+        ui::label(board, "Message", "", 28, Color::rgba(0x33, 0x3d, 0x38), TextAnchor::MiddleCenter);
     message.lineSpacing = 1.15f;
     ui::place(message.gameObject(), {0, 0}, {1, 1}, {0.5f, 0.5f}, {0, 22}, {-96, -230});
     SceneObject& row = board.CreateChild("Buttons");
@@ -55,7 +56,8 @@ void registerDialogTemplates() {
     });
     // Text displays in tree order: title, message, yes label, later label, no label.
     Templates::registerTemplate("Prefab/NotiBoard3", [](SceneObject& root) {
-        buildBoard(root, 680, {{"ButtonYes", ui::kButtonTint}, {"ButtonLater", kSlate}, {"ButtonNo", kBrick}});
+        buildBoard(root, 680,
+                   {{"ButtonYes", ui::kButtonTint}, {"ButtonLater", kSlate}, {"ButtonNo", kBrick}});
     });
 }
 

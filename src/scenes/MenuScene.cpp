@@ -30,8 +30,8 @@ const Color kMuted = Color::rgba(0x5d, 0x66, 0x61);
 const Color kPlayTint = Color::rgba(0x1f, 0x8a, 0x57);
 
 // A button with the click sound and a caption of the given size.
-Button& menuButton(SceneObject& parent, const std::string& name, const std::string& caption, Vec2 size, Color tint,
-                   float captionSize, std::function<void()> onClick) {
+Button& menuButton(SceneObject& parent, const std::string& name, const std::string& caption, Vec2 size,
+                   Color tint, float captionSize, std::function<void()> onClick) {
     Button& button = ui::textButton(parent, name, caption, size, tint, std::move(onClick));
     button.gameObject().AddComponent<ClickSound>();
     button.gameObject().FindChild("Text")->GetComponent<Text>()->fontSize = captionSize;
@@ -116,17 +116,19 @@ void buildOptions(SceneObject& ui) {
     auto& popup = layer.AddComponent<PopupOptions>();
     const Handle<PopupOptions> options(&popup);
 
-    popup.DrawCards = &makeDropdown(optionRow(board, "DrawCards", "Draw", -124), "DrawCards",
-                                    {"1 card", "3 cards"});
+    popup.DrawCards =
+        &makeDropdown(optionRow(board, "DrawCards", "Draw", -124), "DrawCards", {"1 card", "3 cards"});
     popup.Sound = &makeSwitch(optionRow(board, "Sound", "Sound", -204), "Sound");
-    popup.EndAnimation = &makeSwitch(optionRow(board, "EndAnimation", "Win animations", -284), "EndAnimation");
+    popup.EndAnimation =
+        &makeSwitch(optionRow(board, "EndAnimation", "Win animations", -284), "EndAnimation");
     popup.listen();
 
     Button& feedback = menuButton(board, "ButtonFeedback", "Send feedback", {300, 76}, kSlate, 28, [options] {
         if (options) options->OpenFeedback();
     });
     ui::place(feedback.gameObject(), {0.5f, 0}, {0.5f, 0}, {0.5f, 0}, {0, 40}, {300, 76});
-    Button& close = ui::iconButton(board, "ButtonCloseOptions", "close", 56, [&layer = layer] { layer.SetActive(false); });
+    Button& close = ui::iconButton(board, "ButtonCloseOptions", "close", 56,
+                                   [&layer = layer] { layer.SetActive(false); });
     close.gameObject().AddComponent<ClickSound>();
     ui::place(close.gameObject(), {1, 1}, {1, 1}, {0.5f, 0.5f}, {-34, -34}, {56, 56});
 }
@@ -134,10 +136,11 @@ void buildOptions(SceneObject& ui) {
 SceneObject& buildPolicy(SceneObject& ui, LoadingFirst& loading) {
     SceneObject& layer = ui.CreateChild("Policy_obj");
     SceneObject& board = modalBoard(layer, {660, 420}, "Your privacy");
-    Text& text = ui::label(board, "Message",
-                           "Cascade keeps your settings and scores on this device. Your total score, nickname and "
-                           "city appear on the online leaderboard.",
-                           26, Color::rgba(0x33, 0x3d, 0x38));
+    Text& text =
+        ui::label(board, "Message",
+                  "Cascade keeps your settings and scores on this device. Your total score, nickname and "
+                  "city appear on the online leaderboard.",
+                  26, Color::rgba(0x33, 0x3d, 0x38));
     text.lineSpacing = 1.15f;
     ui::place(text.gameObject(), {0, 0}, {1, 1}, {0.5f, 0.5f}, {0, 20}, {-100, -236});
     const Handle<LoadingFirst> owner(&loading);
@@ -145,9 +148,10 @@ SceneObject& buildPolicy(SceneObject& ui, LoadingFirst& loading) {
         if (owner) owner->openPolicy();
     });
     ui::place(link.gameObject(), {0.5f, 0}, {0.5f, 0}, {0.5f, 0}, {-140, 40}, {250, 76});
-    Button& accept = menuButton(board, "ButtonPolicyClose", "Accept", {250, 76}, ui::kButtonTint, 30, [owner] {
-        if (owner) owner->closePolicy();
-    });
+    Button& accept =
+        menuButton(board, "ButtonPolicyClose", "Accept", {250, 76}, ui::kButtonTint, 30, [owner] {
+            if (owner) owner->closePolicy();
+        });
     ui::place(accept.gameObject(), {0.5f, 0}, {0.5f, 0}, {0.5f, 0}, {140, 40}, {250, 76});
     return layer;
 }
@@ -157,15 +161,16 @@ SceneObject& buildPolicy(SceneObject& ui, LoadingFirst& loading) {
 SceneObject& buildNickname(SceneObject& ui) {
     SceneObject& layer = ui.CreateChild("Input_Name");
     SceneObject& board = modalBoard(layer, {620, 420}, "Choose a nickname");
-    Text& hint = ui::label(board, "Hint", "This is how other players see you on the leaderboard.", 24, kMuted);
+    Text& hint =
+        ui::label(board, "Hint", "This is how other players see you on the leaderboard.", 24, kMuted);
     ui::place(hint.gameObject(), {0, 1}, {1, 1}, {0.5f, 1}, {0, -112}, {-100, 60});
 
     SceneObject& box = ui::panel(board, "InputFieldName", "UI/Button", {1, 1, 1, 1}, 32);
     ui::place(box, {0.5f, 0.5f}, {0.5f, 0.5f}, {0.5f, 0.5f}, {0, -6}, {440, 70});
     Text& typed = ui::label(box, "Text", "", 30, ui::kInk, TextAnchor::MiddleLeft, true);
     ui::fill(typed.gameObject(), 24, 6, 24, 0);
-    Text& placeholder = ui::label(box, "Placeholder", "Nickname", 30, Color::rgba(0x9a, 0x9f, 0x9b),
-                                  TextAnchor::MiddleLeft);
+    Text& placeholder =
+        ui::label(box, "Placeholder", "Nickname", 30, Color::rgba(0x9a, 0x9f, 0x9b), TextAnchor::MiddleLeft);
     ui::fill(placeholder.gameObject(), 24, 6, 24, 0);
     SceneObject& caret = ui::panel(box, "Caret", "UI/Pixel", ui::kInk);
     caret.GetComponent<Image>()->raycastTarget = false;
@@ -192,7 +197,8 @@ Button& captionedButton(SceneObject& parent, const std::string& name, const std:
     Button& button = ui::iconButton(parent, name, icon, 88, std::move(onClick));
     button.gameObject().AddComponent<ClickSound>();
     ui::place(button.gameObject(), {0.5f, 0.5f}, {0.5f, 0.5f}, {0.5f, 0.5f}, {x, -222}, {88, 88});
-    Text& text = ui::label(button.gameObject(), name + "Caption", caption, 22, ui::kPaper, TextAnchor::UpperCenter, true);
+    Text& text = ui::label(button.gameObject(), name + "Caption", caption, 22, ui::kPaper,
+                           TextAnchor::UpperCenter, true);
     text.shadow = true;
     ui::place(text.gameObject(), {0.5f, 0}, {0.5f, 0}, {0.5f, 1}, {0, -8}, {200, 30});
     return button;
@@ -221,7 +227,8 @@ void buildMenuScene(SceneObject& root) {
     });
     Button& orientationButton = captionedButton(ui, "ButtonOrientation", "orientation_auto", "", 90, {});
     auto& orientation = orientationButton.gameObject().AddComponent<OrientationConfig>();
-    orientation.OrientationText = orientationButton.gameObject().FindChild("ButtonOrientationCaption")->GetComponent<Text>();
+    orientation.OrientationText =
+        orientationButton.gameObject().FindChild("ButtonOrientationCaption")->GetComponent<Text>();
     orientation.Icon = orientationButton.gameObject().FindChild("Icon")->GetComponent<Image>();
     orientation.AutoSprite = TextureCache::get("UI/Icons/orientation_auto");
     orientation.LandscapeSprite = TextureCache::get("UI/Icons/orientation_landscape");

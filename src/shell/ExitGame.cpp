@@ -16,14 +16,18 @@ void ExitGame::Update() {
 }
 
 void ExitGame::openExitConfirmation() {
-    NotiBoard::Instance().OpenNotiChoosen("Do you really want to exit game?", "OK", "Cancel", "Warning", [] {
-        if (ScreenFader* fader = ScreenFader::Instance()) fader->FadeAndQuit();
-    }, {});
+    NotiBoard::Instance().OpenNotiChoosen("Do you really want to exit game?", "OK", "Cancel", "Warning",
+                                          [] {
+                                              if (ScreenFader* fader = ScreenFader::Instance())
+                                                  fader->FadeAndQuit();
+                                          },
+                                          {});
 }
 
 void ExitGame::ThoatMenuStart() {
     Settings& settings = Settings::instance();
-    if (settings.getInt(Keys::soVanBaiDaChoi) < settings.getInt(Keys::soVanReview) || settings.getBool(Keys::rate_us)) {
+    if (settings.getInt(Keys::soVanBaiDaChoi) < settings.getInt(Keys::soVanReview) ||
+        settings.getBool(Keys::rate_us)) {
         openExitConfirmation();
         return;
     }
@@ -37,9 +41,9 @@ void ExitGame::ThoatMenuStart() {
         },
         [] {
             Settings::instance().setBool(Keys::rate_us, true);
-            NotiBoard::Instance().OpenNotiChoosen("Would you like to send feedback?", "OK", "Cancel", "Warning",
-                                                  [] { Application::OpenURL(Links::feedbackForm); },
-                                                  [] { openExitConfirmation(); });
+            NotiBoard::Instance().OpenNotiChoosen(
+                "Would you like to send feedback?", "OK", "Cancel", "Warning",
+                [] { Application::OpenURL(Links::feedbackForm); }, [] { openExitConfirmation(); });
         },
         [] {
             Settings& s = Settings::instance();

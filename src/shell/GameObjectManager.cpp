@@ -22,12 +22,17 @@ void goOrAsk(void (*go)()) {
         go();
         return;
     }
-    NotiBoard::Instance().OpenNotiChoosen(GameObjectManager::kLoseScoreWarning, "OK", "Cancel", "Warning", go, {});
+    NotiBoard::Instance().OpenNotiChoosen(GameObjectManager::kLoseScoreWarning, "OK", "Cancel", "Warning", go,
+                                          {});
 }
 
 }  // namespace
 
-void GameObjectManager::NewGame() { goOrAsk(reload); }
-void GameObjectManager::BackToMenu() { goOrAsk(toMenu); }
+void GameObjectManager::NewGame() {
+    goOrAsk(reload);
+}
+void GameObjectManager::BackToMenu() {
+    goOrAsk(toMenu);
+}
 
 }  // namespace cascade

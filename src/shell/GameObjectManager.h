@@ -1,12 +1,12 @@
 #pragma once
-// The play scene's new-game and back-to-menu buttons: both ask before a game in progress is thrown away, and go
-// at once when the game is won.
+// The play scene's new-game and back-to-menu buttons: both ask before a game in progress is thrown away, and
+// go at once when the game is won.
 #include "platform/Component.h"
 
 namespace cascade {
 
 class GameObjectManager : public Component {
-public:
+  public:
     static constexpr const char* kLoseScoreWarning = "Quiting or restarting this game will lost your score.";
 
     void NewGame();

@@ -32,9 +32,9 @@ void LoadingFirst::Awake() {
 // once the online layer lands; until then the stored location stays as it is.
 void LoadingFirst::requestLocation() {}
 
-// TODO(online): BackendManager.PlayerAuthentication with the start-up follow-up (SavePlayer, refreshing a shown
-// leaderboard, then CheckUpdateVersion) as its success action, ReAuthentication false. Until the online layer
-// lands the sign-in does not happen, which is what a start-up without network looks like.
+// TODO(online): BackendManager.PlayerAuthentication with the start-up follow-up (SavePlayer, refreshing a
+// shown leaderboard, then CheckUpdateVersion) as its success action, ReAuthentication false. Until the online
+// layer lands the sign-in does not happen, which is what a start-up without network looks like.
 void LoadingFirst::InitBackend() {}
 
 void LoadingFirst::Init4FirstRun() {

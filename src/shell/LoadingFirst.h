@@ -10,14 +10,14 @@ namespace cascade {
 class SceneObject;
 
 class LoadingFirst : public Component {
-public:
+  public:
     SceneObject* Policy_obj = nullptr;  // may be left unassigned: the first run then skips the panel
     SceneObject* Input_Name = nullptr;
 
     void Awake() override;
 
-    // Starts the backend sign-in; on success the start-up follow-up uploads the player record and asks for the
-    // version data.
+    // Starts the backend sign-in; on success the start-up follow-up uploads the player record and asks for
+    // the version data.
     void InitBackend();
     // The defaults of a fresh installation: draw one card, sound on, win animations on; saved at once.
     static void Init4FirstRun();
@@ -26,7 +26,7 @@ public:
     // The policy panel's close button: hides it and asks for a nickname next.
     void closePolicy();
 
-private:
+  private:
     void requestLocation();
 };
 

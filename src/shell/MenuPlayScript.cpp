@@ -17,7 +17,8 @@ void MenuPlayScript::CheckNewVersion() {
     Settings& settings = Settings::instance();
     std::string error;
     const auto app = VersionNumber::parse(Application::version(), error);
-    const auto newest = app ? VersionNumber::parse(settings.getString(Keys::nowVersionAndroid), error) : std::nullopt;
+    const auto newest =
+        app ? VersionNumber::parse(settings.getString(Keys::nowVersionAndroid), error) : std::nullopt;
     if (!app || !newest) {
         Log::info("Error format version: " + error);
         return;
@@ -27,8 +28,8 @@ void MenuPlayScript::CheckNewVersion() {
     const bool cancelled = settings.getBool(Keys::cancelUpdate);
     const int games = settings.getInt(Keys::soVanBaiDaChoi);
     const int returnAfter = settings.getInt(Keys::soVanUpdate);
-    Log::info(std::string("New version to update ") + (cancelled ? "True" : "False") + ":" + std::to_string(games) +
-              ":" + std::to_string(returnAfter));
+    Log::info(std::string("New version to update ") + (cancelled ? "True" : "False") + ":" +
+              std::to_string(games) + ":" + std::to_string(returnAfter));
     if (cancelled && games <= returnAfter) return;
     NotiBoard::Instance().OpenNotiChoosen(
         features, "Ok", "Cancel", "Later", "Update Available", [] { Application::OpenURL(Links::storePage); },

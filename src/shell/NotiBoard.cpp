@@ -33,7 +33,8 @@ SceneObject& dialogCanvas(const SceneObject& uiRoot) {
         if (child->name == NotiBoard::kCanvasName && !child->isDestroying()) return *child;
     SceneObject& root = sceneRoot.CreateChild(NotiBoard::kCanvasName);
     auto& canvas = root.AddComponent<Canvas>();
-    if (const Canvas* ui = uiRoot.GetComponent<Canvas>()) canvas.referenceResolution = ui->referenceResolution;
+    if (const Canvas* ui = uiRoot.GetComponent<Canvas>())
+        canvas.referenceResolution = ui->referenceResolution;
     canvas.sortingOrder = NotiBoard::kSortingOrder;
     canvas.fitTo(Camera::main());  // placed at once, so a board opened now is hit where it is drawn
     return root;
@@ -45,11 +46,15 @@ const std::string& orDefault(const std::string& text, const std::string& fallbac
 
 }  // namespace
 
-NotiBoard::NotiBoard() { CreateNotiBoard(); }
+NotiBoard::NotiBoard() {
+    CreateNotiBoard();
+}
 
 NotiBoard& NotiBoard::Instance() {
-    if (!_instance) _instance.reset(new NotiBoard());
-    else if (!notiBoard_) CreateNotiBoard();
+    if (!_instance)
+        _instance.reset(new NotiBoard());
+    else if (!notiBoard_)
+        CreateNotiBoard();
     return *_instance;
 }
 
@@ -74,7 +79,8 @@ void NotiBoard::SetInActive() {
     if (SceneObject* board = notiBoard_.get()) board->SetActive(false);
 }
 
-void NotiBoard::OpenNoti(const std::string& text, const std::string& okText, const std::string& title, Action action) {
+void NotiBoard::OpenNoti(const std::string& text, const std::string& okText, const std::string& title,
+                         Action action) {
     SceneObject* board = notiBoard_.get();
     if (!board) return;
     setTexts(*board, {&title, &text, &okText});
@@ -95,14 +101,17 @@ void NotiBoard::OpenNoti(const std::string& text, const std::string& okText, con
     board->SetActive(true);
 }
 
-void NotiBoard::OpenNoti(const std::string& text, Action action) { OpenNoti(text, "OK", "Warning", std::move(action)); }
+void NotiBoard::OpenNoti(const std::string& text, Action action) {
+    OpenNoti(text, "OK", "Warning", std::move(action));
+}
 
 void NotiBoard::OpenNoti(const std::string& text, const std::string& title, Action action) {
     OpenNoti(text, "OK", title, std::move(action));
 }
 
-void NotiBoard::OpenNotiChoosen(const std::string& text, const std::string& okText, const std::string& cancelText,
-                                const std::string& title, Action okAction, Action cancelAction) {
+void NotiBoard::OpenNotiChoosen(const std::string& text, const std::string& okText,
+                                const std::string& cancelText, const std::string& title, Action okAction,
+                                Action cancelAction) {
     SceneObject* board = notiBoard_.get();
     if (!board) return;
     setTexts(*board, {&title, &text, &okText, &cancelText});
@@ -137,14 +146,15 @@ void NotiBoard::OpenNotiChoosen(const std::string& text, const std::string& titl
     OpenNotiChoosen(text, "OK", "Cancel", title, std::move(okAction), std::move(cancelAction));
 }
 
-void NotiBoard::OpenNotiChoosen(const std::string& text, const std::string& okText, const std::string& cancelText,
-                                Action okAction, Action cancelAction) {
+void NotiBoard::OpenNotiChoosen(const std::string& text, const std::string& okText,
+                                const std::string& cancelText, Action okAction, Action cancelAction) {
     OpenNotiChoosen(text, okText, cancelText, "Warning", std::move(okAction), std::move(cancelAction));
 }
 
-void NotiBoard::OpenNotiChoosen(const std::string& text, const std::string& okText, const std::string& cancelText,
-                                const std::string& laterText, const std::string& title, Action okAction,
-                                Action cancelAction, Action laterAction) {
+void NotiBoard::OpenNotiChoosen(const std::string& text, const std::string& okText,
+                                const std::string& cancelText, const std::string& laterText,
+                                const std::string& title, Action okAction, Action cancelAction,
+                                Action laterAction) {
     SceneObject* board = notiChoose3_.get();
     if (!board) return;
     static const std::string notification = "Notification", later = "Later", cancel = "Cancel";
@@ -159,9 +169,12 @@ void NotiBoard::OpenNotiChoosen(const std::string& text, const std::string& okTe
     for (Button* button : buttonsOf(*board)) {
         button->RemoveAllListeners();
         const std::string& name = button->gameObject().name;
-        if (name == "ButtonYes") button->AddListener(handler(okAction));
-        else if (name == "ButtonNo") button->AddListener(handler(cancelAction));
-        else if (name == "ButtonLater") button->AddListener(handler(laterAction));
+        if (name == "ButtonYes")
+            button->AddListener(handler(okAction));
+        else if (name == "ButtonNo")
+            button->AddListener(handler(cancelAction));
+        else if (name == "ButtonLater")
+            button->AddListener(handler(laterAction));
     }
     board->SetActive(true);
 }

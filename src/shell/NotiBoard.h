@@ -1,9 +1,9 @@
 #pragma once
 // The app's modal dialogs: a notice (one button), a confirmation (two) and a choice (three). Two boards, made
 // from the templates "Prefab/NotiBoard" (title, message, "ButtonOk", "ButtonCancel") and "Prefab/NotiBoard3"
-// (title, message, "ButtonYes", "ButtonLater", "ButtonNo"), live in the current scene on their own canvas above
-// its interface root "Canvas". A press on a button hides its board, then runs that button's action; opening a
-// board again replaces its texts and actions.
+// (title, message, "ButtonYes", "ButtonLater", "ButtonNo"), live in the current scene on their own canvas
+// above its interface root "Canvas". A press on a button hides its board, then runs that button's action;
+// opening a board again replaces its texts and actions.
 #include <functional>
 #include <memory>
 #include <string>
@@ -15,7 +15,7 @@ namespace cascade {
 class SceneObject;
 
 class NotiBoard {
-public:
+  public:
     using Action = std::function<void()>;  // empty: the button only closes the board
 
     static constexpr const char* kCanvasName = "CanvasNoti";
@@ -30,7 +30,8 @@ public:
     static void SetInActive();
 
     // Notices: the two-button board with its cancel button hidden.
-    void OpenNoti(const std::string& text, const std::string& okText, const std::string& title, Action action);
+    void OpenNoti(const std::string& text, const std::string& okText, const std::string& title,
+                  Action action);
     void OpenNoti(const std::string& text, Action action);
     void OpenNoti(const std::string& text, const std::string& title, Action action);
 
@@ -38,7 +39,8 @@ public:
     void OpenNotiChoosen(const std::string& text, const std::string& okText, const std::string& cancelText,
                          const std::string& title, Action okAction, Action cancelAction);
     void OpenNotiChoosen(const std::string& text, Action okAction, Action cancelAction);
-    void OpenNotiChoosen(const std::string& text, const std::string& title, Action okAction, Action cancelAction);
+    void OpenNotiChoosen(const std::string& text, const std::string& title, Action okAction,
+                         Action cancelAction);
     void OpenNotiChoosen(const std::string& text, const std::string& okText, const std::string& cancelText,
                          Action okAction, Action cancelAction);
     // The choice on the three-button board; an empty title, later or cancel label becomes "Notification",
@@ -51,7 +53,7 @@ public:
     static SceneObject* notiBoard() { return notiBoard_.get(); }
     static SceneObject* notiChoose3() { return notiChoose3_.get(); }
 
-private:
+  private:
     NotiBoard();
     static inline std::unique_ptr<NotiBoard> _instance;
     static inline Handle<SceneObject> notiBoard_;

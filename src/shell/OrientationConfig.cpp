@@ -19,20 +19,34 @@ void store(int orientation) {
 
 void OrientationConfig::Awake() {
     switch (Settings::instance().getInt(Keys::orientation)) {
-        case 2: AutoRotatePortrait(); break;
-        case 1: AutoRotateLandscape(); break;
-        case 0: AutoRotate(); break;
-        default: break;
+        case 2:
+            AutoRotatePortrait();
+            break;
+        case 1:
+            AutoRotateLandscape();
+            break;
+        case 0:
+            AutoRotate();
+            break;
+        default:
+            break;
     }
     SetText();
 }
 
 void OrientationConfig::Switch() {
     switch (Settings::instance().getInt(Keys::orientation)) {
-        case 0: AutoRotateLandscape(); break;
-        case 1: AutoRotatePortrait(); break;
-        case 2: AutoRotate(); break;
-        default: break;
+        case 0:
+            AutoRotateLandscape();
+            break;
+        case 1:
+            AutoRotatePortrait();
+            break;
+        case 2:
+            AutoRotate();
+            break;
+        default:
+            break;
     }
     SetText();
 }
@@ -66,10 +80,17 @@ void OrientationConfig::AutoRotatePortrait() {
 void OrientationConfig::SetText() {
     if (!OrientationText) return;
     switch (Settings::instance().getInt(Keys::orientation)) {
-        case 0: OrientationText->text = "Auto"; break;
-        case 1: OrientationText->text = "Landscape"; break;
-        case 2: OrientationText->text = "Portrait"; break;
-        default: break;
+        case 0:
+            OrientationText->text = "Auto";
+            break;
+        case 1:
+            OrientationText->text = "Landscape";
+            break;
+        case 2:
+            OrientationText->text = "Portrait";
+            break;
+        default:
+            break;
     }
 }
 

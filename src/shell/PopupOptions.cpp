@@ -12,9 +12,18 @@ namespace cascade {
 
 void PopupOptions::listen() {
     const Handle<PopupOptions> self(this);
-    if (DrawCards) DrawCards->AddListener([self](int v) { if (self) self->DropDownCards(v); });
-    if (Sound) Sound->AddListener([self](bool b) { if (self) self->ToggleSound(b); });
-    if (EndAnimation) EndAnimation->AddListener([self](bool b) { if (self) self->ToggleEndAnimation(b); });
+    if (DrawCards)
+        DrawCards->AddListener([self](int v) {
+            if (self) self->DropDownCards(v);
+        });
+    if (Sound)
+        Sound->AddListener([self](bool b) {
+            if (self) self->ToggleSound(b);
+        });
+    if (EndAnimation)
+        EndAnimation->AddListener([self](bool b) {
+            if (self) self->ToggleEndAnimation(b);
+        });
 }
 
 void PopupOptions::Awake() {
@@ -44,6 +53,8 @@ void PopupOptions::ToggleEndAnimation(bool b) {
     settings.save();
 }
 
-void PopupOptions::OpenFeedback() { Application::OpenURL(Links::feedbackForm); }
+void PopupOptions::OpenFeedback() {
+    Application::OpenURL(Links::feedbackForm);
+}
 
 }  // namespace cascade

@@ -48,13 +48,19 @@ void ScreenFader::run(Routine sequence) {
     StartCoroutine(std::move(sequence));
 }
 
-void ScreenFader::FadeToNextScene() { run(nextScene()); }
+void ScreenFader::FadeToNextScene() {
+    run(nextScene());
+}
 void ScreenFader::FadeToScene(const std::string& sceneName) {
     Log::info(sceneName);
     run(namedScene(sceneName));
 }
-void ScreenFader::FadeAndReload() { run(reload()); }
-void ScreenFader::FadeAndQuit() { run(quit()); }
+void ScreenFader::FadeAndReload() {
+    run(reload());
+}
+void ScreenFader::FadeAndQuit() {
+    run(quit());
+}
 
 namespace {
 // Every step of a sequence is timed from the call, so waits of whole frames do not add up.

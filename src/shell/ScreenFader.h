@@ -1,7 +1,7 @@
 #pragma once
 // The screen fader: a black overlay above everything that fades out (to opaque, 0.7 s) and in (to clear,
-// 0.8 s) in real time, with the app's four scene changes built on it. It lives on its own canvas, survives scene
-// changes, is reached through Singleton<T>, and takes every pointer hit while the overlay shows.
+// 0.8 s) in real time, with the app's four scene changes built on it. It lives on its own canvas, survives
+// scene changes, is reached through Singleton<T>, and takes every pointer hit while the overlay shows.
 #include <string>
 
 #include "platform/Routine.h"
@@ -12,7 +12,7 @@ namespace cascade {
 class Image;
 
 class ScreenFader : public Singleton<ScreenFader> {
-public:
+  public:
     static constexpr const char* className = "ScreenFader";
     static constexpr float kFadeOutSeconds = 0.7f;
     static constexpr float kFadeInSeconds = 0.8f;
@@ -35,7 +35,7 @@ public:
     void Awake() override;
     void Update() override;
 
-private:
+  private:
     // A new sequence replaces the running one.
     void run(Routine sequence);
     void fadeTo(float target, float seconds);

@@ -14,7 +14,8 @@ std::optional<VersionNumber> VersionNumber::parse(std::string_view text, std::st
     size_t start = 0;
     while (true) {
         const size_t dot = text.find('.', start);
-        const std::string_view part = text.substr(start, dot == std::string_view::npos ? text.npos : dot - start);
+        const std::string_view part =
+            text.substr(start, dot == std::string_view::npos ? text.npos : dot - start);
         if (v.count_ == 4) {
             error = quoted + " has more than 4 parts";
             return std::nullopt;
@@ -26,7 +27,8 @@ std::optional<VersionNumber> VersionNumber::parse(std::string_view text, std::st
         long long value = 0;
         for (const char c : part) {
             if (c < '0' || c > '9') {
-                error = quoted + " has a part that is not a non-negative whole number: \"" + std::string(part.substr(0, 64)) + "\"";
+                error = quoted + " has a part that is not a non-negative whole number: \"" +
+                        std::string(part.substr(0, 64)) + "\"";
                 return std::nullopt;
             }
             value = value * 10 + (c - '0');

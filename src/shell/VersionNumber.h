@@ -1,6 +1,6 @@
 #pragma once
-// A dotted version: two to four non-negative whole parts (major, minor, build, revision). Versions compare part
-// by part, major first; a missing part counts lower than any present one, so 1.2 < 1.2.0.
+// A dotted version: two to four non-negative whole parts (major, minor, build, revision). Versions compare
+// part by part, major first; a missing part counts lower than any present one, so 1.2 < 1.2.0.
 #include <array>
 #include <compare>
 #include <optional>
@@ -10,7 +10,7 @@
 namespace cascade {
 
 class VersionNumber {
-public:
+  public:
     // The version, or nullopt with a description of what is wrong in error.
     static std::optional<VersionNumber> parse(std::string_view text, std::string& error);
 
@@ -22,7 +22,7 @@ public:
     friend std::strong_ordering operator<=>(const VersionNumber& a, const VersionNumber& b);
     friend bool operator==(const VersionNumber& a, const VersionNumber& b) { return (a <=> b) == 0; }
 
-private:
+  private:
     std::array<int, 4> parts_{};
     int count_ = 0;
 };

@@ -1,5 +1,5 @@
-// The app shell driven through the driver: first run, splash, menu, scene flow, dialogs, exit flow, update offer,
-// options and orientation.
+// The app shell driven through the driver: first run, splash, menu, scene flow, dialogs, exit flow, update
+// offer, options and orientation.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -25,7 +25,9 @@ std::filesystem::path freshDir(const std::string& tag) {
     return dir;
 }
 
-bool ok(const Json& answer) { return answer.value("ok", false); }
+bool ok(const Json& answer) {
+    return answer.value("ok", false);
+}
 
 Json click(DriverProcess& game, const std::string& name) {
     return game.send({{"cmd", "click"}, {"object", name}});
@@ -89,7 +91,9 @@ void dismissFirstRun(DriverProcess& game) {
     mustClick(game, "ButtonSaveName");
 }
 
-std::string topCard(const Json& state, const std::string& pile) { return state["piles"][pile].back()[0]; }
+std::string topCard(const Json& state, const std::string& pile) {
+    return state["piles"][pile].back()[0];
+}
 
 // ---- start-up
 
@@ -157,7 +161,7 @@ TEST(ShellStartUp, SplashHandsOverAfterOneSecondAndTheOverlayClearsFromTwoSecond
     };
     // Times from the start; the fader starts with the splash scene's first frame.
     const Point points[] = {{0.35, "Splash", 0.5}, {0.95, "Splash", 1}, {1.05, "Menu", 1},
-                            {1.95, "Menu", 1},     {2.4, "Menu", 0.5},   {2.85, "Menu", 0}};
+                            {1.95, "Menu", 1},     {2.4, "Menu", 0.5},  {2.85, "Menu", 0}};
     double now = 0;
     for (const Point& p : points) {
         game.step(p.at - now);
@@ -184,7 +188,8 @@ TEST(ShellStartUp, LinksAndVersionComeFromAConfigFileAndTheCommandLineWins) {
                            "privacy_url = https://example.test/privacy\n"
                            "store_url=https://example.test/store\n"
                            "app_version = 2.5\n";
-    DriverProcess game({"--scene", "Menu", "--config", file.string(), "--store-url", "https://cli.test/store"}, dir);
+    DriverProcess game(
+        {"--scene", "Menu", "--config", file.string(), "--store-url", "https://cli.test/store"}, dir);
     setString(game, "nowVersionAndroid", "2.6");
     game.step(0.1);
     Json s = game.state();
@@ -298,7 +303,7 @@ struct ExitCase {
     std::vector<const char*> clicks;  // dialog buttons pressed after the back key
     const char* dialogMessage;        // the dialog left open, or null
     std::vector<const char*> links;
-    Json rateUs;     // "rate_us" afterwards (null: never written)
+    Json rateUs;  // "rate_us" afterwards (null: never written)
     int reviewAfter;
 };
 
@@ -308,8 +313,24 @@ TEST(ShellExit, BackKeyLeadsThroughRatingFeedbackAndExitConfirmation) {
     const ExitCase cases[] = {
         {"fresh install asks for a rating", 0, 0, false, {}, rating, {}, Json(), 0},
         {"Ok rates and asks to exit", 0, 0, false, {"ButtonYes"}, exitQuestion, {kStore}, true, 0},
-        {"No then OK sends feedback and stays", 0, 0, false, {"ButtonNo", "ButtonOk"}, nullptr, {kFeedback}, true, 0},
-        {"No then Cancel asks to exit on the same board", 0, 0, false, {"ButtonNo", "ButtonCancel"}, exitQuestion, {}, true, 0},
+        {"No then OK sends feedback and stays",
+         0,
+         0,
+         false,
+         {"ButtonNo", "ButtonOk"},
+         nullptr,
+         {kFeedback},
+         true,
+         0},
+        {"No then Cancel asks to exit on the same board",
+         0,
+         0,
+         false,
+         {"ButtonNo", "ButtonCancel"},
+         exitQuestion,
+         {},
+         true,
+         0},
         {"Later adds ten to the review count", 3, 0, false, {"ButtonLater"}, exitQuestion, {}, Json(), 10},
         {"Later adds to the stored count, not the games", 3, 20, false, {}, exitQuestion, {}, Json(), 20},
         {"not enough games yet", 9, 10, false, {}, exitQuestion, {}, Json(), 10},
@@ -339,7 +360,8 @@ TEST(ShellExit, BackKeyLeadsThroughRatingFeedbackAndExitConfirmation) {
         for (const char* l : c.links) links.push_back(l);
         EXPECT_EQ(s["linksOpened"], links);
         EXPECT_EQ(setting(game, "rate_us"), c.rateUs);
-        EXPECT_EQ(setting(game, "soVanReview").is_null() ? 0 : setting(game, "soVanReview").get<int>(), c.reviewAfter);
+        EXPECT_EQ(setting(game, "soVanReview").is_null() ? 0 : setting(game, "soVanReview").get<int>(),
+                  c.reviewAfter);
         EXPECT_FALSE(s["quitRequested"].get<bool>());
     }
 }
@@ -403,8 +425,8 @@ TEST(ShellUpdate, TheMenuOffersAnUpdateOnlyForANewerStoredVersion) {
         bool formatError;
     };
     const Case cases[] = {
-        {"1.0.3", "1.0.4", true, false}, {"1.0.4", "1.0.4", false, false}, {"1.1", "1.0.4", false, false},
-        {"1.2", "1.2.0", true, false},   {"1.0.0", "", false, true},        {"1.0.0", "2.x", false, true},
+        {"1.0.3", "1.0.4", true, false},     {"1.0.4", "1.0.4", false, false}, {"1.1", "1.0.4", false, false},
+        {"1.2", "1.2.0", true, false},       {"1.0.0", "", false, true},       {"1.0.0", "2.x", false, true},
         {"1.0.0.7", "1.0.0.8", true, false}, {"v1", "2.0", false, true},
     };
     for (const Case& c : cases) {
@@ -510,7 +532,8 @@ TEST(ShellOrientation, TheButtonCyclesAutoLandscapePortraitAndStoresEachPress) {
         const char* label;
         bool portraitAllowed, landscapeAllowed;
     };
-    const Step steps[] = {{1, "Landscape", false, true}, {2, "Portrait", true, false}, {0, "Auto", true, true}};
+    const Step steps[] = {
+        {1, "Landscape", false, true}, {2, "Portrait", true, false}, {0, "Auto", true, true}};
     for (const Step& step : steps) {
         mustClick(game, "ButtonOrientation");
         EXPECT_EQ(setting(game, "orientation"), step.stored);
@@ -534,8 +557,9 @@ TEST(ShellOrientation, PlayPicksTheSceneFromTheChoiceAndHowTheDeviceIsHeld) {
         const char* scene;
     };
     const Case cases[] = {
-        {0, "flat", "Game-Landscape"},     {0, "portrait", "Game-Portrait"}, {0, "landscape", "Game-Landscape"},
-        {1, "portrait", "Game-Landscape"}, {2, "landscape", "Game-Portrait"}, {2, "flat", "Game-Portrait"},
+        {0, "flat", "Game-Landscape"},      {0, "portrait", "Game-Portrait"},
+        {0, "landscape", "Game-Landscape"}, {1, "portrait", "Game-Landscape"},
+        {2, "landscape", "Game-Portrait"},  {2, "flat", "Game-Portrait"},
         {7, "portrait", "Game-Landscape"},
     };
     for (const Case& c : cases) {

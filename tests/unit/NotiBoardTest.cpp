@@ -13,7 +13,7 @@ namespace cascade::test {
 namespace {
 
 class NotiBoardTest : public ShellFixture {
-protected:
+  protected:
     void SetUp() override {
         ShellFixture::SetUp();
         load("Game-Landscape");
@@ -68,7 +68,8 @@ TEST_F(NotiBoardTest, NoticeHidesCancelAndAConfirmationOpenedLaterShowsItAgain) 
     EXPECT_FALSE(shown("ButtonCancel"));
 
     int ok = 0, cancel = 0;
-    NotiBoard::Instance().OpenNotiChoosen("Sure?", [&] { ++ok; }, [&] { ++cancel; });
+    NotiBoard::Instance().OpenNotiChoosen(
+        "Sure?", [&] { ++ok; }, [&] { ++cancel; });
     EXPECT_EQ(texts(board), (std::vector<std::string>{"Warning", "Sure?", "OK", "Cancel"}));
     EXPECT_TRUE(shown("ButtonCancel"));
     sounds();
@@ -92,9 +93,8 @@ TEST_F(NotiBoardTest, ANoticeOverAVisibleConfirmationTakesTheBoardAndItsActions)
 
 TEST_F(NotiBoardTest, AHandlerHidesItsBoardBeforeItsActionSoTheActionCanOpenItAgain) {
     bool second = false;
-    NotiBoard::Instance().OpenNotiChoosen("First", [&] {
-        NotiBoard::Instance().OpenNotiChoosen("Second", [&] { second = true; }, {});
-    }, {});
+    NotiBoard::Instance().OpenNotiChoosen(
+        "First", [&] { NotiBoard::Instance().OpenNotiChoosen("Second", [&] { second = true; }, {}); }, {});
     press("ButtonOk");
     SceneObject* board = NotiBoard::notiBoard();
     EXPECT_TRUE(board->activeSelf());
@@ -106,10 +106,11 @@ TEST_F(NotiBoardTest, AHandlerHidesItsBoardBeforeItsActionSoTheActionCanOpenItAg
 
 TEST_F(NotiBoardTest, TheChoiceRunsOnlyTheNewestActionsAndFillsOnlyEmptyLabels) {
     std::vector<std::string> ran;
-    NotiBoard::Instance().OpenNotiChoosen("One", "Ok", "Cancel", "Later", "First", [&] { ran.push_back("first ok"); },
-                                          {}, {});
-    NotiBoard::Instance().OpenNotiChoosen("Two", "", "", "", "", [&] { ran.push_back("second ok"); },
-                                          [&] { ran.push_back("second no"); }, [&] { ran.push_back("second later"); });
+    NotiBoard::Instance().OpenNotiChoosen("One", "Ok", "Cancel", "Later", "First",
+                                          [&] { ran.push_back("first ok"); }, {}, {});
+    NotiBoard::Instance().OpenNotiChoosen(
+        "Two", "", "", "", "", [&] { ran.push_back("second ok"); }, [&] { ran.push_back("second no"); },
+        [&] { ran.push_back("second later"); });
     SceneObject* board = NotiBoard::notiChoose3();
     EXPECT_EQ(texts(board), (std::vector<std::string>{"Notification", "Two", "", "Later", "Cancel"}));
     sounds();

@@ -26,8 +26,9 @@ TEST_F(ShellFlowTest, NewGameAndBackToMenuGoAtOnceAfterAWinAndAskOtherwise) {
         bool won;
         const char* sceneAfter;
     };
-    for (const Case c : {Case{"NewGameButton", true, "Game-Landscape"}, Case{"ButtonBackToMenu", true, "Menu"},
-                         Case{"NewGameButton", false, "Game-Landscape"}, Case{"ButtonBackToMenu", false, "Menu"}}) {
+    for (const Case c :
+         {Case{"NewGameButton", true, "Game-Landscape"}, Case{"ButtonBackToMenu", true, "Menu"},
+          Case{"NewGameButton", false, "Game-Landscape"}, Case{"ButtonBackToMenu", false, "Menu"}}) {
         SCOPED_TRACE(std::string(c.button) + (c.won ? " after a win" : " during a game"));
         dealt();
         Settings::instance().setInt(Keys::soVanBaiDaChoi, 0);
@@ -45,7 +46,8 @@ TEST_F(ShellFlowTest, NewGameAndBackToMenuGoAtOnceAfterAWinAndAskOtherwise) {
         }
         run(2.1);
         EXPECT_EQ(SceneManager::activeSceneName(), c.sceneAfter);
-        EXPECT_EQ(Settings::instance().getInt(Keys::soVanBaiDaChoi), std::string(c.sceneAfter) == "Menu" ? 0 : 1);
+        EXPECT_EQ(Settings::instance().getInt(Keys::soVanBaiDaChoi),
+                  std::string(c.sceneAfter) == "Menu" ? 0 : 1);
     }
 }
 
@@ -141,11 +143,13 @@ TEST_F(ShellFlowTest, ThePlaySceneFollowsTheChoiceAndThePose) {
         bool upright;
         const char* scene;
     };
-    const Case cases[] = {{0, false, "Game-Landscape"}, {0, true, "Game-Portrait"}, {1, true, "Game-Landscape"},
-                          {1, false, "Game-Landscape"}, {2, false, "Game-Portrait"}, {2, true, "Game-Portrait"},
+    const Case cases[] = {{0, false, "Game-Landscape"}, {0, true, "Game-Portrait"},
+                          {1, true, "Game-Landscape"},  {1, false, "Game-Landscape"},
+                          {2, false, "Game-Portrait"},  {2, true, "Game-Portrait"},
                           {-1, true, "Game-Landscape"}, {3, true, "Game-Landscape"}};
     for (const Case& c : cases)
-        EXPECT_EQ(MenuPlayScript::playSceneFor(c.orientation, c.upright), c.scene) << c.orientation << " " << c.upright;
+        EXPECT_EQ(MenuPlayScript::playSceneFor(c.orientation, c.upright), c.scene)
+            << c.orientation << " " << c.upright;
 
     load("Menu");
     Settings::instance().setInt(Keys::orientation, 0);
@@ -167,10 +171,10 @@ TEST_F(ShellFlowTest, TheUpdateOfferReadsTheAppVersionAndTheStoredCounters) {
         bool offer;
     };
     const Case cases[] = {
-        {"1.0.3", "1.0.4", false, 0, 0, true},  {"1.0.4", "1.0.4", false, 0, 0, false},
-        {"1.1", "1.0.4", false, 0, 0, false},    {"1.2", "1.2.0", false, 0, 0, true},
-        {"1.0", "1.1", true, 20, 20, false},     {"1.0", "1.1", true, 21, 20, true},
-        {"1.0", "1.1", true, 0, 0, false},       {"1.0", "1.1", false, 0, 50, true},
+        {"1.0.3", "1.0.4", false, 0, 0, true}, {"1.0.4", "1.0.4", false, 0, 0, false},
+        {"1.1", "1.0.4", false, 0, 0, false},  {"1.2", "1.2.0", false, 0, 0, true},
+        {"1.0", "1.1", true, 20, 20, false},   {"1.0", "1.1", true, 21, 20, true},
+        {"1.0", "1.1", true, 0, 0, false},     {"1.0", "1.1", false, 0, 50, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.app) + " vs " + c.stored);

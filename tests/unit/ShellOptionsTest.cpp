@@ -10,7 +10,7 @@ namespace cascade::test {
 namespace {
 
 class ShellOptionsTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         file_ = std::filesystem::temp_directory_path() /
                 ("cascade-config-" + std::to_string(getpid()) + "-" +
@@ -28,7 +28,8 @@ protected:
 
 TEST_F(ShellOptionsTest, ConfigFileSetsTheLinksAndTheCommandLineWinsWhateverTheOrder) {
     const Options o = withConfig(
-        "# deployment\n\n  privacy_url = https://a.test/p  \r\nstore_url=http://a.test/s\nfeedback_url = https://a.test/f?x=1&y=2\n"
+        "# deployment\n\n  privacy_url = https://a.test/p  \r\nstore_url=http://a.test/s\nfeedback_url = "
+        "https://a.test/f?x=1&y=2\n"
         "app_version = 3.1.4\n",
         {"--app-version", "9.9"});
     ASSERT_EQ(o.error, "");
@@ -70,10 +71,12 @@ TEST_F(ShellOptionsTest, CommandLineLinksMustBeWebLinks) {
 
 TEST(Application, OnlyWebLinksWithoutSpacesOrControlsOpen) {
     Application::resetRecords();
-    for (const char* good : {"https://cascade-game.example/privacy", "HTTP://x.test/a?b=c;d", "https://x.test/$(id)"})
+    for (const char* good :
+         {"https://cascade-game.example/privacy", "HTTP://x.test/a?b=c;d", "https://x.test/$(id)"})
         EXPECT_TRUE(Application::OpenURL(good)) << good;
-    for (const char* bad : {"", "https://", "file:///etc/passwd", "mailto:a@b.c", "x-scheme:run", " https://x.test",
-                            "https://x.test/a b", "https://x.test/\n", "--help", "https://x.test/\x7f"})
+    for (const char* bad :
+         {"", "https://", "file:///etc/passwd", "mailto:a@b.c", "x-scheme:run", " https://x.test",
+          "https://x.test/a b", "https://x.test/\n", "--help", "https://x.test/\x7f"})
         EXPECT_FALSE(Application::OpenURL(bad)) << bad;
     EXPECT_EQ(Application::openedLinks().size(), 3u);  // headless: recorded, never started
     Application::resetRecords();

@@ -27,8 +27,8 @@ TEST(VersionNumber, ParsesTwoToFourWholeParts) {
 }
 
 TEST(VersionNumber, RefusesEveryOtherFormWithADescription) {
-    for (const char* text : {"", "1", "1.2.3.4.5", "1..2", ".1", "1.", "1.-2", "1.+2", "a.b", " 1.2", "1.2 ", "1,2",
-                             "v1.2", "1.2a", "2147483648.0", "99999999999999999999.1", "1.2\n"}) {
+    for (const char* text : {"", "1", "1.2.3.4.5", "1..2", ".1", "1.", "1.-2", "1.+2", "a.b", " 1.2", "1.2 ",
+                             "1,2", "v1.2", "1.2a", "2147483648.0", "99999999999999999999.1", "1.2\n"}) {
         std::string error;
         EXPECT_FALSE(VersionNumber::parse(text, error)) << '"' << text << '"';
         EXPECT_FALSE(error.empty()) << '"' << text << '"';
@@ -42,7 +42,7 @@ TEST(VersionNumber, ComparesPartByPartAndAMissingPartCountsLower) {
         int order;  // -1: a < b, 0: equal, 1: a > b
     };
     const Case cases[] = {
-        {"1.0.3", "1.0.4", -1}, {"1.0.4", "1.0.4", 0}, {"1.1", "1.0.4", 1},   {"1.2", "1.2.0", -1},
+        {"1.0.3", "1.0.4", -1}, {"1.0.4", "1.0.4", 0},   {"1.1", "1.0.4", 1},      {"1.2", "1.2.0", -1},
         {"1.2.0", "1.2", 1},    {"1.2.0.0", "1.2.0", 1}, {"2.0", "1.99.99.99", 1}, {"1.10", "1.9", 1},
         {"01.2", "1.2", 0},     {"0.0", "0.0.0.0", -1},
     };

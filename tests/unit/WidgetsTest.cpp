@@ -15,7 +15,7 @@ namespace cascade::test {
 namespace {
 
 class WidgetsTest : public ShellFixture {
-protected:
+  protected:
     void SetUp() override {
         ShellFixture::SetUp();
         load("Menu");
@@ -116,7 +116,7 @@ TEST_F(WidgetsTest, DropdownNearTheBottomOpensUpwards) {
 }
 
 class InputFieldTest : public WidgetsTest {
-protected:
+  protected:
     void SetUp() override {
         WidgetsTest::SetUp();
         SceneObject& box = place("Name", {0, 0}, {400, 60});
