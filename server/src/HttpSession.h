@@ -95,6 +95,7 @@ private:
         request.peer = peer_;
         logTarget_ = request.method + " " + Logger::printable(request.target);
         const bool keepAlive = message.keep_alive();
+        headRequest_ = message.method() == http::verb::head;
         ++inFlight_;
         handler_.handle(std::move(request), [self = this->shared_from_this(), keepAlive](ApiHandler::Response response) {
             boost::asio::dispatch(self->stream_.get_executor(),
@@ -107,6 +108,7 @@ private:
     // Answers a request that could not be read, then closes the connection.
     void fail(const ApiError& error) {
         logTarget_ = "- -";
+        headRequest_ = false;
         write(ApiHandler::errorResponse(error), false, false);
     }
 
@@ -119,6 +121,8 @@ private:
         response_->body() = std::move(answer.body);
         response_->keep_alive(keepAlive);
         response_->prepare_payload();
+        // An answer to HEAD keeps its Content-Length but carries no body.
+        if (headRequest_) response_->body().clear();
         lowest().expires_after(idleTimeout);
         http::async_write(stream_, *response_,
                           [self = this->shared_from_this(), keepAlive, counted](boost::system::error_code error,
@@ -180,6 +184,7 @@ private:
     std::optional<Parser> parser_;
     std::optional<boost::beast::http::response<boost::beast::http::string_body>> response_;
     std::string logTarget_;
+    bool headRequest_ = false;
     Clock::time_point started_;
     std::array<char, 4096> discard_{};
 };

@@ -196,6 +196,24 @@ TEST_F(BadInputTest, BrokenHttpIsAnsweredAndTheServerCarriesOn) {
     expectPlayerIntact();
 }
 
+TEST_F(BadInputTest, PipelinedRequestsIncludingHeadAreAnsweredInOrder) {
+    const std::string text = HttpClient::exchange(
+        port(),
+        "HEAD /health HTTP/1.1\r\nHost: x\r\n\r\n"
+        "GET /health HTTP/1.1\r\nHost: x\r\n\r\n"
+        "GET /nowhere HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n");
+    const auto first = text.find("HTTP/1.1 405");
+    const auto second = text.find("HTTP/1.1 200");
+    const auto third = text.find("HTTP/1.1 404");
+    ASSERT_EQ(first, 0u) << text;
+    ASSERT_NE(second, std::string::npos) << text;
+    ASSERT_NE(third, std::string::npos) << text;
+    EXPECT_LT(second, third);
+    // The answer to HEAD ends with its header: the next answer follows at once.
+    EXPECT_EQ(text.find("\r\n\r\n") + 4, second) << text;
+    EXPECT_NE(text.find(R"({"status":"ok"})", second), std::string::npos);
+}
+
 TEST_F(BadInputTest, SqlLookingTextIsStoredAndReturnedVerbatim) {
     const std::string name = "Robert'); DROP TABLE players;--|' OR 1=1 --|\"; DELETE FROM sessions; --|x.png";
     ASSERT_EQ(save(player_, "778", name).status, 200u);

@@ -111,3 +111,19 @@ HttpClient::Reply HttpClient::raw(unsigned short port, const std::string& bytes)
     if (error && !parser.is_header_done()) return Reply{};
     return toReply(parser.get());
 }
+
+std::string HttpClient::exchange(unsigned short port, const std::string& bytes) {
+    asio::io_context io;
+    tcp::socket socket(io);
+    socket.connect(tcp::endpoint(asio::ip::make_address("127.0.0.1"), port));
+    beast::error_code error;
+    asio::write(socket, asio::buffer(bytes), error);
+    std::string received;
+    char buffer[4096];
+    for (;;) {
+        const std::size_t got = socket.read_some(asio::buffer(buffer), error);
+        if (error) break;
+        received.append(buffer, got);
+    }
+    return received;
+}

@@ -32,6 +32,8 @@ public:
 
     // Sends `bytes` as they are on a new connection and reads one answer.
     static Reply raw(unsigned short port, const std::string& bytes);
+    // Sends `bytes` on a new connection and returns everything received until the server closes it.
+    static std::string exchange(unsigned short port, const std::string& bytes);
 
 private:
     struct Connection;
