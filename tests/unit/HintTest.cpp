@@ -1,6 +1,8 @@
 // The idle hint: the search's priority and list format, the outline it shows, and when it shows.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "ArrangedTable.h"
 #include "TableFixture.h"
 #include "game/PileDeck.h"
@@ -68,9 +70,11 @@ TEST_F(Hint, SearchOrderAndListFormat) {
 }
 
 TEST_F(Hint, ShowsAfterTenIdleSecondsAndGoesAtTheNextPress) {
-    dealt();
-    // The scene came up long after the app started, so its first frame already showed a hint (of the deal).
+    // A scene that comes up more than ten seconds after the app started shows a hint in its first frame.
+    Time::time = std::max(Time::time, 20.0);
+    load();
     EXPECT_FALSE(hints().outlinedNames().empty());
+    run(3.2);
     arrange(game(), {{"PileWaste", {"1_5"}}, {"PileHeart", {"1_1", "1_2", "1_3", "1_4"}}});
     hints().TurnEffectOff();
     hints().timeWaitSuggest = Time::time;
