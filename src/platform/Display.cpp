@@ -107,6 +107,8 @@ void Display::poll(std::vector<InputEvent>& out) {
             case SDL_WINDOWEVENT:
                 if (ev.window.event != SDL_WINDOWEVENT_SIZE_CHANGED && ev.window.event != SDL_WINDOWEVENT_EXPOSED)
                     continue;
+                // The size as of this event (the one read before the loop may already be stale).
+                SDL_GetRendererOutputSize(sdlRenderer_, &w, &h);
                 e.type = InputEvent::Type::Resize;
                 e.width = w;
                 e.height = h;

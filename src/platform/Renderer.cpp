@@ -140,10 +140,16 @@ void Renderer::drawTexturePart(Texture& texture, Rect src, Rect local, const Aff
     const float sx = lw / fullW, sy = lh / static_cast<float>(texture.height());
     const SDL_Rect srcRect{static_cast<int>(src.x * sx + 0.5f), static_cast<int>(src.y * sy + 0.5f),
                            std::max(1, static_cast<int>(src.w * sx + 0.5f)), std::max(1, static_cast<int>(src.h * sy + 0.5f))};
-    const SDL_FRect dst{centre.x - wpx / 2, centre.y - hpx / 2, wpx, hpx};
+    SDL_FRect dst{centre.x - wpx / 2, centre.y - hpx / 2, wpx, hpx};
+    const double angle = -world.rotationDegrees();
+    if (std::fabs(angle) < 0.01) {
+        // Upright parts snap their edges to whole pixels, so the slices of a 9-sliced image meet without seams.
+        const float x0 = std::round(dst.x), y0 = std::round(dst.y);
+        dst = {x0, y0, std::max(1.f, std::round(dst.x + dst.w) - x0), std::max(1.f, std::round(dst.y + dst.h) - y0)};
+    }
     // Textures are shared by every graphic that shows them, so the mode is set for each draw.
     SDL_SetTextureBlendMode(level.texture, blend == BlendMode::Additive ? SDL_BLENDMODE_ADD : SDL_BLENDMODE_BLEND);
-    blit(sdl_, level.texture, &srcRect, dst, -world.rotationDegrees(), det < 0 ? SDL_FLIP_VERTICAL : SDL_FLIP_NONE, tint);
+    blit(sdl_, level.texture, &srcRect, dst, angle, det < 0 ? SDL_FLIP_VERTICAL : SDL_FLIP_NONE, tint);
 }
 
 void Renderer::fillRect(Rect local, const Affine& world, Color color) {

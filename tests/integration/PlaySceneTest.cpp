@@ -146,7 +146,7 @@ TEST(PlayScene, ScreenshotWritesAPng) {
 }
 
 TEST(PlayScene, BadCommandsGetClearErrorsAndChangeNothing) {
-    DriverProcess game({"--seed", "1"});
+    DriverProcess game({"--seed", "1", "--scene", "Game-Landscape"});
     game.step(3.2);
     const Json before = game.state()["piles"];
     const std::string lines[] = {
@@ -172,7 +172,9 @@ TEST(PlayScene, BadCommandsGetClearErrorsAndChangeNothing) {
         EXPECT_FALSE(answer["error"].get<std::string>().empty()) << line;
     }
     EXPECT_EQ(game.state()["piles"], before);
-    EXPECT_EQ(game.send({{"cmd", "settings"}})["settings"]["drawCards"]["value"], 0);
+    // The refused settings wrote nothing (started in the play scene, no first-run defaults were written either).
+    EXPECT_FALSE(game.send({{"cmd", "settings"}})["settings"].contains("drawCards"));
+    EXPECT_FALSE(before.empty());
 }
 
 TEST(PlayScene, SettingsPersistAcrossLaunchesAndGamesAreCounted) {
