@@ -2,53 +2,26 @@
 // move, from the pointer events to the piles changed.
 #include <benchmark/benchmark.h>
 
-#include <SDL_image.h>
-#include <SDL_ttf.h>
 
-#include <filesystem>
 
 #include "game/Card.h"
 #include "game/GameScript.h"
 #include "game/Pile.h"
-#include "platform/Assets.h"
-#include "platform/AudioMixer.h"
+#include "HeadlessTable.h"
 #include "platform/Camera.h"
 #include "platform/Display.h"
 #include "platform/Engine.h"
 #include "platform/EventSystem.h"
 #include "platform/Log.h"
-#include "platform/Random.h"
 #include "platform/SceneManager.h"
 #include "platform/SceneObject.h"
-#include "platform/Settings.h"
-#include "scenes/Scenes.h"
 
 using namespace cascade;
 
 namespace {
 
-void frame(float dt = 1.f / 60.f) { Engine::instance().frame(dt, dt); }
-
-void dealtTable() {
-    static bool once = [] {
-        Log::setEchoToStderr(false);
-        Assets::setRoot(CASCADE_BENCH_ASSET_DIR);
-        const auto dir = std::filesystem::temp_directory_path() / "cascade-bench-play";
-        std::filesystem::create_directories(dir);
-        Settings::instance().open(dir / "settings.db");
-        IMG_Init(IMG_INIT_PNG);
-        TTF_Init();
-        AudioMixer::instance().open(true);
-        Display::instance().open(true, 1280, 720, "bench");
-        registerScenes();
-        return true;
-    }();
-    (void)once;
-    Random::seed(1);
-    Engine::instance().drawFrames = false;
-    SceneManager::loadImmediately("Game-Landscape");
-    for (int i = 0; i < 40; ++i) frame(0.1f);
-}
+using bench::dealtTable;
+using bench::frame;
 
 Card* cardNamed(GameScript& game, const std::string& name) {
     for (auto& c : game.cardList)

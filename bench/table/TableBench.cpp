@@ -2,12 +2,8 @@
 // drawing a 1280x720 frame with the software renderer, and how many frames an idle table draws.
 #include <benchmark/benchmark.h>
 
-#include <SDL.h>
-#include <SDL_image.h>
-#include <SDL_ttf.h>
 
 #include <chrono>
-#include <filesystem>
 
 #include "game/Card.h"
 #include "game/EndGameEffect.h"
@@ -15,44 +11,19 @@
 #include "game/Solve.h"
 #include "game/SuggestManager.h"
 #include "game/Pile.h"
-#include "platform/Assets.h"
-#include "platform/AudioMixer.h"
+#include "HeadlessTable.h"
 #include "platform/Display.h"
 #include "platform/Engine.h"
 #include "platform/Log.h"
-#include "platform/Random.h"
 #include "platform/SceneManager.h"
-#include "platform/Settings.h"
 #include "platform/Tween.h"
-#include "scenes/Scenes.h"
 
 using namespace cascade;
 
 namespace {
 
-void frame(float dt = 1.f / 60.f) { Engine::instance().frame(dt, dt); }
-
-// A dealt landscape table, headless.
-void dealtTable() {
-    static bool once = [] {
-        Log::setEchoToStderr(false);
-        Assets::setRoot(CASCADE_BENCH_ASSET_DIR);
-        const auto dir = std::filesystem::temp_directory_path() / "cascade-bench-table";
-        std::filesystem::create_directories(dir);
-        Settings::instance().open(dir / "settings.db");
-        IMG_Init(IMG_INIT_PNG);
-        TTF_Init();
-        AudioMixer::instance().open(true);
-        Display::instance().open(true, 1280, 720, "bench");
-        registerScenes();
-        return true;
-    }();
-    (void)once;
-    Random::seed(1);
-    Engine::instance().drawFrames = false;
-    SceneManager::loadImmediately("Game-Landscape");
-    for (int i = 0; i < 200; ++i) frame();
-}
+using bench::dealtTable;
+using bench::frame;
 
 void BM_LayoutAllPiles(benchmark::State& state) {
     dealtTable();
