@@ -32,22 +32,22 @@ float clampVolume(float volume) { return std::isfinite(volume) ? std::clamp(volu
 
 // Decodes a WAV file into float stereo at the mixer rate; empty on failure, with the reason in `error`.
 std::vector<float> decodeWav(const std::string& file, std::string& error) {
-    SDL_AudioSpec spec;
+    SDL_AudioSpec wavFormat;
     Uint8* data = nullptr;
     Uint32 length = 0;
-    if (!SDL_LoadWAV(file.c_str(), &spec, &data, &length)) {
+    if (!SDL_LoadWAV(file.c_str(), &wavFormat, &data, &length)) {
         error = SDL_GetError();
         return {};
     }
-    const int frameBytes = SDL_AUDIO_BITSIZE(spec.format) / 8 * spec.channels;
+    const int frameBytes = SDL_AUDIO_BITSIZE(wavFormat.format) / 8 * wavFormat.channels;
     const int64_t inFrames = frameBytes > 0 ? length / frameBytes : 0;
-    const auto outFrames = static_cast<size_t>(std::llround(static_cast<double>(inFrames) * AudioMixer::kSampleRate / spec.freq));
+    const auto outFrames = static_cast<size_t>(std::llround(static_cast<double>(inFrames) * AudioMixer::kSampleRate / wavFormat.freq));
     // The resampler keeps its last few hundred frames back even when flushed, so a tenth of a second of silence
     // goes in after the sound and the output is cut back to the sound's own length.
-    const std::vector<Uint8> padding(static_cast<size_t>(spec.freq / 10 * frameBytes), spec.format == AUDIO_U8 ? 0x80 : 0);
+    const std::vector<Uint8> padding(static_cast<size_t>(wavFormat.freq / 10 * frameBytes), wavFormat.format == AUDIO_U8 ? 0x80 : 0);
     std::vector<float> samples;
     SDL_AudioStream* stream =
-        SDL_NewAudioStream(spec.format, spec.channels, spec.freq, AUDIO_F32SYS, kChannels, AudioMixer::kSampleRate);
+        SDL_NewAudioStream(wavFormat.format, wavFormat.channels, wavFormat.freq, AUDIO_F32SYS, kChannels, AudioMixer::kSampleRate);
     if (inFrames == 0) {
         error = "no audio data";
     } else if (!stream || SDL_AudioStreamPut(stream, data, static_cast<int>(inFrames * frameBytes)) != 0 ||

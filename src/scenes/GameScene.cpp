@@ -100,7 +100,7 @@ void buildGameScene(SceneObject& root, bool portrait) {
         ui::place(buttons, {1, 0}, {1, 1}, {1, 0.5f}, {-16, 0}, {3 * kIconButton + 2 * 20, 0});
     const float size = portrait ? 68 : kIconButton;
     const float spacing = portrait ? 150 : kIconButton + 20;
-    struct Spec {
+    struct ButtonSpec {
         const char* name;
         const char* icon;
         std::function<void()> action;
@@ -109,13 +109,13 @@ void buildGameScene(SceneObject& root, bool portrait) {
     SceneObject& flow = root.CreateChild("GameObjectManager");
     const Handle<GameObjectManager> manager(&flow.AddComponent<GameObjectManager>());
     flow.AddComponent<ExitGame>();
-    const Spec specs[3] = {
+    const ButtonSpec buttonSpecs[3] = {
         {"ButtonBackToMenu", "home", [manager] { if (manager) manager->BackToMenu(); }},
         {"NewGameButton", "restart", [manager] { if (manager) manager->NewGame(); }},
         {"PauseButton", "pause", [] { if (GameScript::instance) GameScript::instance->PauseGame(); }},
     };
     for (int i = 0; i < 3; ++i) {
-        Button& b = ui::iconButton(buttons, specs[i].name, specs[i].icon, size, specs[i].action);
+        Button& b = ui::iconButton(buttons, buttonSpecs[i].name, buttonSpecs[i].icon, size, buttonSpecs[i].action);
         const float x = portrait ? (static_cast<float>(i) - 1) * spacing : size / 2 + static_cast<float>(i) * (size + 20);
         ui::place(b.gameObject(), {portrait ? 0.5f : 0, 0.5f}, {portrait ? 0.5f : 0, 0.5f}, {0.5f, 0.5f}, {x, 0},
                   {size, size});

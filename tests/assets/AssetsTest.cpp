@@ -155,12 +155,12 @@ Wav readWav(const std::string& resource) {
 }
 
 TEST(AssetImages, EveryImageDecodesAtItsDocumentedSize) {
-    for (const auto& spec : images()) {
-        SCOPED_TRACE(spec.path);
-        const Image img = load(spec.path);
+    for (const auto& expected : images()) {
+        SCOPED_TRACE(expected.path);
+        const Image img = load(expected.path);
         ASSERT_FALSE(img.rgba.empty()) << IMG_GetError();
-        EXPECT_EQ(img.width, spec.width);
-        EXPECT_EQ(img.height, spec.height);
+        EXPECT_EQ(img.width, expected.width);
+        EXPECT_EQ(img.height, expected.height);
     }
 }
 
@@ -273,9 +273,9 @@ TEST(AssetSounds, EverySoundIsSoftEdgedMono16BitPcmAtItsLength) {
         {"Sound/Flip", 0.09, 0.16},     {"Sound/Pick", 0.06, 0.11},     {"Sound/Slide", 0.14, 0.23},
         {"Sound/Suit", 0.25, 0.36},     {"Sound/TurnDeck", 0.33, 0.48}, {"Sound/LoseScore", 0.3, 0.42},
         {"Sound/WinScore", 0.25, 0.36}, {"Sound/Ding", 0.6, 0.85},      {"Sound/Win", 6.0, 8.0}};
-    for (const auto& spec : sounds) {
-        SCOPED_TRACE(spec.path);
-        const Wav w = readWav(spec.path);
+    for (const auto& expected : sounds) {
+        SCOPED_TRACE(expected.path);
+        const Wav w = readWav(expected.path);
         ASSERT_TRUE(w.riff) << "missing, or RIFF size does not match the file";
         EXPECT_EQ(w.format, 1);
         EXPECT_EQ(w.channels, 1);
@@ -283,8 +283,8 @@ TEST(AssetSounds, EverySoundIsSoftEdgedMono16BitPcmAtItsLength) {
         EXPECT_EQ(w.bits, 16);
         EXPECT_EQ(w.blockAlign, 2);
         ASSERT_FALSE(w.samples.empty());
-        EXPECT_GE(w.seconds(), spec.minSeconds);
-        EXPECT_LE(w.seconds(), spec.maxSeconds);
+        EXPECT_GE(w.seconds(), expected.minSeconds);
+        EXPECT_LE(w.seconds(), expected.maxSeconds);
         EXPECT_NEAR(w.peakDb(), -6.0, 1.0);
         // Starts and ends at (or next to) silence: no click when it starts or stops.
         EXPECT_LE(std::abs(w.samples.front()), 330);

@@ -49,15 +49,15 @@ TEST(Arrange, BadTablesAreRefusedAndChangeNothing) {
 TEST(Arrange, LaysTheTableOutExactlyAndEndsTheSelection) {
     PlayTable t(TableSpec{{"PileTable1", {"1_7"}}});
     ASSERT_TRUE(t.tap("1_7"));
-    const TableSpec spec{{"PileTable3", {"~0_2", "~3_9", "2_13", "1_12"}},
+    const TableSpec layout{{"PileTable3", {"~0_2", "~3_9", "2_13", "1_12"}},
                          {"PileWaste", {"0_5", "0_6", "0_7"}},
                          {"PileClub", {"3_1", "3_2"}}};
-    Json command = arrangeCommand(spec, "pausing");
+    Json command = arrangeCommand(layout, "pausing");
     command["cardsToDraw"] = 2;
     ASSERT_TRUE(t.game.send(command)["ok"].get<bool>());
     t.settle();
     const Json s = t.state();
-    for (const auto& [pile, cards] : spec) EXPECT_EQ(PlayTable::names(s, pile), cards) << pile;
+    for (const auto& [pile, cards] : layout) EXPECT_EQ(PlayTable::names(s, pile), cards) << pile;
     EXPECT_EQ(s["piles"]["PileDraw"].size(), 52u - 9u);
     EXPECT_TRUE(s["piles"]["PileTable1"].empty());
     EXPECT_TRUE(s["dragPile"].empty());

@@ -8,15 +8,15 @@ namespace {
 
 TEST(AutoCompleteWin, TheButtonFinishesTheGameAndTheCardsFall) {
     // Foundations up to the tens; the court cards face up in four columns: the auto-complete is offered.
-    TableSpec spec;
+    TableSpec layout;
     const char* piles[4] = {"PileDiamond", "PileHeart", "PileSpade", "PileClub"};
     for (int suit = 0; suit < 4; ++suit)
-        for (int rank = 1; rank <= 10; ++rank) spec[piles[suit]].push_back(std::to_string(suit) + "_" + std::to_string(rank));
-    spec["PileTable1"] = {"2_13", "1_12", "3_11"};
-    spec["PileTable2"] = {"1_13", "3_12", "0_11"};
-    spec["PileTable3"] = {"3_13", "0_12", "2_11"};
-    spec["PileTable4"] = {"0_13", "2_12", "1_11"};
-    PlayTable table(spec);  // all 52 cards are named: stock and waste stay empty
+        for (int rank = 1; rank <= 10; ++rank) layout[piles[suit]].push_back(std::to_string(suit) + "_" + std::to_string(rank));
+    layout["PileTable1"] = {"2_13", "1_12", "3_11"};
+    layout["PileTable2"] = {"1_13", "3_12", "0_11"};
+    layout["PileTable3"] = {"3_13", "0_12", "2_11"};
+    layout["PileTable4"] = {"0_13", "2_12", "1_11"};
+    PlayTable table(layout);  // all 52 cards are named: stock and waste stay empty
     Json s = table.state();
     ASSERT_TRUE(s["piles"]["PileDraw"].empty());
     EXPECT_TRUE(s["ButtonSolve"].get<bool>());

@@ -16,11 +16,11 @@ using Json = nlohmann::json;
 using TableSpec = std::map<std::string, std::vector<std::string>>;
 
 // Every card not named goes face down onto `spare` (the stock unless told otherwise).
-inline Json arrangeCommand(const TableSpec& spec, const std::string& state = "playing",
+inline Json arrangeCommand(const TableSpec& layout, const std::string& state = "playing",
                            const std::string& spare = "PileDraw") {
     Json piles = Json::object();
     std::set<std::string> used;
-    for (const auto& [pile, cards] : spec) {
+    for (const auto& [pile, cards] : layout) {
         piles[pile] = Json::array();
         for (const std::string& entry : cards) {
             const bool faceDown = entry.starts_with("~");
@@ -45,12 +45,12 @@ class PlayTable {
 public:
     // Starts the landscape play scene, lets the deal end and lays the table out (draw-three when asked; the waste
     // fan count when given).
-    explicit PlayTable(const TableSpec& spec, bool drawThree = false, const std::string& state = "playing",
+    explicit PlayTable(const TableSpec& layout, bool drawThree = false, const std::string& state = "playing",
                        int cardsToDraw = -1, const std::string& spare = "PileDraw")
         : game({"--seed", "3", "--scene", "Game-Landscape"}) {
         if (drawThree) game.send({{"cmd", "set_setting"}, {"key", "drawCards"}, {"type", "int"}, {"value", 1}});
         game.send({{"cmd", "frames"}, {"n", 60}, {"dt", 0.1}});
-        Json command = arrangeCommand(spec, state, spare);
+        Json command = arrangeCommand(layout, state, spare);
         if (cardsToDraw >= 0) command["cardsToDraw"] = cardsToDraw;
         const Json answer = game.send(command);
         if (!answer.value("ok", false)) throw std::runtime_error("arrange refused: " + answer.dump());

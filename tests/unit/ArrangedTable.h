@@ -17,7 +17,7 @@ namespace cascade::test {
 
 using TableSpec = std::map<std::string, std::vector<std::string>>;
 
-inline void arrange(GameScript& game, const TableSpec& spec,
+inline void arrange(GameScript& game, const TableSpec& described,
                     GameScript::GameState state = GameScript::GameState::playing) {
     const std::vector<Pile*> piles = game.tablePiles();
     std::vector<std::vector<GameScript::PlacedCard>> layout(piles.size());
@@ -28,8 +28,8 @@ inline void arrange(GameScript& game, const TableSpec& spec,
         return nullptr;
     };
     for (size_t i = 0; i < piles.size(); ++i) {
-        auto it = spec.find(piles[i]->getPileName());
-        if (it == spec.end()) continue;
+        auto it = described.find(piles[i]->getPileName());
+        if (it == described.end()) continue;
         for (const std::string& entry : it->second) {
             const bool faceDown = entry.starts_with("~");
             const std::string name = faceDown ? entry.substr(1) : entry;

@@ -24,21 +24,21 @@ std::vector<std::string> names(const std::vector<Card>& list) {
 
 // Foundations holding ranks 1..upTo of each suit; the cards above go where the case says.
 TableSpec foundationsUpTo(int upTo) {
-    TableSpec spec;
+    TableSpec layout;
     const char* piles[4] = {"PileDiamond", "PileHeart", "PileSpade", "PileClub"};
     for (int suit = 0; suit < 4; ++suit)
-        for (int rank = 1; rank <= upTo; ++rank) spec[piles[suit]].push_back(Card::nameOf(suit, rank));
-    return spec;
+        for (int rank = 1; rank <= upTo; ++rank) layout[piles[suit]].push_back(Card::nameOf(suit, rank));
+    return layout;
 }
 
 TEST_F(AutoComplete, MoveListTakesTheLeftmostPlayableCardEachPass) {
     dealt();
-    TableSpec spec = foundationsUpTo(11);
-    spec["PileTable1"] = {"2_13", "1_12"};
-    spec["PileTable4"] = {"1_13", "2_12"};
-    spec["PileTable5"] = {"0_13", "3_12"};
-    spec["PileTable7"] = {"3_13", "0_12"};
-    arrange(game(), spec);
+    TableSpec layout = foundationsUpTo(11);
+    layout["PileTable1"] = {"2_13", "1_12"};
+    layout["PileTable4"] = {"1_13", "2_12"};
+    layout["PileTable5"] = {"0_13", "3_12"};
+    layout["PileTable7"] = {"3_13", "0_12"};
+    arrange(game(), layout);
     EXPECT_EQ(names(game()._solve->HitCards()),
               (std::vector<std::string>{"1_12", "2_12", "2_13", "1_13", "3_12", "0_12", "0_13", "3_13"}));
     // The finder only reads copies: the live table is unchanged.
@@ -47,14 +47,14 @@ TEST_F(AutoComplete, MoveListTakesTheLeftmostPlayableCardEachPass) {
 
 TEST_F(AutoComplete, AnAceWaitingWhileAnotherSuitOpenedTheFirstFoundation) {
     dealt();
-    TableSpec spec;
-    for (int rank = 1; rank <= 13; ++rank) spec["PileDiamond"].push_back(Card::nameOf(3, rank));  // clubs
+    TableSpec layout;
+    for (int rank = 1; rank <= 13; ++rank) layout["PileDiamond"].push_back(Card::nameOf(3, rank));  // clubs
     // Every other card lies face up in the columns in descending alternating runs.
-    spec["PileTable1"] = {"2_13", "1_12", "2_11", "1_10", "2_9", "1_8", "2_7", "1_6", "2_5", "1_4", "2_3", "1_2", "2_1"};
-    spec["PileTable2"] = {"1_13", "2_12", "1_11", "2_10", "1_9", "2_8", "1_7", "2_6", "1_5", "2_4", "1_3", "2_2", "1_1"};
-    spec["PileTable3"] = {"0_13"};
-    for (int rank = 12; rank >= 1; --rank) spec["PileTable3"].push_back(Card::nameOf(0, rank));
-    arrange(game(), spec);
+    layout["PileTable1"] = {"2_13", "1_12", "2_11", "1_10", "2_9", "1_8", "2_7", "1_6", "2_5", "1_4", "2_3", "1_2", "2_1"};
+    layout["PileTable2"] = {"1_13", "2_12", "1_11", "2_10", "1_9", "2_8", "1_7", "2_6", "1_5", "2_4", "1_3", "2_2", "1_1"};
+    layout["PileTable3"] = {"0_13"};
+    for (int rank = 12; rank >= 1; --rank) layout["PileTable3"].push_back(Card::nameOf(0, rank));
+    arrange(game(), layout);
     const auto list = game()._solve->HitCards();
     ASSERT_EQ(list.size(), 39u);
     EXPECT_EQ(list.front().name(), "2_1");  // the ace of spades goes first, to the next empty foundation
@@ -69,13 +69,13 @@ TEST_F(AutoComplete, AnAceWaitingWhileAnotherSuitOpenedTheFirstFoundation) {
 
 TEST_F(AutoComplete, OfferedOnlyOnceEveryCardIsFaceUpInTheColumns) {
     dealt();
-    TableSpec spec = foundationsUpTo(11);
+    TableSpec layout = foundationsUpTo(11);
     // One face-down king keeps the offer away.
-    spec["PileTable1"] = {"~2_13", "1_12"};
-    spec["PileTable2"] = {"1_13", "2_12"};
-    spec["PileTable3"] = {"3_13", "0_12"};
-    spec["PileTable4"] = {"0_13", "3_12"};
-    arrange(game(), spec);
+    layout["PileTable1"] = {"~2_13", "1_12"};
+    layout["PileTable2"] = {"1_13", "2_12"};
+    layout["PileTable3"] = {"3_13", "0_12"};
+    layout["PileTable4"] = {"0_13", "3_12"};
+    arrange(game(), layout);
     sounds();
     run(0.2);
     EXPECT_FALSE(game().ButtonSolve->activeSelf());
@@ -92,12 +92,12 @@ TEST_F(AutoComplete, OfferedOnlyOnceEveryCardIsFaceUpInTheColumns) {
 
 TEST_F(AutoComplete, SendsOneCardATenthOfASecondThroughTheDoubleTap) {
     dealt();
-    TableSpec spec = foundationsUpTo(10);
-    spec["PileTable1"] = {"2_13", "1_12", "3_11"};
-    spec["PileTable2"] = {"1_13", "3_12", "0_11"};
-    spec["PileTable3"] = {"3_13", "0_12", "2_11"};
-    spec["PileTable4"] = {"0_13", "2_12", "1_11"};
-    arrange(game(), spec);
+    TableSpec layout = foundationsUpTo(10);
+    layout["PileTable1"] = {"2_13", "1_12", "3_11"};
+    layout["PileTable2"] = {"1_13", "3_12", "0_11"};
+    layout["PileTable3"] = {"3_13", "0_12", "2_11"};
+    layout["PileTable4"] = {"0_13", "2_12", "1_11"};
+    arrange(game(), layout);
     run(0.1);
     ASSERT_TRUE(game().ButtonSolve->activeSelf());
     sounds();

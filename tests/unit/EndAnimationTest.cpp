@@ -38,12 +38,12 @@ std::vector<Templates::Instance> effects(const std::string& path) {
 
 void EndAnimation::winWith(int animation) {
     dealt();
-    TableSpec spec;
+    TableSpec layout;
     const char* piles[4] = {"PileDiamond", "PileHeart", "PileSpade", "PileClub"};
     for (int suit = 0; suit < 4; ++suit)
-        for (int rank = 1; rank <= (suit == 3 ? 12 : 13); ++rank) spec[piles[suit]].push_back(Card::nameOf(suit, rank));
-    spec["PileTable1"] = {"3_13"};
-    arrange(*GameScript::instance, spec);
+        for (int rank = 1; rank <= (suit == 3 ? 12 : 13); ++rank) layout[piles[suit]].push_back(Card::nameOf(suit, rank));
+    layout["PileTable1"] = {"3_13"};
+    arrange(*GameScript::instance, layout);
     Random::forceNext({animation});
     GameScript::instance->tablePile[0]->getCard()->gameobject->GetComponent<DragCard>()->OnDoubleClick();
     frame();
