@@ -57,7 +57,6 @@ void Engine::dispatch(const InputEvent& event) {
             Camera::main().screenSize = Display::instance().size();
             forceDraw_ = true;
             fitCanvases();
-            if (onResize) onResize(event);
             break;
     }
 }
@@ -80,7 +79,6 @@ void Engine::frame(float dt, float realDt) {
         input_.pop_front();
         dispatch(event);
     }
-    for (const auto& task : std::vector(beforeUpdate)) task();
 
     std::vector<Handle<Component>> components;
     collectComponents(SceneManager::sceneRoot(), components);

@@ -24,14 +24,6 @@ public:
     bool drawFrames = true;
     Color clearColor{0.04f, 0.30f, 0.19f, 1};
     bool quitRequested = false;
-    // Forces the next frame to be drawn (window exposed, etc.).
-    void invalidate() { forceDraw_ = true; }
-
-    // Runs after input and before Start/Update (the main-thread queue of web answers uses it).
-    std::vector<std::function<void()>> beforeUpdate;
-    // Called when the back key went down, after Update.
-    std::function<void(const InputEvent&)> onResize;
-
 private:
     void dispatch(const InputEvent& event);
     void fitCanvases();

@@ -83,9 +83,7 @@ void EventSystem::refresh(PointerState& state, int pointerId, Vec2 screen) {
 }
 
 void EventSystem::pointerDown(int pointerId, Vec2 screen) {
-    ++pressCount_;
     Input::pointerPressed = true;
-    for (const auto& watch : std::vector(pressWatchers)) watch();
     PointerState& state = pointers_[pointerId];
     state = {};
     state.event.position = screen;

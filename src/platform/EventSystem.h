@@ -51,10 +51,6 @@ public:
     // event kind (a PointerEventMask bit).
     static SceneObject* handlerObject(SceneObject* start, uint8_t kind);
 
-    // Called for every press, before it is delivered (idle timers watch this).
-    std::vector<std::function<void()>> pressWatchers;
-    int pressCount() const { return pressCount_; }
-
 private:
     struct PointerState {
         PointerEvent event;
@@ -62,7 +58,6 @@ private:
     };
     void refresh(PointerState& state, int pointerId, Vec2 screen);
     std::map<int, PointerState> pointers_;
-    int pressCount_ = 0;
 };
 
 // Per-frame keyboard and pointer state for components that poll.

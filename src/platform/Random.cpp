@@ -41,6 +41,5 @@ float Random::Range(float minInclusive, float maxInclusive) {
     return std::uniform_real_distribution<float>(minInclusive, maxInclusive)(engine());
 }
 
-float Random::value() { return Range(0.f, 1.f); }
 
 }  // namespace cascade

@@ -15,7 +15,6 @@ public:
     static int Range(int minInclusive, int maxExclusive);
     // Uniform float in [minInclusive, maxInclusive].
     static float Range(float minInclusive, float maxInclusive);
-    static float value();  // [0, 1]
     static std::mt19937_64& engine();
     // Test automation: the next integer draws answer these values, in order (each clamped into its range).
     static void forceNext(std::vector<int> values);

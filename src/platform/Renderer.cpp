@@ -133,10 +133,10 @@ void Renderer::drawTexturePart(Texture& texture, Rect src, Rect local, const Aff
         return;
     const float fullW = static_cast<float>(texture.width());
     if (fullW <= 0 || src.w <= 0 || src.h <= 0) return;
-    const Texture::Level level = texture.forSize(sdl_, wpx * fullW / src.w);
-    if (!level.texture) return;
+    SDL_Texture* level = texture.forSize(sdl_, wpx * fullW / src.w);
+    if (!level) return;
     int lw = 0, lh = 0;
-    SDL_QueryTexture(level.texture, nullptr, nullptr, &lw, &lh);
+    SDL_QueryTexture(level, nullptr, nullptr, &lw, &lh);
     const float sx = lw / fullW, sy = lh / static_cast<float>(texture.height());
     const SDL_Rect srcRect{static_cast<int>(src.x * sx + 0.5f), static_cast<int>(src.y * sy + 0.5f),
                            std::max(1, static_cast<int>(src.w * sx + 0.5f)), std::max(1, static_cast<int>(src.h * sy + 0.5f))};
@@ -148,8 +148,8 @@ void Renderer::drawTexturePart(Texture& texture, Rect src, Rect local, const Aff
         dst = {x0, y0, std::max(1.f, std::round(dst.x + dst.w) - x0), std::max(1.f, std::round(dst.y + dst.h) - y0)};
     }
     // Textures are shared by every graphic that shows them, so the mode is set for each draw.
-    SDL_SetTextureBlendMode(level.texture, blend == BlendMode::Additive ? SDL_BLENDMODE_ADD : SDL_BLENDMODE_BLEND);
-    blit(sdl_, level.texture, &srcRect, dst, angle, det < 0 ? SDL_FLIP_VERTICAL : SDL_FLIP_NONE, tint);
+    SDL_SetTextureBlendMode(level, blend == BlendMode::Additive ? SDL_BLENDMODE_ADD : SDL_BLENDMODE_BLEND);
+    blit(sdl_, level, &srcRect, dst, angle, det < 0 ? SDL_FLIP_VERTICAL : SDL_FLIP_NONE, tint);
 }
 
 void Renderer::fillRect(Rect local, const Affine& world, Color color) {

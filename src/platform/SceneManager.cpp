@@ -117,7 +117,6 @@ void SceneManager::replaceScene(const std::string& name) {
         SceneObject::AwakeBatch batch;
         s.builders[name](root);
     }
-    if (onSceneLoaded) onSceneLoaded(name);
 }
 
 void SceneManager::shutdown() {

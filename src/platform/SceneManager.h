@@ -39,9 +39,6 @@ public:
     // Destroys everything, the persistent objects included (app exit and tests).
     static void shutdown();
 
-    // Called after a scene has been built (the game uses it to re-lay out for the window, etc.).
-    static inline std::function<void(const std::string&)> onSceneLoaded;
-
 private:
     struct State;
     static State& state();

@@ -121,15 +121,6 @@ std::vector<Text::Run> Text::runs() const {
     return out;
 }
 
-std::string Text::plainText() const {
-    std::string out;
-    for (const Run& r : runs()) {
-        if (r.newline) out.push_back('\n');
-        out += r.text;
-    }
-    return out;
-}
-
 void Text::draw(Renderer& renderer, const Affine& world, float alpha) {
     if (text.empty()) return;
     const Rect box = gameObject().localRect();

@@ -35,8 +35,6 @@ public:
         bool newline = false;  // a line break before this run
     };
     std::vector<Run> runs() const;
-    // The text without its tags.
-    std::string plainText() const;
 
     void draw(Renderer& renderer, const Affine& world, float alpha) override;
     void hashInto(uint64_t& hash) const override;

@@ -111,9 +111,9 @@ void Texture::releaseUploads() {
     uploadedFor_ = nullptr;
 }
 
-Texture::Level Texture::forSize(SDL_Renderer* renderer, float pixelWidth) {
+SDL_Texture* Texture::forSize(SDL_Renderer* renderer, float pixelWidth) {
     decode();
-    if (!surface_ || !renderer) return {};
+    if (!surface_ || !renderer) return nullptr;
     if (uploadedFor_ != renderer) {
         for (SDL_Texture* t : levels_) SDL_DestroyTexture(t);
         levels_.clear();
@@ -133,7 +133,7 @@ Texture::Level Texture::forSize(SDL_Renderer* renderer, float pixelWidth) {
         }
         if (level && level != surface_) SDL_FreeSurface(level);
     }
-    if (levels_.empty()) return {};
+    if (levels_.empty()) return nullptr;
     // The smallest level that is still at least as wide as the target, so downscaling stays below 2:1.
     size_t best = 0;
     float w = static_cast<float>(width_);
@@ -142,7 +142,7 @@ Texture::Level Texture::forSize(SDL_Renderer* renderer, float pixelWidth) {
         if (w + 0.5f < pixelWidth) break;
         best = i;
     }
-    return {levels_[best], 1.f / static_cast<float>(1 << best)};
+    return levels_[best];
 }
 
 std::shared_ptr<Texture> TextureCache::get(const std::string& resourcePath) {

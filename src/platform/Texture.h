@@ -23,13 +23,8 @@ public:
     int width();
     int height();
     bool valid();
-    // The uploaded copy best suited to draw at about this many pixels wide (texture null when missing), with its
-    // size relative to the full image.
-    struct Level {
-        SDL_Texture* texture = nullptr;
-        float scale = 1;
-    };
-    Level forSize(SDL_Renderer* renderer, float pixelWidth);
+    // The uploaded copy best suited to draw at about this many pixels wide (null when missing).
+    SDL_Texture* forSize(SDL_Renderer* renderer, float pixelWidth);
     void releaseUploads();
 
     // Builds a texture from a surface the caller made (takes ownership); used for generated images.

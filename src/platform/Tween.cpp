@@ -9,65 +9,32 @@
 namespace cascade {
 namespace {
 
-enum class Kind { Move, Scale, Rotate, Custom };
-
-struct Running {
+struct Move {
     ObjectId target;
-    Kind kind;
     Vec3 from, to;
     float elapsed = 0, duration = 0;
-    Ease ease;
-    std::function<void(float)> apply;
+    Ease ease = Ease::OutCubic;
     bool finished = false;
 };
 
-std::vector<Running>& running() {
-    static std::vector<Running> list;
+std::vector<Move>& moves() {
+    static std::vector<Move> list;
     return list;
 }
 
-// Where the running tween of an object and kind sits in the list, so a replacing tween is found at once.
+// Where each object's running move sits in the list, so a replacing move is found at once.
 std::unordered_map<uint64_t, size_t>& slots() {
     static std::unordered_map<uint64_t, size_t> map;
     return map;
 }
 
-uint64_t slotKey(ObjectId id, Kind kind) {
-    return (static_cast<uint64_t>(id.index) << 34) ^ (static_cast<uint64_t>(id.generation) << 2) ^
-           static_cast<uint64_t>(kind);
-}
-
-void start(Running tween) {
-    auto& list = running();
-    if (tween.kind != Kind::Custom) {
-        const uint64_t key = slotKey(tween.target, tween.kind);
-        auto [it, inserted] = slots().try_emplace(key, list.size());
-        if (!inserted && it->second < list.size() && list[it->second].target == tween.target &&
-            list[it->second].kind == tween.kind) {
-            list[it->second] = std::move(tween);
-            return;
-        }
-        it->second = list.size();
-    }
-    list.push_back(std::move(tween));
-}
+uint64_t slotKey(ObjectId id) { return (static_cast<uint64_t>(id.index) << 32) | id.generation; }
 
 void reindex() {
     auto& map = slots();
     map.clear();
-    const auto& list = running();
-    for (size_t i = 0; i < list.size(); ++i)
-        if (list[i].kind != Kind::Custom) map[slotKey(list[i].target, list[i].kind)] = i;
-}
-
-void applyAt(Running& r, SceneObject& object, float progress) {
-    const float e = applyEase(r.ease, progress);
-    switch (r.kind) {
-        case Kind::Move: object.setPosition(lerp(r.from, r.to, e)); break;
-        case Kind::Scale: object.localScale = lerp(r.from, r.to, e); break;
-        case Kind::Rotate: object.rotation = lerp(r.from.x, r.to.x, e); break;
-        case Kind::Custom: r.apply(e); break;
-    }
+    const auto& list = moves();
+    for (size_t i = 0; i < list.size(); ++i) map[slotKey(list[i].target)] = i;
 }
 
 }  // namespace
@@ -89,56 +56,49 @@ float applyEase(Ease ease, float t) {
 }
 
 void Tween::MoveTo(SceneObject& object, Vec3 worldPosition, float seconds, Ease ease) {
-    start({object.id(), Kind::Move, object.position(), worldPosition, 0, seconds, ease, {}});
-}
-
-void Tween::ScaleTo(SceneObject& object, Vec3 scale, float seconds, Ease ease) {
-    start({object.id(), Kind::Scale, object.localScale, scale, 0, seconds, ease, {}});
-}
-
-void Tween::RotateTo(SceneObject& object, float degrees, float seconds, Ease ease) {
-    start({object.id(), Kind::Rotate, {object.rotation, 0, 0}, {degrees, 0, 0}, 0, seconds, ease, {}});
-}
-
-void Tween::Custom(SceneObject& object, float seconds, std::function<void(float)> apply, Ease ease) {
-    start({object.id(), Kind::Custom, {}, {}, 0, seconds, ease, std::move(apply)});
+    Move move{object.id(), object.position(), worldPosition, 0, seconds, ease, false};
+    auto& list = moves();
+    auto [it, inserted] = slots().try_emplace(slotKey(object.id()), list.size());
+    if (!inserted && it->second < list.size() && list[it->second].target == object.id()) {
+        list[it->second] = move;
+        return;
+    }
+    it->second = list.size();
+    list.push_back(move);
 }
 
 void Tween::Kill(const SceneObject& object) {
-    for (auto& r : running())
-        if (r.target == object.id()) r.finished = true;
+    for (auto& m : moves())
+        if (m.target == object.id()) m.finished = true;
 }
 
 bool Tween::IsMoving(const SceneObject& object) {
-    for (const auto& r : running())
-        if (r.target == object.id() && r.kind == Kind::Move && !r.finished) return true;
+    for (const auto& m : moves())
+        if (m.target == object.id() && !m.finished) return true;
     return false;
 }
 
 void Tween::step(float deltaTime) {
-    auto& list = running();
-    const size_t n = list.size();  // tweens started by a custom step begin next frame
-    for (size_t i = 0; i < n; ++i) {
-        Running& r = list[i];
-        if (r.finished) continue;
-        auto* object = static_cast<SceneObject*>(Object::find(r.target));
+    for (Move& m : moves()) {
+        if (m.finished) continue;
+        auto* object = static_cast<SceneObject*>(Object::find(m.target));
         if (!object) {
-            r.finished = true;
+            m.finished = true;
             continue;
         }
-        r.elapsed += deltaTime;
-        const float progress = r.duration <= 0 ? 1.f : r.elapsed / r.duration;
-        Running copy = r;  // a custom step may start tweens and move the list
-        applyAt(copy, *object, std::min(progress, 1.f));
-        if (progress >= 1.f) list[i].finished = true;
+        m.elapsed += deltaTime;
+        const float progress = m.duration <= 0 ? 1.f : m.elapsed / m.duration;
+        object->setPosition(lerp(m.from, m.to, applyEase(m.ease, progress)));
+        if (progress >= 1.f) m.finished = true;
     }
-    std::erase_if(list, [](const Running& r) { return r.finished; });
+    std::erase_if(moves(), [](const Move& m) { return m.finished; });
     reindex();
 }
 
-int Tween::count() { return static_cast<int>(running().size()); }
+int Tween::count() { return static_cast<int>(moves().size()); }
+
 void Tween::clear() {
-    running().clear();
+    moves().clear();
     slots().clear();
 }
 
