@@ -37,22 +37,23 @@ DriverProcess::DriverProcess(std::vector<std::string> extraArgs, std::filesystem
     dataDir_ = ownsDataDir_ ? freshDir() : dataDir;
     std::filesystem::create_directories(dataDir_);
     int in[2], out[2];
-    if (pipe(in) != 0 || pipe(out) != 0) throw std::runtime_error("pipe failed");
+    // Close-on-exec, so games started at the same time by other threads do not inherit each other's pipes.
+    if (pipe2(in, O_CLOEXEC) != 0 || pipe2(out, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
     std::vector<std::string> args{CASCADE_EXE, "--driver", "--data-dir", dataDir_.string()};
     args.insert(args.end(), extraArgs.begin(), extraArgs.end());
     const std::string errFile = (dataDir_ / "driver-stderr.log").string();
+    // Everything the child needs is made before the fork: other threads of the test may hold the allocator's
+    // lock at that moment, so the child must not allocate before it executes the game.
+    std::vector<char*> argv;
+    for (auto& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
     pid_ = fork();
     if (pid_ < 0) throw std::runtime_error("fork failed");
     if (pid_ == 0) {
         dup2(in[0], STDIN_FILENO);
         dup2(out[1], STDOUT_FILENO);
-        const int err = open(errFile.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
+        const int err = open(errFile.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
         if (err >= 0) dup2(err, STDERR_FILENO);
-        close(in[1]);
-        close(out[0]);
-        std::vector<char*> argv;
-        for (auto& a : args) argv.push_back(a.data());
-        argv.push_back(nullptr);
         execv(argv[0], argv.data());
         _exit(127);
     }
