@@ -6,6 +6,8 @@
 #include "platform/Camera.h"
 #include "platform/Canvas.h"
 #include "platform/Dropdown.h"
+#include "platform/Engine.h"
+#include "platform/EventSystem.h"
 #include "platform/Image.h"
 #include "platform/InputField.h"
 #include "platform/Text.h"
@@ -201,6 +203,22 @@ TEST_F(InputFieldTest, APressElsewhereEndsTheEditAndTheCaretBlinks) {
     EXPECT_FALSE(field_->isFocused());
     EXPECT_FALSE(caret_->activeSelf());
     EXPECT_EQ(ended_, std::vector<std::string>{""});
+}
+
+TEST_F(InputFieldTest, TheBackKeyEndsTheEditInsteadOfActingAsTheAppsBackKey) {
+    tap(field_->gameObject());
+    type("Ann");
+    ASSERT_TRUE(field_->isFocused());
+    Engine::instance().queueInput({InputEvent::Type::Back, 0, {}, 0, 0});
+    frame();
+    EXPECT_FALSE(Input::backPressed);
+    frame();
+    EXPECT_FALSE(field_->isFocused());
+    EXPECT_EQ(ended_, std::vector<std::string>{"Ann"});
+    // With no field focused the key is the app's back key again.
+    Engine::instance().queueInput({InputEvent::Type::Back, 0, {}, 0, 0});
+    Engine::instance().frame(1.f / 60, 1.f / 60);
+    EXPECT_TRUE(Input::backPressed);
 }
 
 TEST_F(InputFieldTest, SetTextCutsToTheLimitAndOnlyOneFieldHasTheFocus) {
