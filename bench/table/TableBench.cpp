@@ -53,10 +53,13 @@ void BM_SoftwareRender1280x720(benchmark::State& state) {
 }
 BENCHMARK(BM_SoftwareRender1280x720)->Unit(benchmark::kMillisecond);
 
-// Frames drawn during one minute of an idle table at 60 frames a second: the clock label changes once a
-// second, so about 60 drawn frames are expected.
+// Frames drawn during one minute of an idle table at 60 frames a second. With argument 0 the idle hint is kept
+// off: only the clock label changes, once a second. With 1 the hint shows, and its sparkle animates every frame.
 void BM_IdleTableFramesDrawn(benchmark::State& state) {
     dealtTable();
+    auto* hints = GameScript::instance->gameObject().GetComponent<SuggestManager>();
+    hints->TurnEffectOff();
+    hints->enabled = state.range(0) != 0;
     Engine::instance().drawFrames = true;
     frame();
     for (auto _ : state) {
@@ -66,7 +69,7 @@ void BM_IdleTableFramesDrawn(benchmark::State& state) {
     }
     Engine::instance().drawFrames = false;
 }
-BENCHMARK(BM_IdleTableFramesDrawn)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_IdleTableFramesDrawn)->Arg(0)->Arg(1)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 // A full table where every card lies face up in the columns, each column a descending alternating run, so the
 // auto-complete has all 52 cards to send up.
