@@ -52,8 +52,10 @@ int main(int argc, char** argv) {
     const int processes = argc > 2 ? std::max(1, std::atoi(argv[2])) : 2;
     for (int p : {1, processes}) {
         const Run run = playGames(games, p);
-        std::printf("%d draw-three games, %d process(es): %.2f s, %.1f games/s, %.0f actions/s, %d won, %d problems\n",
-                    games, p, run.seconds, games / run.seconds, run.actions / run.seconds, run.won, run.problems);
+        std::printf(
+            "%d draw-three games, %d process(es): %.2f s, %.1f games/s, %.0f actions/s, %d won, %d "
+            "problems\n",
+            games, p, run.seconds, games / run.seconds, run.actions / run.seconds, run.won, run.problems);
         if (run.problems > 0) return 1;
     }
     return 0;

@@ -2,12 +2,10 @@
 // move, from the pointer events to the piles changed.
 #include <benchmark/benchmark.h>
 
-
-
+#include "HeadlessTable.h"
 #include "game/Card.h"
 #include "game/GameScript.h"
 #include "game/Pile.h"
-#include "HeadlessTable.h"
 #include "platform/Camera.h"
 #include "platform/Display.h"
 #include "platform/Engine.h"
@@ -39,7 +37,8 @@ void layColumns(GameScript& game, const std::vector<std::vector<std::string>>& c
             placed.push_back(name);
         }
     for (auto& c : game.cardList)
-        if (std::find(placed.begin(), placed.end(), c->name()) == placed.end()) layout[0].push_back({c.get(), false});
+        if (std::find(placed.begin(), placed.end(), c->name()) == placed.end())
+            layout[0].push_back({c.get(), false});
     game.layTable(layout);
     GameScript::gameState = GameScript::GameState::playing;
     for (int i = 0; i < 3; ++i) frame(0.2f);
@@ -57,7 +56,8 @@ void BM_HitTestFullTable(benchmark::State& state) {
     dealtTable();
     GameScript& game = *GameScript::instance;
     std::vector<std::vector<std::string>> columns(7);
-    for (int i = 0; i < 52; ++i) columns[static_cast<size_t>(i % 7)].push_back(Card::nameOf(i / 13, 13 - i % 13));
+    for (int i = 0; i < 52; ++i)
+        columns[static_cast<size_t>(i % 7)].push_back(Card::nameOf(i / 13, 13 - i % 13));
     layColumns(game, columns);
     const Vec2 deep = pointOn(*cardNamed(game, columns[6][0]));  // the lowest card of a column of seven
     const Vec2 felt = Camera::main().worldToScreen({0, -4.7f});
@@ -71,8 +71,8 @@ void BM_HitTestFullTable(benchmark::State& state) {
 }
 BENCHMARK(BM_HitTestFullTable);
 
-// With the seven of hearts selected, a tap on a black eight moves it there; the next round moves it back to the
-// other eight. Timed: the press and release of the moving tap, which change the piles before they return.
+// With the seven of hearts selected, a tap on a black eight moves it there; the next round moves it back to
+// the other eight. Timed: the press and release of the moving tap, which change the piles before they return.
 void BM_TapThatMoves(benchmark::State& state) {
     dealtTable();
     GameScript& game = *GameScript::instance;

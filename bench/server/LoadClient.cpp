@@ -18,8 +18,8 @@ LoadClient::LoadClient(const std::string& address, unsigned short port) : addres
 
 LoadClient::~LoadClient() = default;
 
-LoadClient::Reply LoadClient::send(const std::string& method, const std::string& target, const std::string& body,
-                                   const std::string& token) {
+LoadClient::Reply LoadClient::send(const std::string& method, const std::string& target,
+                                   const std::string& body, const std::string& token) {
     if (!connection_) {
         connection_ = std::make_unique<Connection>();
         connection_->stream.connect(asio::ip::tcp::endpoint(asio::ip::make_address(address_), port_));
@@ -50,6 +50,7 @@ LoadClient::Reply LoadClient::get(const std::string& target, const std::string& 
     return send("GET", target, {}, token);
 }
 
-LoadClient::Reply LoadClient::post(const std::string& target, const std::string& body, const std::string& token) {
+LoadClient::Reply LoadClient::post(const std::string& target, const std::string& body,
+                                   const std::string& token) {
     return send("POST", target, body, token);
 }

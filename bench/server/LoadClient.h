@@ -19,7 +19,8 @@ public:
 
 private:
     struct Connection;
-    Reply send(const std::string& method, const std::string& target, const std::string& body, const std::string& token);
+    Reply send(const std::string& method, const std::string& target, const std::string& body,
+               const std::string& token);
 
     std::string address_;
     unsigned short port_;

@@ -15,13 +15,12 @@
 #include <cstdlib>
 #include <functional>
 #include <map>
+#include <nlohmann/json.hpp>
 #include <random>
 #include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
-
-#include <nlohmann/json.hpp>
 
 #include "LoadClient.h"
 #include "PasswordHasher.h"
@@ -39,7 +38,9 @@ std::string userName(long index) {
     return name;
 }
 
-double secondsSince(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
+double secondsSince(Clock::time_point start) {
+    return std::chrono::duration<double>(Clock::now() - start).count();
+}
 
 std::map<std::string, std::string> options(int argc, char** argv) {
     std::map<std::string, std::string> out;
@@ -47,7 +48,8 @@ std::map<std::string, std::string> options(int argc, char** argv) {
     return out;
 }
 
-std::string option(const std::map<std::string, std::string>& all, const std::string& name, const std::string& fallback) {
+std::string option(const std::map<std::string, std::string>& all, const std::string& name,
+                   const std::string& fallback) {
     const auto it = all.find(name);
     if (it != all.end()) return it->second;
     if (fallback.empty()) throw std::invalid_argument("missing " + name);
@@ -59,7 +61,8 @@ int fill(const std::map<std::string, std::string>& args) {
     const long players = std::stol(option(args, "--players", "1000000"));
     const auto start = Clock::now();
     { SqliteStorage schema(path); }
-    const std::string hash = PasswordHasher(PasswordHasher::minPasses, PasswordHasher::minMemoryMiB).hash(password);
+    const std::string hash =
+        PasswordHasher(PasswordHasher::minPasses, PasswordHasher::minMemoryMiB).hash(password);
 
     SqliteConnection db(path);
     db.exec("PRAGMA synchronous = OFF; BEGIN");
@@ -71,7 +74,8 @@ int fill(const std::map<std::string, std::string>& args) {
         const long xu = static_cast<long>(random() % 2000) * static_cast<long>(random() % 3000);
         const std::size_t place = random() % 6;
         auto insert = db.prepare(
-            "INSERT INTO players (user_name, display_name, password_hash, created_at, xu, reached_seq, name, city, "
+            "INSERT INTO players (user_name, display_name, password_hash, created_at, xu, reached_seq, name, "
+            "city, "
             "country, saved_at) VALUES (?1, '-', ?2, 0, ?3, ?4, ?5, '', ?6, 0)");
         insert.bind(1, userName(i))
             .bind(2, hash)
@@ -97,8 +101,8 @@ struct Result {
 
 // Runs `request(thread, client)` in a closed loop on `threads` keep-alive connections for
 // `seconds`, and gathers throughput and latency percentiles. A request returns false on a wrong answer.
-Result measure(const std::string& name, const std::string& address, unsigned short port, int threads, double seconds,
-               const std::function<bool(int, LoadClient&)>& request) {
+Result measure(const std::string& name, const std::string& address, unsigned short port, int threads,
+               double seconds, const std::function<bool(int, LoadClient&)>& request) {
     std::vector<std::vector<double>> latencies(threads);
     std::vector<std::size_t> errors(threads, 0);
     std::atomic<bool> running{true};
@@ -116,7 +120,8 @@ Result measure(const std::string& name, const std::string& address, unsigned sho
                 } catch (const std::exception&) {
                     ok = false;
                 }
-                latencies[t].push_back(std::chrono::duration<double, std::milli>(Clock::now() - before).count());
+                latencies[t].push_back(
+                    std::chrono::duration<double, std::milli>(Clock::now() - before).count());
                 if (!ok) ++errors[t];
             }
         });
@@ -140,7 +145,8 @@ Result measure(const std::string& name, const std::string& address, unsigned sho
 }
 
 std::string signIn(LoadClient& client, const std::string& name) {
-    const auto reply = client.post("/auth/authenticate", nlohmann::json{{"userName", name}, {"password", password}}.dump());
+    const auto reply =
+        client.post("/auth/authenticate", nlohmann::json{{"userName", name}, {"password", password}}.dump());
     if (reply.status != 200) throw std::runtime_error("sign-in of " + name + " failed: " + reply.body);
     return nlohmann::json::parse(reply.body)["authToken"];
 }
@@ -148,7 +154,8 @@ std::string signIn(LoadClient& client, const std::string& name) {
 // The user name of the player at `rank`, straight from the database's order.
 std::string playerAtRank(SqliteConnection& db, long rank) {
     auto query = db.prepare(
-        "SELECT user_name FROM players WHERE xu IS NOT NULL ORDER BY xu DESC, reached_seq, id LIMIT 1 OFFSET ?1");
+        "SELECT user_name FROM players WHERE xu IS NOT NULL ORDER BY xu DESC, reached_seq, id LIMIT 1 OFFSET "
+        "?1");
     query.bind(1, std::int64_t{rank - 1});
     if (!query.step()) throw std::runtime_error("no player at rank " + std::to_string(rank));
     return query.columnText(0);
@@ -170,19 +177,22 @@ int measureAll(const std::map<std::string, std::string>& args) {
         players = static_cast<long>(count.columnInt(0));
     }
     const std::vector<std::pair<std::string, long>> aroundRanks = {
-        {"around-me 100, rank 10", 10}, {"around-me 100, rank " + std::to_string(players / 2), players / 2},
+        {"around-me 100, rank 10", 10},
+        {"around-me 100, rank " + std::to_string(players / 2), players / 2},
         {"around-me 100, rank " + std::to_string(players), players}};
 
     LoadClient setup(address, port);
     std::vector<std::string> aroundTokens;
-    for (const auto& [label, rank] : aroundRanks) aroundTokens.push_back(signIn(setup, playerAtRank(db, rank)));
+    for (const auto& [label, rank] : aroundRanks)
+        aroundTokens.push_back(signIn(setup, playerAtRank(db, rank)));
     // Savers are players from the middle of the fill, one per thread.
     std::vector<std::string> saverTokens;
     for (int t = 0; t < threads; ++t) saverTokens.push_back(signIn(setup, userName(players / 3 + t)));
 
     std::vector<Result> results;
     const auto run = [&](const std::string& label, const std::function<bool(int, LoadClient&)>& request) {
-        if (label.find(only) != std::string::npos) results.push_back(measure(label, address, port, threads, seconds, request));
+        if (label.find(only) != std::string::npos)
+            results.push_back(measure(label, address, port, threads, seconds, request));
     };
     run("sign-in (Argon2id)", [&](int t, LoadClient& client) {
         thread_local std::mt19937_64 random(static_cast<unsigned>(t) * 7919u + 1);
@@ -201,17 +211,19 @@ int measureAll(const std::map<std::string, std::string>& args) {
     run("SAVE_PLAYER (durable)", [&](int t, LoadClient& client) {
         thread_local long xu = 1000;
         xu += 7;
-        const auto body = nlohmann::json{{"eventKey", "SAVE_PLAYER"},
-                                         {"attributes", {{"XU", std::to_string(xu)}, {"NAME", "Saver|City|Vietnam|vn.png"}}}}
-                              .dump();
+        const auto body =
+            nlohmann::json{
+                {"eventKey", "SAVE_PLAYER"},
+                {"attributes", {{"XU", std::to_string(xu)}, {"NAME", "Saver|City|Vietnam|vn.png"}}}}
+                .dump();
         return client.post("/event", body, saverTokens[static_cast<std::size_t>(t)]).status == 200;
     });
 
     std::printf("| request | connections | requests | errors | req/s | p50 ms | p99 ms |\n");
     std::printf("|---|---|---|---|---|---|---|\n");
     for (const auto& r : results) {
-        std::printf("| %s | %d | %zu | %zu | %.0f | %.3f | %.3f |\n", r.name.c_str(), threads, r.requests, r.errors,
-                    static_cast<double>(r.requests) / r.seconds, r.p50, r.p99);
+        std::printf("| %s | %d | %zu | %zu | %.0f | %.3f | %.3f |\n", r.name.c_str(), threads, r.requests,
+                    r.errors, static_cast<double>(r.requests) / r.seconds, r.p50, r.p99);
     }
     return 0;
 }
@@ -226,7 +238,8 @@ int main(int argc, char** argv) {
         if (command == "measure") return measureAll(args);
         std::fprintf(stderr,
                      "usage: cascade-server-load fill --db PATH [--players N]\n"
-                     "       cascade-server-load measure --db PATH --port P [--address A] [--threads T] [--seconds S]\n");
+                     "       cascade-server-load measure --db PATH --port P [--address A] [--threads T] "
+                     "[--seconds S]\n");
         return 2;
     } catch (const std::exception& error) {
         std::fprintf(stderr, "cascade-server-load: %s\n", error.what());

@@ -15,7 +15,8 @@ std::vector<RankIndex::Item> board(std::int64_t players) {
     items.reserve(static_cast<std::size_t>(players));
     for (std::int64_t id = 1; id <= players; ++id) {
         items.push_back(RankIndex::Item{id, static_cast<std::int64_t>(random() % 1000000), id,
-                                        "Player " + std::to_string(id) + "|City|Vietnam|vn.png", "", "Vietnam"});
+                                        "Player " + std::to_string(id) + "|City|Vietnam|vn.png", "",
+                                        "Vietnam"});
     }
     std::sort(items.begin(), items.end(), RankIndex::before);
     return items;
@@ -36,7 +37,8 @@ void rankOf(benchmark::State& state) {
     index.assignSorted(board(state.range(0)));
     std::mt19937_64 random(2);
     for (auto _ : state) {
-        benchmark::DoNotOptimize(index.rankOf(1 + static_cast<std::int64_t>(random() % static_cast<std::uint64_t>(state.range(0)))));
+        benchmark::DoNotOptimize(index.rankOf(
+            1 + static_cast<std::int64_t>(random() % static_cast<std::uint64_t>(state.range(0)))));
     }
 }
 
@@ -58,7 +60,8 @@ void move(benchmark::State& state) {
     std::int64_t seq = state.range(0) + 1;
     for (auto _ : state) {
         const auto id = 1 + static_cast<std::int64_t>(random() % static_cast<std::uint64_t>(state.range(0)));
-        index.upsert(RankIndex::Item{id, static_cast<std::int64_t>(random() % 1000000), ++seq, "moved", "", ""});
+        index.upsert(
+            RankIndex::Item{id, static_cast<std::int64_t>(random() % 1000000), ++seq, "moved", "", ""});
     }
 }
 

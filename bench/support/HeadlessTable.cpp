@@ -17,7 +17,9 @@
 
 namespace cascade::bench {
 
-void frame(float dt) { Engine::instance().frame(dt, dt); }
+void frame(float dt) {
+    Engine::instance().frame(dt, dt);
+}
 
 void dealtTable() {
     static bool once = [] {

@@ -1,13 +1,12 @@
-// Whole-process figures of the game, through the driver: the time from process start to the first frame drawn,
-// and the peak memory of a game played for a while.
+// Whole-process figures of the game, through the driver: the time from process start to the first frame
+// drawn, and the peak memory of a game played for a while.
 //   bench_table_process [RUNS]
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <fstream>
 #include <string>
 #include <vector>
-
-#include <algorithm>
 
 #include "DriverProcess.h"
 
@@ -32,7 +31,8 @@ int main(int argc, char** argv) {
     long peak = 0;
     for (int i = 0; i < runs; ++i) {
         const auto start = Clock::now();
-        DriverProcess game({"--scene", "Game-Landscape", "--seed", std::to_string(i)}, {}, {.soundOn = false});
+        DriverProcess game({"--scene", "Game-Landscape", "--seed", std::to_string(i)}, {},
+                           {.soundOn = false});
         // The first frame: the scene's first step, drawn with the software renderer.
         game.send({{"cmd", "frames"}, {"n", 1}});
         game.send({{"cmd", "render"}});
@@ -41,8 +41,10 @@ int main(int argc, char** argv) {
         game.step(3.5);
         for (int d = 0; d < 30; ++d) {
             const auto s = game.state();
-            if (s["piles"]["PileDraw"].empty()) game.send({{"cmd", "tap"}, {"object", "PileDraw"}});
-            else game.send({{"cmd", "tap"}, {"object", s["piles"]["PileDraw"].back()[0]}});
+            if (s["piles"]["PileDraw"].empty())
+                game.send({{"cmd", "tap"}, {"object", "PileDraw"}});
+            else
+                game.send({{"cmd", "tap"}, {"object", s["piles"]["PileDraw"].back()[0]}});
         }
         game.step(60);
         game.send({{"cmd", "screenshot"}, {"path", (game.dataDir() / "later.png").string()}});

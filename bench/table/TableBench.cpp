@@ -2,16 +2,15 @@
 // drawing a 1280x720 frame with the software renderer, and how many frames an idle table draws.
 #include <benchmark/benchmark.h>
 
-
 #include <chrono>
 
+#include "HeadlessTable.h"
 #include "game/Card.h"
 #include "game/EndGameEffect.h"
 #include "game/GameScript.h"
+#include "game/Pile.h"
 #include "game/Solve.h"
 #include "game/SuggestManager.h"
-#include "game/Pile.h"
-#include "HeadlessTable.h"
 #include "platform/Display.h"
 #include "platform/Engine.h"
 #include "platform/Log.h"
@@ -53,8 +52,9 @@ void BM_SoftwareRender1280x720(benchmark::State& state) {
 }
 BENCHMARK(BM_SoftwareRender1280x720)->Unit(benchmark::kMillisecond);
 
-// Frames drawn during one minute of an idle table at 60 frames a second. With argument 0 the idle hint is kept
-// off: only the clock label changes, once a second. With 1 the hint shows, and its sparkle animates every frame.
+// Frames drawn during one minute of an idle table at 60 frames a second. With argument 0 the idle hint is
+// kept off: only the clock label changes, once a second. With 1 the hint shows, and its sparkle animates
+// every frame.
 void BM_IdleTableFramesDrawn(benchmark::State& state) {
     dealtTable();
     auto* hints = GameScript::instance->gameObject().GetComponent<SuggestManager>();
@@ -83,7 +83,8 @@ void allFaceUpInColumns() {
         for (int rank = 13; rank >= 1; --rank) {
             const int suit = order[column][rank % 2];
             for (auto& c : game.cardList)
-                if (c->suitValue() == suit && c->rankValue() == rank) piles[static_cast<size_t>(2 + column)].push_back({c.get(), true});
+                if (c->suitValue() == suit && c->rankValue() == rank)
+                    piles[static_cast<size_t>(2 + column)].push_back({c.get(), true});
         }
     game.layTable(piles);
     frame();
@@ -115,7 +116,8 @@ void BM_FallingCardsAnimation(benchmark::State& state) {
         dealtTable();
         GameScript& game = *GameScript::instance;
         std::vector<std::vector<GameScript::PlacedCard>> piles(game.tablePiles().size());
-        for (auto& c : game.cardList) piles[static_cast<size_t>(9 + c->suitValue())].push_back({c.get(), true});
+        for (auto& c : game.cardList)
+            piles[static_cast<size_t>(9 + c->suitValue())].push_back({c.get(), true});
         game.layTable(piles);
         game.gameObject().GetComponent<EndGameEffect>()->ShowWinEffect();
         Engine::instance().drawFrames = draw;
@@ -131,7 +133,8 @@ void BM_FallingCardsAnimation(benchmark::State& state) {
             frame();
             ++frames;
         }
-        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        const double seconds =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         state.counters["frames"] = frames;
         state.counters["us_per_frame"] = seconds * 1e6 / frames;
         Engine::instance().drawFrames = false;

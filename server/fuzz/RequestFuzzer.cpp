@@ -2,13 +2,12 @@
 // HTTP/1.1 parser with the server's limits, routing, token syntax, address headers and the
 // body and query validators. A crash, a sanitizer report or any exception other than ApiError
 // (which the server would turn into a 500) is a finding.
+#include <boost/beast/core.hpp>
+#include <boost/beast/http.hpp>
 #include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
-
-#include <boost/beast/core.hpp>
-#include <boost/beast/http.hpp>
 
 #include "AddressRules.h"
 #include "ApiError.h"

@@ -29,7 +29,9 @@ bool inV6(const ip::address_v6& address, const ip::network_v6& net) {
     return true;
 }
 
-bool inV6(const ip::address_v6& address, const char* network) { return inV6(address, ip::make_network_v6(network)); }
+bool inV6(const ip::address_v6& address, const char* network) {
+    return inV6(address, ip::make_network_v6(network));
+}
 
 }  // namespace
 
@@ -83,7 +85,8 @@ AddressRules::Address AddressRules::clientAddress(const Address& peer, std::stri
     // Walk from the right: each hop that is a trusted proxy vouches for the one before it.
     while (!forwardedFor.empty()) {
         const auto comma = forwardedFor.rfind(',');
-        const auto item = trim(comma == std::string_view::npos ? forwardedFor : forwardedFor.substr(comma + 1));
+        const auto item =
+            trim(comma == std::string_view::npos ? forwardedFor : forwardedFor.substr(comma + 1));
         forwardedFor = comma == std::string_view::npos ? std::string_view{} : forwardedFor.substr(0, comma);
         boost::system::error_code error;
         const Address hop = ip::make_address(std::string(item), error);

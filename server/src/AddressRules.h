@@ -1,12 +1,11 @@
 #pragma once
 
-#include <string>
-#include <string_view>
-#include <vector>
-
 #include <boost/asio/ip/address.hpp>
 #include <boost/asio/ip/network_v4.hpp>
 #include <boost/asio/ip/network_v6.hpp>
+#include <string>
+#include <string_view>
+#include <vector>
 
 // Which address a request comes from, and whether an address is public. X-Forwarded-For is
 // believed only when the TCP peer is one of the configured trusted proxies.

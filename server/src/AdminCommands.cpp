@@ -1,8 +1,7 @@
 #include "AdminCommands.h"
 
-#include <boost/asio/thread_pool.hpp>
-
 #include <algorithm>
+#include <boost/asio/thread_pool.hpp>
 #include <chrono>
 #include <cstdio>
 #include <future>
@@ -24,7 +23,8 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 std::int64_t unixNow() {
-    return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch())
+    return std::chrono::duration_cast<std::chrono::seconds>(
+               std::chrono::system_clock::now().time_since_epoch())
         .count();
 }
 
@@ -96,14 +96,15 @@ int AdminCommands::run(const ServerConfig& configIn) {
     config.port = server.port();
     CommitQueue writes(storage);
     boost::asio::thread_pool hashPool(config.hashThreads);
-    ApiHandler handler(ApiHandler::Services{config, storage, writes, leaderboard, hasher, geo, flags, hashPool});
+    ApiHandler handler(
+        ApiHandler::Services{config, storage, writes, leaderboard, hasher, geo, flags, hashPool});
 
-    Logger::line("leaderboard: " + std::to_string(leaderboard.size()) + " players indexed in " + millis(indexMillis) +
-                 "; " + std::to_string(purged) + " expired sessions removed; " + std::to_string(flags.size()) +
-                 " flags; Argon2id " + std::to_string(hasher.passes()) + " passes, " +
-                 std::to_string(hasher.memoryBytes() / (1024 * 1024)) + " MiB");
-    Logger::line(std::string("listening on ") + (config.tls() ? "https://" : "http://") + config.address + ":" +
-                 std::to_string(server.port()) + " (started in " + millis(millisSince(started)) + ")");
+    Logger::line("leaderboard: " + std::to_string(leaderboard.size()) + " players indexed in " +
+                 millis(indexMillis) + "; " + std::to_string(purged) + " expired sessions removed; " +
+                 std::to_string(flags.size()) + " flags; Argon2id " + std::to_string(hasher.passes()) +
+                 " passes, " + std::to_string(hasher.memoryBytes() / (1024 * 1024)) + " MiB");
+    Logger::line(std::string("listening on ") + (config.tls() ? "https://" : "http://") + config.address +
+                 ":" + std::to_string(server.port()) + " (started in " + millis(millisSince(started)) + ")");
     server.run(handler);
 
     // Hashes still running may still submit writes; those are committed before the queue stops.
@@ -120,12 +121,14 @@ int AdminCommands::init(const ServerConfig& config) {
 }
 
 int AdminCommands::lock(const CommandLine& line, bool locked) {
-    if (line.arguments.size() != 1) throw std::invalid_argument(line.command + " needs exactly one USER_NAME");
+    if (line.arguments.size() != 1)
+        throw std::invalid_argument(line.command + " needs exactly one USER_NAME");
     SqliteStorage storage(line.config.database);
     bool found = false;
     inBatch(storage, [&] { found = storage.setLocked(line.arguments[0], locked); });
     if (!found) {
-        std::fprintf(stderr, "no player has the user name %s\n", Logger::printable(line.arguments[0]).c_str());
+        std::fprintf(stderr, "no player has the user name %s\n",
+                     Logger::printable(line.arguments[0]).c_str());
         return 1;
     }
     std::printf("%s %s\n", Logger::printable(line.arguments[0]).c_str(), locked ? "locked" : "unlocked");
@@ -136,16 +139,16 @@ int AdminCommands::setVersion(const CommandLine& line) {
     if (!line.version.any()) throw std::invalid_argument("set-version needs --android, --ios or --features");
     SqliteStorage storage(line.config.database);
     const auto data = storeVersion(storage, line.version);
-    std::printf("nowVersionAndroid=%s nowVersionIOS=%s newFeatures=%s\n", data.android.c_str(), data.ios.c_str(),
-                data.features.c_str());
+    std::printf("nowVersionAndroid=%s nowVersionIOS=%s newFeatures=%s\n", data.android.c_str(),
+                data.ios.c_str(), data.features.c_str());
     return 0;
 }
 
 int AdminCommands::counts(const ServerConfig& config) {
     SqliteStorage storage(config.database);
     const auto counts = storage.counts(unixNow());
-    std::printf("players %lld\nranked %lld\nlocked %lld\nsessions %lld\n", static_cast<long long>(counts.players),
-                static_cast<long long>(counts.ranked), static_cast<long long>(counts.locked),
-                static_cast<long long>(counts.liveSessions));
+    std::printf("players %lld\nranked %lld\nlocked %lld\nsessions %lld\n",
+                static_cast<long long>(counts.players), static_cast<long long>(counts.ranked),
+                static_cast<long long>(counts.locked), static_cast<long long>(counts.liveSessions));
     return 0;
 }

@@ -1,7 +1,6 @@
 #include "ApiHandler.h"
 
 #include <boost/asio/post.hpp>
-
 #include <cctype>
 #include <chrono>
 #include <memory>
@@ -15,11 +14,14 @@ namespace {
 using nlohmann::json;
 
 std::int64_t unixNow() {
-    return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch())
+    return std::chrono::duration_cast<std::chrono::seconds>(
+               std::chrono::system_clock::now().time_since_epoch())
         .count();
 }
 
-ApiError unavailable() { return ApiError(503, "UNAVAILABLE", "the change could not be stored; nothing was changed"); }
+ApiError unavailable() {
+    return ApiError(503, "UNAVAILABLE", "the change could not be stored; nothing was changed");
+}
 
 ApiHandler::Response internalError(const std::exception& error) {
     Logger::line(std::string("internal error: ") + error.what());
@@ -40,14 +42,18 @@ ApiHandler::ApiHandler(Services services)
     : services_(services),
       addresses_(services.config.trustedProxies),
       registerLimiter_(services.config.registerLimit.perMinute, services.config.registerLimit.burst),
-      authenticateLimiter_(services.config.authenticateLimit.perMinute, services.config.authenticateLimit.burst),
+      authenticateLimiter_(services.config.authenticateLimit.perMinute,
+                           services.config.authenticateLimit.burst),
       flagBase_(services.config.baseUrl() + "/flags/") {}
 
-Storage::VersionData ApiHandler::defaultVersion() { return {CASCADE_SERVER_VERSION, CASCADE_SERVER_VERSION, ""}; }
+Storage::VersionData ApiHandler::defaultVersion() {
+    return {CASCADE_SERVER_VERSION, CASCADE_SERVER_VERSION, ""};
+}
 
 ApiHandler::Response ApiHandler::errorResponse(const ApiError& error) {
     Response response{error.status(), "application/json", error.body(), {}};
-    if (error.retryAfter() > 0) response.headers.emplace_back("Retry-After", std::to_string(error.retryAfter()));
+    if (error.retryAfter() > 0)
+        response.headers.emplace_back("Retry-After", std::to_string(error.retryAfter()));
     return response;
 }
 
@@ -70,7 +76,8 @@ ApiHandler::Route ApiHandler::route(std::string_view path) {
             const auto code = rest.substr(0, slash);
             const auto list = rest.substr(slash + 1);
             if (list == "top" || list == "around-me") {
-                if (code != "LEADERBOARD") throw ApiError(404, "UNKNOWN_LEADERBOARD", "no leaderboard has that short code");
+                if (code != "LEADERBOARD")
+                    throw ApiError(404, "UNKNOWN_LEADERBOARD", "no leaderboard has that short code");
                 return list == "top" ? Route::top : Route::aroundMe;
             }
         }
@@ -97,8 +104,8 @@ void ApiHandler::handle(Request request, Reply reply) {
         const auto query = mark == std::string_view::npos ? std::string_view{} : target.substr(mark + 1);
         const Route found = route(path);
         if (request.method != methodOf(found)) {
-            auto response = errorResponse(ApiError(405, "METHOD_NOT_ALLOWED", "this route answers only " +
-                                                                                  std::string(methodOf(found))));
+            auto response = errorResponse(ApiError(
+                405, "METHOD_NOT_ALLOWED", "this route answers only " + std::string(methodOf(found))));
             response.headers.emplace_back("Allow", methodOf(found));
             reply(std::move(response));
             return;
@@ -135,7 +142,8 @@ void ApiHandler::dispatch(Route found, Request& request, std::string_view path, 
                 entries = services_.leaderboard.top(count);
             } else {
                 auto around = services_.leaderboard.aroundMe(me, count);
-                if (!around) throw ApiError(404, "NOT_RANKED", "the player has no score on the leaderboard yet");
+                if (!around)
+                    throw ApiError(404, "NOT_RANKED", "the player has no score on the leaderboard yet");
                 entries = std::move(*around);
             }
             json data = json::array();
@@ -165,7 +173,8 @@ void ApiHandler::dispatch(Route found, Request& request, std::string_view path, 
 void ApiHandler::checkRate(RateLimiter& limiter, const std::string& client) const {
     const unsigned wait = limiter.acquire(client, RateLimiter::Clock::now());
     if (wait == 0) return;
-    throw ApiError(429, "RATE_LIMITED", "too many attempts from this address; retry in " + std::to_string(wait) + " s")
+    throw ApiError(429, "RATE_LIMITED",
+                   "too many attempts from this address; retry in " + std::to_string(wait) + " s")
         .withRetryAfter(wait);
 }
 
@@ -182,7 +191,8 @@ std::int64_t ApiHandler::player(const Request& request) const {
     const auto hash = SessionTokens::hash(header);
     const auto session = services_.storage.findSession(hash);
     if (!session) throw ApiError(401, "INVALID_TOKEN", "the token belongs to no session");
-    if (session->expiresAt <= unixNow()) throw ApiError(401, "TOKEN_EXPIRED", "the session has expired; sign in again");
+    if (session->expiresAt <= unixNow())
+        throw ApiError(401, "TOKEN_EXPIRED", "the session has expired; sign in again");
     if (session->locked) throw ApiError(403, "LOCKED", "the account is locked");
     return session->playerId;
 }
@@ -205,22 +215,28 @@ void ApiHandler::issueSession(std::int64_t playerId, bool newPlayer, Reply reply
     const std::int64_t now = unixNow();
     const std::int64_t expiresAt = now + services_.config.sessionTtlSeconds;
     services_.writes.submit(
-        [hash, playerId, expiresAt, now](Storage& storage) { storage.createSession(hash, playerId, expiresAt, now); },
+        [hash, playerId, expiresAt, now](Storage& storage) {
+            storage.createSession(hash, playerId, expiresAt, now);
+        },
         [token, playerId, expiresAt, newPlayer, reply = std::move(reply)](bool committed) {
             if (!committed) {
                 reply(errorResponse(unavailable()));
                 return;
             }
-            json body = {{"userId", std::to_string(playerId)}, {"authToken", *token}, {"expiresAt", expiresAt}};
+            json body = {
+                {"userId", std::to_string(playerId)}, {"authToken", *token}, {"expiresAt", expiresAt}};
             if (newPlayer) body["newPlayer"] = true;
             reply(jsonResponse(body));
         });
 }
 
 void ApiHandler::registration(Request& request, Reply& reply) {
-    checkRate(registerLimiter_, AddressRules::limitKey(addresses_.clientAddress(request.peer, request.forwardedFor)));
-    auto form = std::make_shared<RequestValidator::Registration>(RequestValidator::registration(request.body));
-    if (services_.storage.findAccount(form->userName)) throw ApiError(409, "TAKEN", "that user name has an account", "userName");
+    checkRate(registerLimiter_,
+              AddressRules::limitKey(addresses_.clientAddress(request.peer, request.forwardedFor)));
+    auto form =
+        std::make_shared<RequestValidator::Registration>(RequestValidator::registration(request.body));
+    if (services_.storage.findAccount(form->userName))
+        throw ApiError(409, "TAKEN", "that user name has an account", "userName");
     onHashPool(std::move(reply), [this, form](Reply& reply) {
         auto hash = services_.hasher.hash(form->password);
         struct Outcome {
@@ -255,7 +271,8 @@ void ApiHandler::authenticate(Request& request, Reply& reply) {
     checkRate(authenticateLimiter_,
               AddressRules::limitKey(addresses_.clientAddress(request.peer, request.forwardedFor)));
     auto form = std::make_shared<RequestValidator::SignIn>(RequestValidator::signIn(request.body));
-    auto account = std::make_shared<std::optional<Storage::Account>>(services_.storage.findAccount(form->userName));
+    auto account =
+        std::make_shared<std::optional<Storage::Account>>(services_.storage.findAccount(form->userName));
     onHashPool(std::move(reply), [this, form, account](Reply& reply) {
         const ApiError unrecognised(401, "UNRECOGNISED", "unknown user name or wrong password");
         if (!account->has_value()) {
@@ -290,28 +307,31 @@ void ApiHandler::event(Request& request, std::int64_t playerId, Reply& reply) {
     if (AddressRules::isPublic(client)) {
         if (const auto place = services_.geo.locate(client)) country = place->countryName;
     }
-    auto score = std::make_shared<Storage::Score>(
-        Storage::Score{playerId, form.xu, services_.leaderboard.nextSeq(), form.name, "", std::move(country)});
+    auto score = std::make_shared<Storage::Score>(Storage::Score{
+        playerId, form.xu, services_.leaderboard.nextSeq(), form.name, "", std::move(country)});
     const std::int64_t now = unixNow();
-    services_.writes.submit([score, now](Storage& storage) { score->reachedSeq = storage.saveScore(*score, now); },
-                            [this, score, reply = std::move(reply)](bool committed) {
-                                if (!committed) {
-                                    reply(errorResponse(unavailable()));
-                                    return;
-                                }
-                                services_.leaderboard.put(*score);
-                                const auto rank = services_.leaderboard.rankOf(score->playerId).value_or(0);
-                                reply(jsonResponse({{"scriptData", {{"rank", rank}}}}));
-                            });
+    services_.writes.submit(
+        [score, now](Storage& storage) { score->reachedSeq = storage.saveScore(*score, now); },
+        [this, score, reply = std::move(reply)](bool committed) {
+            if (!committed) {
+                reply(errorResponse(unavailable()));
+                return;
+            }
+            services_.leaderboard.put(*score);
+            const auto rank = services_.leaderboard.rankOf(score->playerId).value_or(0);
+            reply(jsonResponse({{"scriptData", {{"rank", rank}}}}));
+        });
 }
 
 void ApiHandler::location(const Request& request, Reply& reply) const {
     const auto client = addresses_.clientAddress(request.peer, request.forwardedFor);
     if (!AddressRules::isPublic(client)) {
-        throw ApiError(422, "ADDRESS_NOT_PUBLIC", "the address " + client.to_string() + " is not a public address");
+        throw ApiError(422, "ADDRESS_NOT_PUBLIC",
+                       "the address " + client.to_string() + " is not a public address");
     }
     const auto place = services_.geo.locate(client);
-    if (!place) throw ApiError(404, "LOCATION_UNKNOWN", "the address " + client.to_string() + " could not be placed");
+    if (!place)
+        throw ApiError(404, "LOCATION_UNKNOWN", "the address " + client.to_string() + " could not be placed");
     json body = {{"country_name", place->countryName}, {"country_code", place->countryCode}};
     std::string code = place->countryCode;
     for (char& c : code) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));

@@ -1,16 +1,15 @@
 #pragma once
 
+#include <boost/asio/ip/address.hpp>
+#include <boost/asio/thread_pool.hpp>
 #include <cstdint>
 #include <functional>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
-
-#include <boost/asio/ip/address.hpp>
-#include <boost/asio/thread_pool.hpp>
-#include <nlohmann/json.hpp>
 
 #include "AddressRules.h"
 #include "ApiError.h"

@@ -7,7 +7,9 @@
 CommitQueue::CommitQueue(Storage& storage, std::size_t maxBatch)
     : storage_(storage), maxBatch_(maxBatch), thread_([this] { run(); }) {}
 
-CommitQueue::~CommitQueue() { stop(); }
+CommitQueue::~CommitQueue() {
+    stop();
+}
 
 void CommitQueue::submit(Work work, Done done) {
     {

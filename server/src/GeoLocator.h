@@ -1,9 +1,8 @@
 #pragma once
 
+#include <boost/asio/ip/address.hpp>
 #include <optional>
 #include <string>
-
-#include <boost/asio/ip/address.hpp>
 
 typedef struct GeoIPTag GeoIP;
 

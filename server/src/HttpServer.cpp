@@ -1,7 +1,6 @@
 #include "HttpServer.h"
 
 #include <boost/asio/strand.hpp>
-
 #include <thread>
 #include <vector>
 
@@ -58,7 +57,8 @@ void HttpServer::run(ApiHandler& handler) {
 }
 
 void HttpServer::accept() {
-    acceptor_.async_accept(asio::make_strand(io_), [this](boost::system::error_code error, tcp::socket socket) {
+    acceptor_.async_accept(asio::make_strand(io_), [this](boost::system::error_code error,
+                                                          tcp::socket socket) {
         if (error == asio::error::operation_aborted || !acceptor_.is_open()) return;
         if (error) {
             // Out of file descriptors or similar: try again shortly rather than spin.
@@ -72,7 +72,8 @@ void HttpServer::accept() {
                 *handler_, inFlight_, std::move(socket), *tls_)
                 ->start();
         } else {
-            std::make_shared<HttpSession<boost::beast::tcp_stream>>(*handler_, inFlight_, std::move(socket))->start();
+            std::make_shared<HttpSession<boost::beast::tcp_stream>>(*handler_, inFlight_, std::move(socket))
+                ->start();
         }
         accept();
     });

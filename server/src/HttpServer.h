@@ -1,13 +1,12 @@
 #pragma once
 
 #include <atomic>
-#include <memory>
-
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/signal_set.hpp>
 #include <boost/asio/ssl/context.hpp>
 #include <boost/asio/steady_timer.hpp>
+#include <memory>
 
 #include "ApiHandler.h"
 #include "ServerConfig.h"

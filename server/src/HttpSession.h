@@ -2,17 +2,16 @@
 
 #include <array>
 #include <atomic>
-#include <chrono>
-#include <memory>
-#include <optional>
-#include <string>
-#include <type_traits>
-
 #include <boost/asio/dispatch.hpp>
 #include <boost/asio/ssl/stream.hpp>
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
 #include <boost/beast/ssl.hpp>
+#include <chrono>
+#include <memory>
+#include <optional>
+#include <string>
+#include <type_traits>
 
 #include "ApiHandler.h"
 #include "Logger.h"
@@ -63,7 +62,9 @@ private:
         lowest().expires_after(idleTimeout);
         boost::beast::http::async_read(
             stream_, buffer_, *parser_,
-            [self = this->shared_from_this()](boost::system::error_code error, std::size_t) { self->onRead(error); });
+            [self = this->shared_from_this()](boost::system::error_code error, std::size_t) {
+                self->onRead(error);
+            });
     }
 
     void onRead(boost::system::error_code error) {
@@ -97,12 +98,13 @@ private:
         const bool keepAlive = message.keep_alive();
         headRequest_ = message.method() == http::verb::head;
         ++inFlight_;
-        handler_.handle(std::move(request), [self = this->shared_from_this(), keepAlive](ApiHandler::Response response) {
-            boost::asio::dispatch(self->stream_.get_executor(),
-                                  [self, keepAlive, response = std::move(response)]() mutable {
-                                      self->write(std::move(response), keepAlive, true);
-                                  });
-        });
+        handler_.handle(
+            std::move(request), [self = this->shared_from_this(), keepAlive](ApiHandler::Response response) {
+                boost::asio::dispatch(self->stream_.get_executor(),
+                                      [self, keepAlive, response = std::move(response)]() mutable {
+                                          self->write(std::move(response), keepAlive, true);
+                                      });
+            });
     }
 
     // Answers a request that could not be read, then closes the connection.
@@ -125,18 +127,19 @@ private:
         if (headRequest_) response_->body().clear();
         lowest().expires_after(idleTimeout);
         http::async_write(stream_, *response_,
-                          [self = this->shared_from_this(), keepAlive, counted](boost::system::error_code error,
-                                                                                 std::size_t bytes) {
+                          [self = this->shared_from_this(), keepAlive, counted](
+                              boost::system::error_code error, std::size_t bytes) {
                               self->onWrite(error, bytes, keepAlive, counted);
                           });
     }
 
     void onWrite(boost::system::error_code error, std::size_t bytes, bool keepAlive, bool counted) {
-        const auto micros = std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - started_).count();
+        const auto micros =
+            std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - started_).count();
         char timing[32];
         std::snprintf(timing, sizeof timing, "%.3fms", static_cast<double>(micros) / 1000.0);
-        Logger::line(peer_.to_string() + " \"" + logTarget_ + "\" " + std::to_string(response_->result_int()) + " " +
-                     std::to_string(bytes) + "B " + timing);
+        Logger::line(peer_.to_string() + " \"" + logTarget_ + "\" " +
+                     std::to_string(response_->result_int()) + " " + std::to_string(bytes) + "B " + timing);
         if (counted) --inFlight_;
         if (error) return;
         if (keepAlive) {
@@ -165,15 +168,16 @@ private:
     }
 
     void drain() {
-        lowest().async_read_some(boost::asio::buffer(discard_),
-                                 [self = this->shared_from_this()](boost::system::error_code error, std::size_t) {
-                                     if (error) {
-                                         boost::system::error_code ignored;
-                                         self->lowest().socket().close(ignored);
-                                         return;
-                                     }
-                                     self->drain();
-                                 });
+        lowest().async_read_some(
+            boost::asio::buffer(discard_),
+            [self = this->shared_from_this()](boost::system::error_code error, std::size_t) {
+                if (error) {
+                    boost::system::error_code ignored;
+                    self->lowest().socket().close(ignored);
+                    return;
+                }
+                self->drain();
+            });
     }
 
     Stream stream_;

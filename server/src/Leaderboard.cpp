@@ -18,8 +18,9 @@ void Leaderboard::load(Storage& storage, std::size_t threads) {
                 std::vector<RankIndex::Item> items;
                 storage.forEachScore(part, threads, [&](Storage::Score&& score) {
                     maxSeq[part] = std::max(maxSeq[part], score.reachedSeq);
-                    items.push_back(RankIndex::Item{score.playerId, score.xu, score.reachedSeq, std::move(score.name),
-                                                    std::move(score.city), std::move(score.country)});
+                    items.push_back(RankIndex::Item{score.playerId, score.xu, score.reachedSeq,
+                                                    std::move(score.name), std::move(score.city),
+                                                    std::move(score.country)});
                 });
                 std::sort(items.begin(), items.end(), RankIndex::before);
                 runs[part] = RankIndex::prepareRun(std::move(items), part + 1);
@@ -39,14 +40,16 @@ void Leaderboard::load(Storage& storage, std::size_t threads) {
 
 void Leaderboard::put(const Storage::Score& score) {
     const std::unique_lock lock(mutex_);
-    index_.upsert(RankIndex::Item{score.playerId, score.xu, score.reachedSeq, score.name, score.city, score.country});
+    index_.upsert(
+        RankIndex::Item{score.playerId, score.xu, score.reachedSeq, score.name, score.city, score.country});
 }
 
 std::vector<Leaderboard::Entry> Leaderboard::range(std::uint64_t first, std::size_t count) const {
     std::vector<Entry> entries;
     entries.reserve(count);
-    index_.visitRange(first, count,
-                      [&](std::uint64_t rank, const RankIndex::Item& item) { entries.push_back(Entry{rank, item}); });
+    index_.visitRange(first, count, [&](std::uint64_t rank, const RankIndex::Item& item) {
+        entries.push_back(Entry{rank, item});
+    });
     return entries;
 }
 
@@ -55,7 +58,8 @@ std::vector<Leaderboard::Entry> Leaderboard::top(std::size_t count) const {
     return range(1, count);
 }
 
-std::optional<std::vector<Leaderboard::Entry>> Leaderboard::aroundMe(std::int64_t userId, std::size_t count) const {
+std::optional<std::vector<Leaderboard::Entry>> Leaderboard::aroundMe(std::int64_t userId,
+                                                                     std::size_t count) const {
     const std::shared_lock lock(mutex_);
     const auto rank = index_.rankOf(userId);
     if (!rank) return std::nullopt;

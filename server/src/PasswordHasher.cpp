@@ -29,4 +29,6 @@ bool PasswordHasher::verify(const std::string& storedHash, std::string_view pass
     return crypto_pwhash_argon2id_str_verify(storedHash.c_str(), password.data(), password.size()) == 0;
 }
 
-void PasswordHasher::verifyNothing(std::string_view password) const { verify(decoyHash_, password); }
+void PasswordHasher::verifyNothing(std::string_view password) const {
+    verify(decoyHash_, password);
+}

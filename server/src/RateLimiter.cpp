@@ -8,7 +8,8 @@ namespace {
 constexpr std::size_t pruneAbove = 100000;
 }
 
-RateLimiter::RateLimiter(double perMinute, double burst) : perSecond_(perMinute / 60.0), burst_(std::max(burst, 1.0)) {}
+RateLimiter::RateLimiter(double perMinute, double burst)
+    : perSecond_(perMinute / 60.0), burst_(std::max(burst, 1.0)) {}
 
 unsigned RateLimiter::acquire(const std::string& address, Clock::time_point now) {
     if (perSecond_ <= 0) return 0;

@@ -15,7 +15,8 @@ const nlohmann::json& member(const nlohmann::json& object, const std::string& ke
     return *it;
 }
 
-const std::string& stringMember(const nlohmann::json& object, const std::string& key, const std::string& path) {
+const std::string& stringMember(const nlohmann::json& object, const std::string& key,
+                                const std::string& path) {
     const auto& value = member(object, key, path);
     if (!value.is_string()) throw badField("WRONG_TYPE", path, "must be a string");
     return value.get_ref<const std::string&>();
@@ -45,7 +46,8 @@ std::string userName(const nlohmann::json& body) {
 
 std::string password(const nlohmann::json& body) {
     const auto& value = stringMember(body, "password", "password");
-    checkLength(value, "password", RequestValidator::minPasswordBytes, RequestValidator::maxPasswordBytes, true);
+    checkLength(value, "password", RequestValidator::minPasswordBytes, RequestValidator::maxPasswordBytes,
+                true);
     return value;
 }
 

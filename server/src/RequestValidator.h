@@ -2,10 +2,9 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <string_view>
-
-#include <nlohmann/json.hpp>
 
 // Turns request bodies and query strings into checked values, or throws ApiError naming what is
 // wrong. Holds the protocol's field limits.

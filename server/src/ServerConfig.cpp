@@ -2,9 +2,8 @@
 
 #include <fstream>
 #include <iterator>
-#include <stdexcept>
-
 #include <nlohmann/json.hpp>
+#include <stdexcept>
 
 namespace {
 

@@ -16,14 +16,14 @@ std::string SessionTokens::generate() {
 
 bool SessionTokens::wellFormed(std::string_view token) {
     return token.size() == tokenLength && std::all_of(token.begin(), token.end(), [](char c) {
-               return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' ||
-                      c == '_';
+               return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
+                      c == '-' || c == '_';
            });
 }
 
 SessionTokens::Hash SessionTokens::hash(std::string_view token) {
     Hash out;
-    crypto_generichash(out.data(), out.size(), reinterpret_cast<const unsigned char*>(token.data()), token.size(),
-                       nullptr, 0);
+    crypto_generichash(out.data(), out.size(), reinterpret_cast<const unsigned char*>(token.data()),
+                       token.size(), nullptr, 0);
     return out;
 }

@@ -7,7 +7,8 @@
 namespace {
 
 [[noreturn]] void fail(sqlite3* db, const std::string& what) {
-    throw std::runtime_error("sqlite: " + what + ": " + (db != nullptr ? sqlite3_errmsg(db) : "out of memory"));
+    throw std::runtime_error("sqlite: " + what + ": " +
+                             (db != nullptr ? sqlite3_errmsg(db) : "out of memory"));
 }
 
 }  // namespace
@@ -31,7 +32,8 @@ SqliteConnection::Statement& SqliteConnection::Statement::bind(int index, std::s
     return *this;
 }
 
-SqliteConnection::Statement& SqliteConnection::Statement::bind(int index, std::span<const unsigned char> blob) {
+SqliteConnection::Statement& SqliteConnection::Statement::bind(int index,
+                                                               std::span<const unsigned char> blob) {
     check(sqlite3_bind_blob64(statement_, index, blob.data(), blob.size(), SQLITE_TRANSIENT));
     return *this;
 }
@@ -47,17 +49,20 @@ std::int64_t SqliteConnection::Statement::columnInt(int index) const {
     return sqlite3_column_int64(statement_, index);
 }
 
-std::string SqliteConnection::Statement::columnText(int index) const { return std::string(columnView(index)); }
+std::string SqliteConnection::Statement::columnText(int index) const {
+    return std::string(columnView(index));
+}
 
 std::string_view SqliteConnection::Statement::columnView(int index) const {
     const auto* text = sqlite3_column_text(statement_, index);
     if (text == nullptr) return {};
-    return {reinterpret_cast<const char*>(text), static_cast<std::size_t>(sqlite3_column_bytes(statement_, index))};
+    return {reinterpret_cast<const char*>(text),
+            static_cast<std::size_t>(sqlite3_column_bytes(statement_, index))};
 }
 
 SqliteConnection::SqliteConnection(const std::string& path) {
-    const int rc = sqlite3_open_v2(path.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
-                                   nullptr);
+    const int rc = sqlite3_open_v2(path.c_str(), &db_,
+                                   SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
     if (rc != SQLITE_OK) {
         const std::string message = db_ != nullptr ? sqlite3_errmsg(db_) : "out of memory";
         sqlite3_close(db_);
@@ -93,4 +98,6 @@ SqliteConnection::Statement SqliteConnection::prepare(const char* sql) {
     return Statement(it->second, db_);
 }
 
-int SqliteConnection::changes() const { return sqlite3_changes(db_); }
+int SqliteConnection::changes() const {
+    return sqlite3_changes(db_);
+}

@@ -99,8 +99,7 @@ Storage::VersionData SqliteStorage::versionData(const VersionData& fallback) {
 Storage::Counts SqliteStorage::counts(std::int64_t now) {
     auto db = reader();
     Counts counts;
-    auto players = db->prepare(
-        "SELECT count(*), count(xu), coalesce(sum(locked <> 0), 0) FROM players");
+    auto players = db->prepare("SELECT count(*), count(xu), coalesce(sum(locked <> 0), 0) FROM players");
     players.step();
     counts.players = players.columnInt(0);
     counts.ranked = players.columnInt(1);
@@ -112,7 +111,8 @@ Storage::Counts SqliteStorage::counts(std::int64_t now) {
     return counts;
 }
 
-void SqliteStorage::forEachScore(std::size_t part, std::size_t parts, const std::function<void(Score&&)>& visit) {
+void SqliteStorage::forEachScore(std::size_t part, std::size_t parts,
+                                 const std::function<void(Score&&)>& visit) {
     auto db = reader();
     db->exec("BEGIN");
     try {
@@ -144,17 +144,26 @@ void SqliteStorage::forEachScore(std::size_t part, std::size_t parts, const std:
     db->exec("COMMIT");
 }
 
-void SqliteStorage::beginBatch() { writer_->exec("BEGIN IMMEDIATE"); }
-void SqliteStorage::commitBatch() { writer_->exec("COMMIT"); }
-void SqliteStorage::rollbackBatch() { writer_->exec("ROLLBACK"); }
-void SqliteStorage::beginItem() { writer_->exec("SAVEPOINT item"); }
+void SqliteStorage::beginBatch() {
+    writer_->exec("BEGIN IMMEDIATE");
+}
+void SqliteStorage::commitBatch() {
+    writer_->exec("COMMIT");
+}
+void SqliteStorage::rollbackBatch() {
+    writer_->exec("ROLLBACK");
+}
+void SqliteStorage::beginItem() {
+    writer_->exec("SAVEPOINT item");
+}
 
 void SqliteStorage::endItem(bool keep) {
     if (!keep) writer_->exec("ROLLBACK TO item");
     writer_->exec("RELEASE item");
 }
 
-std::optional<std::int64_t> SqliteStorage::createAccount(std::string_view userName, std::string_view displayName,
+std::optional<std::int64_t> SqliteStorage::createAccount(std::string_view userName,
+                                                         std::string_view displayName,
                                                          std::string_view passwordHash, std::int64_t now) {
     auto insert = writer_->prepare(
         "INSERT INTO players (user_name, display_name, password_hash, created_at) VALUES (?1, ?2, ?3, ?4) "
@@ -172,7 +181,8 @@ void SqliteStorage::createSession(std::span<const unsigned char> tokenHash, std:
     auto purge = writer_->prepare("DELETE FROM sessions WHERE player_id = ?1 AND expires_at <= ?2");
     purge.bind(1, playerId).bind(2, now);
     purge.step();
-    auto insert = writer_->prepare("INSERT INTO sessions (token_hash, player_id, expires_at) VALUES (?1, ?2, ?3)");
+    auto insert =
+        writer_->prepare("INSERT INTO sessions (token_hash, player_id, expires_at) VALUES (?1, ?2, ?3)");
     insert.bind(1, tokenHash).bind(2, playerId).bind(3, expiresAt);
     insert.step();
 }
@@ -211,9 +221,9 @@ bool SqliteStorage::setLocked(std::string_view userName, bool locked) {
 }
 
 void SqliteStorage::setVersionData(const VersionData& data) {
-    for (const auto& [key, value] : {std::pair{"version.android", &data.android},
-                                     std::pair{"version.ios", &data.ios},
-                                     std::pair{"version.features", &data.features}}) {
+    for (const auto& [key, value] :
+         {std::pair{"version.android", &data.android}, std::pair{"version.ios", &data.ios},
+          std::pair{"version.features", &data.features}}) {
         auto upsert = writer_->prepare(
             "INSERT INTO settings (key, value) VALUES (?1, ?2) "
             "ON CONFLICT (key) DO UPDATE SET value = excluded.value");

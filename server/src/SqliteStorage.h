@@ -19,7 +19,8 @@ public:
     std::optional<Session> findSession(std::span<const unsigned char> tokenHash) override;
     VersionData versionData(const VersionData& fallback) override;
     Counts counts(std::int64_t now) override;
-    void forEachScore(std::size_t part, std::size_t parts, const std::function<void(Score&&)>& visit) override;
+    void forEachScore(std::size_t part, std::size_t parts,
+                      const std::function<void(Score&&)>& visit) override;
 
     void beginBatch() override;
     void commitBatch() override;
@@ -29,8 +30,8 @@ public:
 
     std::optional<std::int64_t> createAccount(std::string_view userName, std::string_view displayName,
                                               std::string_view passwordHash, std::int64_t now) override;
-    void createSession(std::span<const unsigned char> tokenHash, std::int64_t playerId, std::int64_t expiresAt,
-                       std::int64_t now) override;
+    void createSession(std::span<const unsigned char> tokenHash, std::int64_t playerId,
+                       std::int64_t expiresAt, std::int64_t now) override;
     std::int64_t saveScore(const Score& score, std::int64_t now) override;
     bool setLocked(std::string_view userName, bool locked) override;
     void setVersionData(const VersionData& data) override;

@@ -57,7 +57,8 @@ public:
     virtual Counts counts(std::int64_t now) = 0;
     // Share `part` of `parts` of the ranked players, in no particular order. The shares are
     // disjoint and together hold every ranked player; they may be read on several threads at once.
-    virtual void forEachScore(std::size_t part, std::size_t parts, const std::function<void(Score&&)>& visit) = 0;
+    virtual void forEachScore(std::size_t part, std::size_t parts,
+                              const std::function<void(Score&&)>& visit) = 0;
 
     // ---- writes ----
     virtual void beginBatch() = 0;

@@ -26,15 +26,16 @@ TEST_F(AuthTest, RegistrationSignsInAndAnswersTheSessionFields) {
     EXPECT_TRUE(json["authToken"].is_string());
     EXPECT_EQ(json["authToken"].get<std::string>().size(), 43u);
     EXPECT_EQ(json["newPlayer"], true);
-    const auto now = std::chrono::duration_cast<std::chrono::seconds>(
-                         std::chrono::system_clock::now().time_since_epoch())
-                         .count();
+    const auto now =
+        std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch())
+            .count();
     EXPECT_GT(json["expiresAt"].get<std::int64_t>(), now + 29 * 24 * 3600);
     // The registration token works at once: no separate sign-in is needed.
     EXPECT_EQ(client().post("/event", R"({"eventKey":"fix_game"})", json["authToken"]).status, 200u);
 
-    const auto again = client().post(
-        "/auth/register", R"({"displayName":"other","userName":"device-0001","password":"another-password"})");
+    const auto again =
+        client().post("/auth/register",
+                      R"({"displayName":"other","userName":"device-0001","password":"another-password"})");
     EXPECT_EQ(again.status, 409u);
     EXPECT_EQ(again.details(), "TAKEN");
     // The taken name kept its password.
@@ -118,8 +119,8 @@ TEST_F(AuthTest, VersionDataComesFromTheDatabaseAndConfig) {
     EXPECT_EQ(script["newFeatures"], "");
 
     std::string output;
-    ASSERT_EQ(ServerProcess::command({"set-version", "--db", database(), "--android", "2.0.1", "--ios", "2.0.0",
-                                      "--features", "Faster dealing"},
+    ASSERT_EQ(ServerProcess::command({"set-version", "--db", database(), "--android", "2.0.1", "--ios",
+                                      "2.0.0", "--features", "Faster dealing"},
                                      &output),
               0);
     script = client().post("/event", update, player.token).json()["scriptData"];

@@ -29,59 +29,107 @@ std::string repeated(const std::string& unit, std::size_t times) {
 std::vector<BadCase> bodyCases() {
     return {
         {"empty body", "POST", "/auth/register", "", false, 400, "MALFORMED_JSON", ""},
-        {"truncated JSON", "POST", "/auth/register", R"({"displayName":"-","userName":"a)", false, 400, "MALFORMED_JSON", ""},
-        {"trailing garbage", "POST", "/auth/authenticate", R"({"userName":"a","password":"12345678"} x)", false, 400, "MALFORMED_JSON", ""},
-        {"not JSON at all", "POST", "/auth/authenticate", "userName=a&password=b", false, 400, "MALFORMED_JSON", ""},
-        {"lone surrogate escape", "POST", "/auth/authenticate", R"({"userName":"\ud800","password":"12345678"})", false, 400, "MALFORMED_JSON", ""},
-        {"invalid UTF-8 bytes", "POST", "/auth/authenticate", "{\"userName\":\"a\xff\xfe\",\"password\":\"12345678\"}", false, 400, "INVALID_UTF8", ""},
-        {"overlong UTF-8", "POST", "/event", saveBody("{\"XU\":\"1\",\"NAME\":\"\xC0\xAF\"}"), true, 400, "INVALID_UTF8", ""},
+        {"truncated JSON", "POST", "/auth/register", R"({"displayName":"-","userName":"a)", false, 400,
+         "MALFORMED_JSON", ""},
+        {"trailing garbage", "POST", "/auth/authenticate", R"({"userName":"a","password":"12345678"} x)",
+         false, 400, "MALFORMED_JSON", ""},
+        {"not JSON at all", "POST", "/auth/authenticate", "userName=a&password=b", false, 400,
+         "MALFORMED_JSON", ""},
+        {"lone surrogate escape", "POST", "/auth/authenticate",
+         R"({"userName":"\ud800","password":"12345678"})", false, 400, "MALFORMED_JSON", ""},
+        {"invalid UTF-8 bytes", "POST", "/auth/authenticate",
+         "{\"userName\":\"a\xff\xfe\",\"password\":\"12345678\"}", false, 400, "INVALID_UTF8", ""},
+        {"overlong UTF-8", "POST", "/event", saveBody("{\"XU\":\"1\",\"NAME\":\"\xC0\xAF\"}"), true, 400,
+         "INVALID_UTF8", ""},
         {"array body", "POST", "/auth/register", "[1,2,3]", false, 400, "NOT_AN_OBJECT", ""},
         {"string body", "POST", "/auth/authenticate", R"("hello")", false, 400, "NOT_AN_OBJECT", ""},
-        {"missing userName", "POST", "/auth/authenticate", R"({"password":"12345678"})", false, 400, "MISSING_FIELD", "userName"},
-        {"missing password", "POST", "/auth/authenticate", R"({"userName":"a"})", false, 400, "MISSING_FIELD", "password"},
-        {"missing displayName", "POST", "/auth/register", R"({"userName":"a","password":"12345678"})", false, 400, "MISSING_FIELD", "displayName"},
-        {"userName a number", "POST", "/auth/authenticate", R"({"userName":17,"password":"12345678"})", false, 400, "WRONG_TYPE", "userName"},
-        {"password null", "POST", "/auth/authenticate", R"({"userName":"a","password":null})", false, 400, "WRONG_TYPE", "password"},
-        {"displayName an object", "POST", "/auth/register", R"({"displayName":{},"userName":"a","password":"12345678"})", false, 400, "WRONG_TYPE", "displayName"},
-        {"empty userName", "POST", "/auth/authenticate", R"({"userName":"","password":"12345678"})", false, 400, "TOO_SHORT", "userName"},
-        {"userName 129 bytes", "POST", "/auth/authenticate", R"({"userName":")" + std::string(129, 'u') + R"(","password":"12345678"})", false, 400, "TOO_LONG", "userName"},
-        {"userName with a line feed", "POST", "/auth/authenticate", R"({"userName":"a\nb","password":"12345678"})", false, 400, "INVALID_CHARACTERS", "userName"},
-        {"userName with NUL", "POST", "/auth/authenticate", R"({"userName":"a\u0000b","password":"12345678"})", false, 400, "INVALID_CHARACTERS", "userName"},
-        {"password 7 bytes", "POST", "/auth/authenticate", R"({"userName":"a","password":"1234567"})", false, 400, "TOO_SHORT", "password"},
-        {"password 1025 bytes", "POST", "/auth/authenticate", R"({"userName":"a","password":")" + std::string(1025, 'p') + R"("})", false, 400, "TOO_LONG", "password"},
-        {"displayName 65 characters", "POST", "/auth/register", R"({"displayName":")" + repeated("\xC3\xA9", 65) + R"(","userName":"a","password":"12345678"})", false, 400, "TOO_LONG", "displayName"},
-        {"empty displayName", "POST", "/auth/register", R"({"displayName":"","userName":"a","password":"12345678"})", false, 400, "TOO_SHORT", "displayName"},
-        {"missing eventKey", "POST", "/event", R"({"attributes":{}})", true, 400, "MISSING_FIELD", "eventKey"},
+        {"missing userName", "POST", "/auth/authenticate", R"({"password":"12345678"})", false, 400,
+         "MISSING_FIELD", "userName"},
+        {"missing password", "POST", "/auth/authenticate", R"({"userName":"a"})", false, 400, "MISSING_FIELD",
+         "password"},
+        {"missing displayName", "POST", "/auth/register", R"({"userName":"a","password":"12345678"})", false,
+         400, "MISSING_FIELD", "displayName"},
+        {"userName a number", "POST", "/auth/authenticate", R"({"userName":17,"password":"12345678"})", false,
+         400, "WRONG_TYPE", "userName"},
+        {"password null", "POST", "/auth/authenticate", R"({"userName":"a","password":null})", false, 400,
+         "WRONG_TYPE", "password"},
+        {"displayName an object", "POST", "/auth/register",
+         R"({"displayName":{},"userName":"a","password":"12345678"})", false, 400, "WRONG_TYPE",
+         "displayName"},
+        {"empty userName", "POST", "/auth/authenticate", R"({"userName":"","password":"12345678"})", false,
+         400, "TOO_SHORT", "userName"},
+        {"userName 129 bytes", "POST", "/auth/authenticate",
+         R"({"userName":")" + std::string(129, 'u') + R"(","password":"12345678"})", false, 400, "TOO_LONG",
+         "userName"},
+        {"userName with a line feed", "POST", "/auth/authenticate",
+         R"({"userName":"a\nb","password":"12345678"})", false, 400, "INVALID_CHARACTERS", "userName"},
+        {"userName with NUL", "POST", "/auth/authenticate",
+         R"({"userName":"a\u0000b","password":"12345678"})", false, 400, "INVALID_CHARACTERS", "userName"},
+        {"password 7 bytes", "POST", "/auth/authenticate", R"({"userName":"a","password":"1234567"})", false,
+         400, "TOO_SHORT", "password"},
+        {"password 1025 bytes", "POST", "/auth/authenticate",
+         R"({"userName":"a","password":")" + std::string(1025, 'p') + R"("})", false, 400, "TOO_LONG",
+         "password"},
+        {"displayName 65 characters", "POST", "/auth/register",
+         R"({"displayName":")" + repeated("\xC3\xA9", 65) + R"(","userName":"a","password":"12345678"})",
+         false, 400, "TOO_LONG", "displayName"},
+        {"empty displayName", "POST", "/auth/register",
+         R"({"displayName":"","userName":"a","password":"12345678"})", false, 400, "TOO_SHORT",
+         "displayName"},
+        {"missing eventKey", "POST", "/event", R"({"attributes":{}})", true, 400, "MISSING_FIELD",
+         "eventKey"},
         {"eventKey a number", "POST", "/event", R"({"eventKey":1})", true, 400, "WRONG_TYPE", "eventKey"},
-        {"unknown event key", "POST", "/event", R"({"eventKey":"DELETE_EVERYONE"})", true, 400, "UNKNOWN_EVENT", "eventKey"},
-        {"event key in the wrong case", "POST", "/event", R"({"eventKey":"save_player"})", true, 400, "UNKNOWN_EVENT", "eventKey"},
-        {"SAVE_PLAYER without attributes", "POST", "/event", R"({"eventKey":"SAVE_PLAYER"})", true, 400, "MISSING_FIELD", "attributes"},
+        {"unknown event key", "POST", "/event", R"({"eventKey":"DELETE_EVERYONE"})", true, 400,
+         "UNKNOWN_EVENT", "eventKey"},
+        {"event key in the wrong case", "POST", "/event", R"({"eventKey":"save_player"})", true, 400,
+         "UNKNOWN_EVENT", "eventKey"},
+        {"SAVE_PLAYER without attributes", "POST", "/event", R"({"eventKey":"SAVE_PLAYER"})", true, 400,
+         "MISSING_FIELD", "attributes"},
         {"attributes an array", "POST", "/event", saveBody("[]"), true, 400, "WRONG_TYPE", "attributes"},
-        {"XU missing", "POST", "/event", saveBody(R"({"NAME":"x"})"), true, 400, "MISSING_FIELD", "attributes.XU"},
-        {"XU a JSON number", "POST", "/event", saveBody(R"({"XU":12,"NAME":"x"})"), true, 400, "WRONG_TYPE", "attributes.XU"},
-        {"XU with letters", "POST", "/event", saveBody(R"({"XU":"12a","NAME":"x"})"), true, 400, "NOT_AN_INTEGER", "attributes.XU"},
-        {"XU a fraction", "POST", "/event", saveBody(R"({"XU":"1.5","NAME":"x"})"), true, 400, "NOT_AN_INTEGER", "attributes.XU"},
-        {"XU with a plus sign", "POST", "/event", saveBody(R"({"XU":"+5","NAME":"x"})"), true, 400, "NOT_AN_INTEGER", "attributes.XU"},
-        {"XU with grouping", "POST", "/event", saveBody(R"({"XU":"1,000","NAME":"x"})"), true, 400, "NOT_AN_INTEGER", "attributes.XU"},
-        {"XU empty", "POST", "/event", saveBody(R"({"XU":"","NAME":"x"})"), true, 400, "NOT_AN_INTEGER", "attributes.XU"},
-        {"XU overflows", "POST", "/event", saveBody(R"({"XU":"9223372036854775808","NAME":"x"})"), true, 400, "OUT_OF_RANGE", "attributes.XU"},
-        {"XU underflows", "POST", "/event", saveBody(R"({"XU":"-9223372036854775809","NAME":"x"})"), true, 400, "OUT_OF_RANGE", "attributes.XU"},
-        {"NAME missing", "POST", "/event", saveBody(R"({"XU":"5"})"), true, 400, "MISSING_FIELD", "attributes.NAME"},
-        {"NAME a list", "POST", "/event", saveBody(R"({"XU":"5","NAME":["a"]})"), true, 400, "WRONG_TYPE", "attributes.NAME"},
-        {"NAME 129 characters", "POST", "/event", saveBody(R"({"XU":"5","NAME":")" + repeated("\xE1\xBB\x87", 129) + R"("})"), true, 400, "TOO_LONG", "attributes.NAME"},
-        {"body over 16 KiB", "POST", "/auth/register", "{\"displayName\":\"" + std::string(17000, 'x') + "\"}", false, 413, "BODY_TOO_LARGE", ""},
+        {"XU missing", "POST", "/event", saveBody(R"({"NAME":"x"})"), true, 400, "MISSING_FIELD",
+         "attributes.XU"},
+        {"XU a JSON number", "POST", "/event", saveBody(R"({"XU":12,"NAME":"x"})"), true, 400, "WRONG_TYPE",
+         "attributes.XU"},
+        {"XU with letters", "POST", "/event", saveBody(R"({"XU":"12a","NAME":"x"})"), true, 400,
+         "NOT_AN_INTEGER", "attributes.XU"},
+        {"XU a fraction", "POST", "/event", saveBody(R"({"XU":"1.5","NAME":"x"})"), true, 400,
+         "NOT_AN_INTEGER", "attributes.XU"},
+        {"XU with a plus sign", "POST", "/event", saveBody(R"({"XU":"+5","NAME":"x"})"), true, 400,
+         "NOT_AN_INTEGER", "attributes.XU"},
+        {"XU with grouping", "POST", "/event", saveBody(R"({"XU":"1,000","NAME":"x"})"), true, 400,
+         "NOT_AN_INTEGER", "attributes.XU"},
+        {"XU empty", "POST", "/event", saveBody(R"({"XU":"","NAME":"x"})"), true, 400, "NOT_AN_INTEGER",
+         "attributes.XU"},
+        {"XU overflows", "POST", "/event", saveBody(R"({"XU":"9223372036854775808","NAME":"x"})"), true, 400,
+         "OUT_OF_RANGE", "attributes.XU"},
+        {"XU underflows", "POST", "/event", saveBody(R"({"XU":"-9223372036854775809","NAME":"x"})"), true,
+         400, "OUT_OF_RANGE", "attributes.XU"},
+        {"NAME missing", "POST", "/event", saveBody(R"({"XU":"5"})"), true, 400, "MISSING_FIELD",
+         "attributes.NAME"},
+        {"NAME a list", "POST", "/event", saveBody(R"({"XU":"5","NAME":["a"]})"), true, 400, "WRONG_TYPE",
+         "attributes.NAME"},
+        {"NAME 129 characters", "POST", "/event",
+         saveBody(R"({"XU":"5","NAME":")" + repeated("\xE1\xBB\x87", 129) + R"("})"), true, 400, "TOO_LONG",
+         "attributes.NAME"},
+        {"body over 16 KiB", "POST", "/auth/register",
+         "{\"displayName\":\"" + std::string(17000, 'x') + "\"}", false, 413, "BODY_TOO_LARGE", ""},
         {"missing token", "POST", "/event", R"({"eventKey":"fix_game"})", false, 401, "MISSING_TOKEN", ""},
         {"unknown path", "GET", "/admin", "", false, 404, "NOT_FOUND", ""},
         {"path with a trailing slash", "GET", "/health/", "", false, 404, "NOT_FOUND", ""},
-        {"unknown leaderboard", "GET", "/leaderboards/OTHER/top?count=5", "", true, 404, "UNKNOWN_LEADERBOARD", ""},
+        {"unknown leaderboard", "GET", "/leaderboards/OTHER/top?count=5", "", true, 404,
+         "UNKNOWN_LEADERBOARD", ""},
         {"unknown list", "GET", "/leaderboards/LEADERBOARD/bottom", "", true, 404, "NOT_FOUND", ""},
-        {"count zero", "GET", "/leaderboards/LEADERBOARD/top?count=0", "", true, 400, "OUT_OF_RANGE", "count"},
-        {"count 101", "GET", "/leaderboards/LEADERBOARD/around-me?count=101", "", true, 400, "OUT_OF_RANGE", "count"},
-        {"count text", "GET", "/leaderboards/LEADERBOARD/top?count=all", "", true, 400, "NOT_AN_INTEGER", "count"},
+        {"count zero", "GET", "/leaderboards/LEADERBOARD/top?count=0", "", true, 400, "OUT_OF_RANGE",
+         "count"},
+        {"count 101", "GET", "/leaderboards/LEADERBOARD/around-me?count=101", "", true, 400, "OUT_OF_RANGE",
+         "count"},
+        {"count text", "GET", "/leaderboards/LEADERBOARD/top?count=all", "", true, 400, "NOT_AN_INTEGER",
+         "count"},
         {"GET on a POST route", "GET", "/auth/register", "", false, 405, "METHOD_NOT_ALLOWED", ""},
         {"POST on a GET route", "POST", "/health", "{}", false, 405, "METHOD_NOT_ALLOWED", ""},
         {"DELETE", "DELETE", "/event", "", true, 405, "METHOD_NOT_ALLOWED", ""},
-        {"leaderboard without a token", "GET", "/leaderboards/LEADERBOARD/top?count=5", "", false, 401, "MISSING_TOKEN", ""},
+        {"leaderboard without a token", "GET", "/leaderboards/LEADERBOARD/top?count=5", "", false, 401,
+         "MISSING_TOKEN", ""},
     };
 }
 
@@ -168,22 +216,29 @@ TEST_F(BadInputTest, BrokenHttpIsAnsweredAndTheServerCarriesOn) {
     const Case cases[] = {
         {"garbage", "\x16\x03\x01 not http at all\r\n\r\n", 400, "BAD_REQUEST"},
         {"bad request line", "GET\r\n\r\n", 400, "BAD_REQUEST"},
-        {"bad content length", "POST /event HTTP/1.1\r\nHost: x\r\nContent-Length: -3\r\n\r\n", 400, "BAD_REQUEST"},
+        {"bad content length", "POST /event HTTP/1.1\r\nHost: x\r\nContent-Length: -3\r\n\r\n", 400,
+         "BAD_REQUEST"},
         {"headers over 8 KiB",
          "GET /health HTTP/1.1\r\nHost: x\r\nX-Padding: " + std::string(9000, 'p') + "\r\n\r\n", 431,
          "HEADERS_TOO_LARGE"},
-        {"many small headers", [] {
+        {"many small headers",
+         [] {
              std::string request = "GET /health HTTP/1.1\r\nHost: x\r\n";
              for (int i = 0; i < 800; ++i) request += "X-H" + std::to_string(i) + ": value\r\n";
              return request + "\r\n";
-         }(), 431, "HEADERS_TOO_LARGE"},
-        {"huge declared body", "POST /auth/register HTTP/1.1\r\nHost: x\r\nContent-Length: 100000000\r\n\r\n{", 413,
+         }(),
+         431, "HEADERS_TOO_LARGE"},
+        {"huge declared body",
+         "POST /auth/register HTTP/1.1\r\nHost: x\r\nContent-Length: 100000000\r\n\r\n{", 413,
          "BODY_TOO_LARGE"},
-        {"huge chunked body", [] {
-             std::string request = "POST /auth/register HTTP/1.1\r\nHost: x\r\nTransfer-Encoding: chunked\r\n\r\n";
+        {"huge chunked body",
+         [] {
+             std::string request =
+                 "POST /auth/register HTTP/1.1\r\nHost: x\r\nTransfer-Encoding: chunked\r\n\r\n";
              for (int i = 0; i < 20; ++i) request += "400\r\n" + std::string(1024, 'x') + "\r\n";
              return request + "0\r\n\r\n";
-         }(), 413, "BODY_TOO_LARGE"},
+         }(),
+         413, "BODY_TOO_LARGE"},
     };
     for (const auto& c : cases) {
         const auto reply = HttpClient::raw(port(), c.bytes);
@@ -197,11 +252,11 @@ TEST_F(BadInputTest, BrokenHttpIsAnsweredAndTheServerCarriesOn) {
 }
 
 TEST_F(BadInputTest, PipelinedRequestsIncludingHeadAreAnsweredInOrder) {
-    const std::string text = HttpClient::exchange(
-        port(),
-        "HEAD /health HTTP/1.1\r\nHost: x\r\n\r\n"
-        "GET /health HTTP/1.1\r\nHost: x\r\n\r\n"
-        "GET /nowhere HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n");
+    const std::string text =
+        HttpClient::exchange(port(),
+                             "HEAD /health HTTP/1.1\r\nHost: x\r\n\r\n"
+                             "GET /health HTTP/1.1\r\nHost: x\r\n\r\n"
+                             "GET /nowhere HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n");
     const auto first = text.find("HTTP/1.1 405");
     const auto second = text.find("HTTP/1.1 200");
     const auto third = text.find("HTTP/1.1 404");
@@ -227,5 +282,6 @@ TEST_F(BadInputTest, SqlLookingTextIsStoredAndReturnedVerbatim) {
     std::string longest;
     for (int i = 0; i < 128; ++i) longest += "\xE1\xBB\x87";
     ASSERT_EQ(save(player_, "779", longest).status, 200u);
-    EXPECT_EQ(client().get("/leaderboards/LEADERBOARD/top?count=1", player_.token).json()["data"][0]["NAME"], longest);
+    EXPECT_EQ(client().get("/leaderboards/LEADERBOARD/top?count=1", player_.token).json()["data"][0]["NAME"],
+              longest);
 }

@@ -35,10 +35,12 @@ TEST_F(CommitQueueTest, AFailingWriteIsUndoneWithoutLosingTheOthersInItsBatch) {
             };
         };
         // The first write holds the writer until the next three are queued, so they share a batch.
-        queue.submit([released](Storage& s) {
-            released.wait();
-            s.createAccount("first", "-", "hash", 1);
-        }, record(0));
+        queue.submit(
+            [released](Storage& s) {
+                released.wait();
+                s.createAccount("first", "-", "hash", 1);
+            },
+            record(0));
         queue.submit([](Storage& s) { s.createAccount("second", "-", "hash", 1); }, record(1));
         queue.submit(
             [](Storage& s) {
@@ -67,7 +69,7 @@ TEST_F(CommitQueueTest, RepeatingAScoreKeepsWhenItWasReached) {
     storage.beginBatch();
     const auto id = storage.createAccount("p", "-", "hash", 1).value();
     EXPECT_EQ(storage.saveScore({id, 50, 7, "a", "", ""}, 1), 7);
-    EXPECT_EQ(storage.saveScore({id, 50, 9, "b", "", ""}, 2), 7);   // same score: still reached at 7
+    EXPECT_EQ(storage.saveScore({id, 50, 9, "b", "", ""}, 2), 7);    // same score: still reached at 7
     EXPECT_EQ(storage.saveScore({id, 60, 11, "c", "", ""}, 3), 11);  // a new score is reached now
     EXPECT_EQ(storage.createAccount("p", "-", "other", 1), std::nullopt);
     storage.commitBatch();

@@ -27,8 +27,9 @@ TEST_F(DurabilityTest, EveryAcknowledgedSaveSurvivesSigkill) {
         threads.emplace_back([&, i] {
             HttpClient own(port());
             for (long xu = 1; running && xu < 1000000; ++xu) {
-                const nlohmann::json body = {{"eventKey", "SAVE_PLAYER"},
-                                             {"attributes", {{"XU", std::to_string(xu)}, {"NAME", "D" + std::to_string(i)}}}};
+                const nlohmann::json body = {
+                    {"eventKey", "SAVE_PLAYER"},
+                    {"attributes", {{"XU", std::to_string(xu)}, {"NAME", "D" + std::to_string(i)}}}};
                 try {
                     if (own.post("/event", body.dump(), players[i].token).status != 200) return;
                 } catch (const std::exception&) {
@@ -51,7 +52,8 @@ TEST_F(DurabilityTest, EveryAcknowledgedSaveSurvivesSigkill) {
         const int i = std::stoi(entry["NAME"].get<std::string>().substr(1));
         const long stored = entry["XU"].get<long>();
         ASSERT_GT(acknowledged[i].load(), 10) << "the writers barely ran";
-        // The save in flight at the kill may or may not have been committed, but nothing acknowledged is lost.
+        // The save in flight at the kill may or may not have been committed, but nothing acknowledged is
+        // lost.
         EXPECT_GE(stored, acknowledged[i].load()) << "player " << i;
         EXPECT_LE(stored, acknowledged[i].load() + 1) << "player " << i;
     }

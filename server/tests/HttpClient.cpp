@@ -5,7 +5,6 @@
 #include <boost/asio/write.hpp>
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
-
 #include <cctype>
 
 namespace asio = boost::asio;
@@ -36,7 +35,9 @@ HttpClient::Reply toReply(http::response<http::string_body>& response) {
 
 }  // namespace
 
-nlohmann::json HttpClient::Reply::json() const { return nlohmann::json::parse(body, nullptr, false); }
+nlohmann::json HttpClient::Reply::json() const {
+    return nlohmann::json::parse(body, nullptr, false);
+}
 
 std::string HttpClient::Reply::header(const std::string& name) const {
     const auto it = headers.find(name);
@@ -53,8 +54,8 @@ HttpClient::HttpClient(unsigned short port) : port_(port), connection_(std::make
 
 HttpClient::~HttpClient() = default;
 
-HttpClient::Reply HttpClient::request(const std::string& method, const std::string& target, const std::string& body,
-                                      const Headers& headers) {
+HttpClient::Reply HttpClient::request(const std::string& method, const std::string& target,
+                                      const std::string& body, const Headers& headers) {
     for (int attempt = 0;; ++attempt) {
         auto& c = *connection_;
         try {
@@ -91,7 +92,8 @@ HttpClient::Reply HttpClient::get(const std::string& target, const std::string& 
     return request("GET", target, {}, headers);
 }
 
-HttpClient::Reply HttpClient::post(const std::string& target, const std::string& body, const std::string& token) {
+HttpClient::Reply HttpClient::post(const std::string& target, const std::string& body,
+                                   const std::string& token) {
     Headers headers;
     if (!token.empty()) headers.emplace_back("Authorization", "Bearer " + token);
     return request("POST", target, body, headers);

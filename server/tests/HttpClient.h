@@ -2,10 +2,9 @@
 
 #include <map>
 #include <memory>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
-
-#include <nlohmann/json.hpp>
 
 // A blocking HTTP/1.1 client for the tests: one keep-alive connection to 127.0.0.1:port.
 class HttpClient {

@@ -46,7 +46,8 @@ protected:
 
     std::vector<int> listed(const nlohmann::json& data) {
         std::vector<int> indexes;
-        for (const auto& entry : data) indexes.push_back(std::stoi(entry["NAME"].get<std::string>().substr(1)));
+        for (const auto& entry : data)
+            indexes.push_back(std::stoi(entry["NAME"].get<std::string>().substr(1)));
         return indexes;
     }
 
@@ -78,23 +79,26 @@ TEST_F(LeaderboardRanksTest, TopListsUniqueRanksWithTiesInSaveOrder) {
     const auto reply = client().get("/leaderboards/LEADERBOARD/top?count=100", players_[0].token);
     ASSERT_EQ(reply.status, 200u);
     expectConsecutive(reply.json()["data"], 1, 100);
-    expectConsecutive(client().get("/leaderboards/LEADERBOARD/top?count=7", players_[0].token).json()["data"], 1, 7);
-    expectConsecutive(client().get("/leaderboards/LEADERBOARD/top", players_[0].token).json()["data"], 1, 100);
+    expectConsecutive(client().get("/leaderboards/LEADERBOARD/top?count=7", players_[0].token).json()["data"],
+                      1, 7);
+    expectConsecutive(client().get("/leaderboards/LEADERBOARD/top", players_[0].token).json()["data"], 1,
+                      100);
 }
 
 TEST_F(LeaderboardRanksTest, AroundMeHoldsThePlayerAndIsShiftedAtTheEnds) {
-    expectConsecutive(around(0), 1, 100);                       // the leader
-    expectConsecutive(around(40), 1, 100);                      // rank 41: near the top
-    expectConsecutive(around(70), 71 - 49, 100);                // rank 71: 49 above
-    expectConsecutive(around(playerCount - 1), 31, 100);        // the last: the bottom 100
-    expectConsecutive(around(120), 31, 100);                    // near the bottom
-    expectConsecutive(around(64, 9), 61, 9);                    // rank 65, 4 above and 4 below
+    expectConsecutive(around(0), 1, 100);                 // the leader
+    expectConsecutive(around(40), 1, 100);                // rank 41: near the top
+    expectConsecutive(around(70), 71 - 49, 100);          // rank 71: 49 above
+    expectConsecutive(around(playerCount - 1), 31, 100);  // the last: the bottom 100
+    expectConsecutive(around(120), 31, 100);              // near the bottom
+    expectConsecutive(around(64, 9), 61, 9);              // rank 65, 4 above and 4 below
 }
 
 TEST_F(LeaderboardRanksTest, ReachingAScoreLaterRanksBelowThoseWhoHadItFirst) {
     // Player 0 repeats its score: it keeps its place at the head of the 1000s.
     ASSERT_EQ(save(players_[0], "1000", "P0").status, 200u);
-    expectConsecutive(client().get("/leaderboards/LEADERBOARD/top?count=3", players_[0].token).json()["data"], 1, 3);
+    expectConsecutive(client().get("/leaderboards/LEADERBOARD/top?count=3", players_[0].token).json()["data"],
+                      1, 3);
     // Player 0 leaves 1000 and comes back: now it is the last of the 1000s.
     ASSERT_EQ(save(players_[0], "1001", "P0").status, 200u);
     const auto reply = save(players_[0], "1000", "P0");
@@ -131,7 +135,8 @@ TEST_F(LeaderboardRanksTest, PlayersWithoutAScoreAreNotRanked) {
     const auto reply = client().get("/leaderboards/LEADERBOARD/around-me?count=100", fresh.token);
     EXPECT_EQ(reply.status, 404u);
     EXPECT_EQ(reply.details(), "NOT_RANKED");
-    EXPECT_EQ(client().get("/leaderboards/LEADERBOARD/top?count=100", fresh.token).json()["data"].size(), 100u);
+    EXPECT_EQ(client().get("/leaderboards/LEADERBOARD/top?count=100", fresh.token).json()["data"].size(),
+              100u);
 }
 
 using SmallBoardTest = ServerFixture;
@@ -143,7 +148,8 @@ TEST_F(SmallBoardTest, ABoardSmallerThanTheCountAnswersEveryone) {
         players.push_back(registerPlayer("small-" + std::to_string(i)));
         ASSERT_EQ(save(players.back(), std::to_string(i * 10), "S" + std::to_string(i)).status, 200u);
     }
-    const auto data = client().get("/leaderboards/LEADERBOARD/around-me?count=100", players[2].token).json()["data"];
+    const auto data =
+        client().get("/leaderboards/LEADERBOARD/around-me?count=100", players[2].token).json()["data"];
     ASSERT_EQ(data.size(), 5u);
     for (int i = 0; i < 5; ++i) {
         EXPECT_EQ(data[i]["rank"], i + 1);

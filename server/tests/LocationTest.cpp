@@ -79,7 +79,8 @@ TEST_F(LocationTest, ForwardedForIsIgnoredFromUntrustedPeers) {
 
 TEST_F(LocationTest, SavePlayerRecordsTheCountryOfTheCaller) {
     const auto player = registerPlayer("traveller");
-    const std::string body = R"({"eventKey":"SAVE_PLAYER","attributes":{"XU":"5","NAME":"T|Hanoi|Vietnam|vn.png"}})";
+    const std::string body =
+        R"({"eventKey":"SAVE_PLAYER","attributes":{"XU":"5","NAME":"T|Hanoi|Vietnam|vn.png"}})";
     ASSERT_EQ(client()
                   .request("POST", "/event", body,
                            {{"Authorization", "Bearer " + player.token}, {"X-Forwarded-For", "14.160.0.1"}})
@@ -92,17 +93,32 @@ TEST_F(LocationTest, SavePlayerRecordsTheCountryOfTheCaller) {
 
 TEST_F(LocationTest, FlagNamesOutsideTheSetAndPathTricksAre404) {
     const char* targets[] = {
-        "/flags/VN.png",          "/flags/vn.PNG",         "/flags/vn.gif",
-        "/flags/xx.png",          "/flags/vnm.png",        "/flags/v.png",
-        "/flags/.png",            "/flags/",               "/flags",
-        "/flags/_wales.png",      "/flags/../flags/vn.png", "/flags/..%2fvn.png",
-        "/flags/%76%6e.png",      "/flags//vn.png",        "/flags/vn.png/",
-        "/flags/vn.png/..",       "/flags/./vn.png",       "/flags/vn.png%00",
-        "/flags/..%2f..%2f..%2fetc%2fpasswd", "/flags/../../../../etc/passwd",
-        "/flags/%2e%2e/%2e%2e/etc/passwd",    "/flags/vn.png;.txt",
+        "/flags/VN.png",
+        "/flags/vn.PNG",
+        "/flags/vn.gif",
+        "/flags/xx.png",
+        "/flags/vnm.png",
+        "/flags/v.png",
+        "/flags/.png",
+        "/flags/",
+        "/flags",
+        "/flags/_wales.png",
+        "/flags/../flags/vn.png",
+        "/flags/..%2fvn.png",
+        "/flags/%76%6e.png",
+        "/flags//vn.png",
+        "/flags/vn.png/",
+        "/flags/vn.png/..",
+        "/flags/./vn.png",
+        "/flags/vn.png%00",
+        "/flags/..%2f..%2f..%2fetc%2fpasswd",
+        "/flags/../../../../etc/passwd",
+        "/flags/%2e%2e/%2e%2e/etc/passwd",
+        "/flags/vn.png;.txt",
     };
     for (const char* target : targets) {
-        const auto reply = HttpClient::raw(port(), std::string("GET ") + target + " HTTP/1.1\r\nHost: x\r\n\r\n");
+        const auto reply =
+            HttpClient::raw(port(), std::string("GET ") + target + " HTTP/1.1\r\nHost: x\r\n\r\n");
         EXPECT_EQ(reply.status, 404u) << target;
         EXPECT_EQ(reply.details(), "NOT_FOUND") << target;
     }

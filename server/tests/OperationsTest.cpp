@@ -1,17 +1,16 @@
 #include <atomic>
-#include <chrono>
-#include <cstdlib>
-#include <fstream>
-#include <iterator>
-#include <thread>
-#include <vector>
-
 #include <boost/asio/connect.hpp>
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/ssl.hpp>
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
 #include <boost/beast/ssl.hpp>
+#include <chrono>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <thread>
+#include <vector>
 
 #include "ServerFixture.h"
 #include "SqliteConnection.h"
@@ -31,7 +30,8 @@ TEST_F(OperationsTest, SignInAndRegistrationAreRateLimitedPerAddress) {
           R"({"rate_limits": {"authenticate": {"per_minute": 6, "burst": 3},
                               "register": {"per_minute": 1, "burst": 2}}})");
     auto attempt = [&](const std::string& from) {
-        return client().request("POST", "/auth/authenticate", signInBody("nobody"), {{"X-Forwarded-For", from}});
+        return client().request("POST", "/auth/authenticate", signInBody("nobody"),
+                                {{"X-Forwarded-For", from}});
     };
     for (int i = 0; i < 3; ++i) EXPECT_EQ(attempt("8.8.8.8").details(), "UNRECOGNISED");
     const auto limited = attempt("8.8.8.8");
@@ -49,7 +49,8 @@ TEST_F(OperationsTest, SignInAndRegistrationAreRateLimitedPerAddress) {
     EXPECT_EQ(registration("r2").status, 200u);
     EXPECT_EQ(registration("r3").details(), "RATE_LIMITED");
     // Sign-in budget and registration budget are separate.
-    EXPECT_EQ(client().request("POST", "/auth/authenticate", signInBody("r1"), {{"X-Forwarded-For", "9.9.9.9"}})
+    EXPECT_EQ(client()
+                  .request("POST", "/auth/authenticate", signInBody("r1"), {{"X-Forwarded-For", "9.9.9.9"}})
                   .details(),
               "UNRECOGNISED");
 }
@@ -124,8 +125,9 @@ TEST_F(OperationsTest, SubcommandsInitialiseCountAndRefuseNonsense) {
 TEST_F(OperationsTest, ServesHttpsWhenGivenACertificateAndKey) {
     const std::string cert = directory().file("cert.pem");
     const std::string key = directory().file("key.pem");
-    const std::string make = "openssl req -x509 -newkey rsa:2048 -nodes -days 1 -subj /CN=localhost -keyout " + key +
-                             " -out " + cert + " > /dev/null 2>&1";
+    const std::string make =
+        "openssl req -x509 -newkey rsa:2048 -nodes -days 1 -subj /CN=localhost -keyout " + key + " -out " +
+        cert + " > /dev/null 2>&1";
     ASSERT_EQ(std::system(make.c_str()), 0);
     start({"--tls-cert", cert, "--tls-key", key});
     EXPECT_NE(log().find("listening on https://"), std::string::npos);
@@ -137,7 +139,8 @@ TEST_F(OperationsTest, ServesHttpsWhenGivenACertificateAndKey) {
     context.load_verify_file(cert);
     context.set_verify_mode(asio::ssl::verify_peer);
     beast::ssl_stream<beast::tcp_stream> stream(io, context);
-    beast::get_lowest_layer(stream).connect(asio::ip::tcp::endpoint(asio::ip::make_address("127.0.0.1"), port()));
+    beast::get_lowest_layer(stream).connect(
+        asio::ip::tcp::endpoint(asio::ip::make_address("127.0.0.1"), port()));
     stream.handshake(asio::ssl::stream_base::client);
     beast::http::request<beast::http::empty_body> request(beast::http::verb::get, "/health", 11);
     request.set(beast::http::field::host, "localhost");

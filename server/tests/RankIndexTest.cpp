@@ -47,7 +47,8 @@ TEST(RankIndexTest, OrdersByScoreThenWhoReachedItFirstThenUserId) {
     index.upsert(item(4, 100, 3));  // same score and seq: lower user id wins
     index.upsert(item(5, -7, 1));
     std::vector<std::int64_t> order;
-    index.visitRange(1, 10, [&](std::uint64_t, const RankIndex::Item& entry) { order.push_back(entry.userId); });
+    index.visitRange(1, 10,
+                     [&](std::uint64_t, const RankIndex::Item& entry) { order.push_back(entry.userId); });
     EXPECT_EQ(order, (std::vector<std::int64_t>{3, 2, 4, 1, 5}));
     EXPECT_EQ(index.rankOf(5), 5u);
     EXPECT_FALSE(index.rankOf(6).has_value());
@@ -73,7 +74,8 @@ TEST(RankIndexTest, RandomUpdatesMatchASortedList) {
 TEST(RankIndexTest, BulkLoadThenUpdatesMatchASortedList) {
     std::mt19937_64 random(7);
     std::map<std::int64_t, RankIndex::Item> players;
-    for (std::int64_t id = 1; id <= 5000; ++id) players[id] = item(id, static_cast<std::int64_t>(random() % 300), id);
+    for (std::int64_t id = 1; id <= 5000; ++id)
+        players[id] = item(id, static_cast<std::int64_t>(random() % 300), id);
     RankIndex index;
     index.assignSorted(model(players));
     expectSame(index, players);
@@ -107,10 +109,9 @@ TEST(LeaderboardTest, AroundMeWindowIsShiftedToStayOnTheBoard) {
     };
     const Case cases[] = {
         {234, 1000, 100, 185},  // 49 above, the player, 50 below
-        {1, 1000, 100, 1},      {50, 1000, 100, 1},     {51, 1000, 100, 2},
-        {1000, 1000, 100, 901}, {950, 1000, 100, 901},  {100, 100, 100, 1},
-        {7, 30, 100, 1},        {5, 10, 3, 4},          {10, 10, 3, 8},
-        {1, 1, 1, 1},
+        {1, 1000, 100, 1},     {50, 1000, 100, 1}, {51, 1000, 100, 2}, {1000, 1000, 100, 901},
+        {950, 1000, 100, 901}, {100, 100, 100, 1}, {7, 30, 100, 1},    {5, 10, 3, 4},
+        {10, 10, 3, 8},        {1, 1, 1, 1},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(Leaderboard::windowStart(c.rank, c.size, c.count), c.first)

@@ -1,8 +1,8 @@
 #include "ServerProcess.h"
 
-#include <sys/wait.h>
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -32,7 +32,8 @@ int exitCode(int status) {
 
 }  // namespace
 
-ServerProcess::ServerProcess(std::vector<std::string> args, std::string logFile) : logFile_(std::move(logFile)) {
+ServerProcess::ServerProcess(std::vector<std::string> args, std::string logFile)
+    : logFile_(std::move(logFile)) {
     args.insert(args.begin(), {"run", "--port", "0"});
     const std::size_t logStart = std::filesystem::exists(logFile_) ? std::filesystem::file_size(logFile_) : 0;
     auto arguments = argv(args);
@@ -103,7 +104,8 @@ int ServerProcess::command(const std::vector<std::string>& args, std::string* ou
     std::string text;
     char buffer[4096];
     ssize_t got = 0;
-    while ((got = read(pipeFds[0], buffer, sizeof buffer)) > 0) text.append(buffer, static_cast<std::size_t>(got));
+    while ((got = read(pipeFds[0], buffer, sizeof buffer)) > 0)
+        text.append(buffer, static_cast<std::size_t>(got));
     close(pipeFds[0]);
     int status = 0;
     waitpid(pid, &status, 0);

@@ -16,14 +16,14 @@ TEST(TextRulesTest, Utf8IsCheckedStrictly) {
     const Case cases[] = {
         {"", 0},
         {"plain", 5},
-        {"Vi\xE1\xBB\x87t", 4},        // U+1EC7
-        {"\xF0\x9F\x82\xA1", 1},        // U+1F0A1, four bytes
-        {"\xC0\xAF", std::nullopt},     // overlong '/'
-        {"\xE0\x80\xAF", std::nullopt}, // overlong, three bytes
-        {"\xED\xA0\x80", std::nullopt}, // surrogate U+D800
+        {"Vi\xE1\xBB\x87t", 4},              // U+1EC7
+        {"\xF0\x9F\x82\xA1", 1},             // U+1F0A1, four bytes
+        {"\xC0\xAF", std::nullopt},          // overlong '/'
+        {"\xE0\x80\xAF", std::nullopt},      // overlong, three bytes
+        {"\xED\xA0\x80", std::nullopt},      // surrogate U+D800
         {"\xF4\x90\x80\x80", std::nullopt},  // above U+10FFFF
-        {"\xE1\xBB", std::nullopt},     // truncated
-        {"\x80", std::nullopt},         // stray continuation byte
+        {"\xE1\xBB", std::nullopt},          // truncated
+        {"\x80", std::nullopt},              // stray continuation byte
         {"\xFF", std::nullopt},
     };
     for (const auto& c : cases) EXPECT_EQ(TextRules::utf8Length(c.text), c.length) << c.text;
@@ -75,24 +75,27 @@ TEST(AddressRulesTest, ForwardedForIsBelievedOnlyFromTrustedProxies) {
         const char* client;
     };
     const Case cases[] = {
-        {"203.0.113.9", "8.8.8.8", "203.0.113.9"},          // untrusted peer: header ignored
-        {"127.0.0.1", "", "127.0.0.1"},                     // trusted peer, no header
+        {"203.0.113.9", "8.8.8.8", "203.0.113.9"},  // untrusted peer: header ignored
+        {"127.0.0.1", "", "127.0.0.1"},             // trusted peer, no header
         {"127.0.0.1", "8.8.8.8", "8.8.8.8"},
-        {"127.0.0.1", "1.1.1.1, 8.8.8.8", "8.8.8.8"},       // rightmost untrusted hop
-        {"127.0.0.1", "8.8.8.8, 10.1.2.3", "8.8.8.8"},      // a trusted hop vouches for the one before
+        {"127.0.0.1", "1.1.1.1, 8.8.8.8", "8.8.8.8"},   // rightmost untrusted hop
+        {"127.0.0.1", "8.8.8.8, 10.1.2.3", "8.8.8.8"},  // a trusted hop vouches for the one before
         {"127.0.0.1", "garbage, 8.8.8.8", "8.8.8.8"},
-        {"127.0.0.1", "8.8.8.8, garbage", "127.0.0.1"},      // stops at the first unreadable hop
-        {"::ffff:127.0.0.1", "8.8.4.4", "8.8.4.4"},          // mapped IPv4 peer
+        {"127.0.0.1", "8.8.8.8, garbage", "127.0.0.1"},  // stops at the first unreadable hop
+        {"::ffff:127.0.0.1", "8.8.4.4", "8.8.4.4"},      // mapped IPv4 peer
         {"::1", "2001:4860:4860::8888", "2001:4860:4860::8888"},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(rules.clientAddress(addr(c.peer), c.forwardedFor), addr(c.client)) << c.peer << " / " << c.forwardedFor;
+        EXPECT_EQ(rules.clientAddress(addr(c.peer), c.forwardedFor), addr(c.client))
+            << c.peer << " / " << c.forwardedFor;
     }
     EXPECT_THROW(AddressRules({"not-an-address"}), std::invalid_argument);
 }
 
 TEST(AddressRulesTest, IPv6ClientsAreLimitedPerSlash64) {
-    const auto key = [](const char* text) { return AddressRules::limitKey(boost::asio::ip::make_address(text)); };
+    const auto key = [](const char* text) {
+        return AddressRules::limitKey(boost::asio::ip::make_address(text));
+    };
     EXPECT_EQ(key("2001:db8:1:2:aaaa::1"), key("2001:db8:1:2:bbbb::7"));
     EXPECT_NE(key("2001:db8:1:2::1"), key("2001:db8:1:3::1"));
     EXPECT_EQ(key("8.8.8.8"), "8.8.8.8");
@@ -104,17 +107,17 @@ TEST(AddressRulesTest, OnlyRoutableAddressesArePublic) {
     for (const char* text : {"8.8.8.8", "14.160.0.1", "2001:4860:4860::8888", "::ffff:8.8.8.8"}) {
         EXPECT_TRUE(AddressRules::isPublic(boost::asio::ip::make_address(text))) << text;
     }
-    for (const char* text : {"127.0.0.1", "10.1.2.3", "172.16.0.1", "172.31.255.255", "192.168.1.1", "169.254.1.1",
-                             "100.64.0.1", "0.0.0.0", "224.0.0.1", "255.255.255.255", "::1", "::", "fe80::1",
-                             "fd00::1", "::ffff:192.168.1.1", "2001:db8::1"}) {
+    for (const char* text : {"127.0.0.1", "10.1.2.3", "172.16.0.1", "172.31.255.255", "192.168.1.1",
+                             "169.254.1.1", "100.64.0.1", "0.0.0.0", "224.0.0.1", "255.255.255.255", "::1",
+                             "::", "fe80::1", "fd00::1", "::ffff:192.168.1.1", "2001:db8::1"}) {
         EXPECT_FALSE(AddressRules::isPublic(boost::asio::ip::make_address(text))) << text;
     }
 }
 
 TEST(FlagStoreTest, OnlyTwoLowerCaseLettersDotPngAreNames) {
     for (const char* name : {"vn.png", "us.png"}) EXPECT_TRUE(FlagStore::validName(name)) << name;
-    for (const char* name : {"VN.png", "vn.PNG", "vnn.png", "v.png", ".png", "../vn.png", "vn.png/", "_wales.png",
-                             "v1.png", "vn.pngx", "vn png", "vn%2epng"}) {
+    for (const char* name : {"VN.png", "vn.PNG", "vnn.png", "v.png", ".png", "../vn.png", "vn.png/",
+                             "_wales.png", "v1.png", "vn.pngx", "vn png", "vn%2epng"}) {
         EXPECT_FALSE(FlagStore::validName(name)) << name;
     }
 }

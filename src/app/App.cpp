@@ -35,7 +35,8 @@ std::filesystem::path executableDir() {
 bool App::start(const Options& options) {
     std::error_code ec;
     std::filesystem::create_directories(options.dataDir, ec);
-    if (ec) std::cerr << "Data folder could not be created: " << options.dataDir << ": " << ec.message() << "\n";
+    if (ec)
+        std::cerr << "Data folder could not be created: " << options.dataDir << ": " << ec.message() << "\n";
     Log::openFile(options.dataDir);
     if (options.appVersion) Application::setVersion(*options.appVersion);
     if (options.privacyUrl) Links::privacyPolicy = *options.privacyUrl;
@@ -47,8 +48,10 @@ bool App::start(const Options& options) {
     Settings::instance().open(options.dataDir / "settings.db");
 
     Assets::setRoot(options.assetDir.empty() ? executableDir() / "assets" : options.assetDir);
-    if (options.seed) Random::seed(*options.seed);
-    else Random::seedFromSystem();
+    if (options.seed)
+        Random::seed(*options.seed);
+    else
+        Random::seedFromSystem();
 
     const Uint32 subsystems = options.headless ? 0 : SDL_INIT_VIDEO | SDL_INIT_AUDIO | SDL_INIT_EVENTS;
     if (SDL_Init(subsystems) != 0) {

@@ -22,7 +22,6 @@ constexpr float kFrame = 1.f / 60.f;
 
 using Json = nlohmann::json;
 
-
 SceneObject* findIn(SceneObject& root, const std::string& name) {
     for (const auto& ch : root.children()) {
         if (ch->name == name) return ch.get();
@@ -31,7 +30,9 @@ SceneObject* findIn(SceneObject& root, const std::string& name) {
     return nullptr;
 }
 
-Json vec(Vec3 v) { return Json::array({v.x, v.y, v.z}); }
+Json vec(Vec3 v) {
+    return Json::array({v.x, v.y, v.z});
+}
 
 const std::string* requireString(const Json& c, const char* key) {
     auto it = c.find(key);
@@ -57,13 +58,21 @@ Driver::Driver() {
         return [this, method](const Json& c) { return (this->*method)(c); };
     };
     commands_ = {
-        {"step", bind(&Driver::cmdStep)},         {"frames", bind(&Driver::cmdFrames)},
-        {"tap", bind(&Driver::cmdTap)},           {"tap_at", bind(&Driver::cmdTapAt)},
-        {"drag", bind(&Driver::cmdDrag)},         {"drag_to", bind(&Driver::cmdDragTo)},
-        {"key", bind(&Driver::cmdKey)},           {"state", bind(&Driver::cmdState)},
-        {"object", bind(&Driver::cmdObject)},     {"settings", bind(&Driver::cmdSettings)},
-        {"set_setting", bind(&Driver::cmdSetSetting)}, {"screenshot", bind(&Driver::cmdScreenshot)},
-        {"resize", bind(&Driver::cmdResize)},     {"render", bind(&Driver::cmdRender)},     {"quit", bind(&Driver::cmdQuit)},
+        {"step", bind(&Driver::cmdStep)},
+        {"frames", bind(&Driver::cmdFrames)},
+        {"tap", bind(&Driver::cmdTap)},
+        {"tap_at", bind(&Driver::cmdTapAt)},
+        {"drag", bind(&Driver::cmdDrag)},
+        {"drag_to", bind(&Driver::cmdDragTo)},
+        {"key", bind(&Driver::cmdKey)},
+        {"state", bind(&Driver::cmdState)},
+        {"object", bind(&Driver::cmdObject)},
+        {"settings", bind(&Driver::cmdSettings)},
+        {"set_setting", bind(&Driver::cmdSetSetting)},
+        {"screenshot", bind(&Driver::cmdScreenshot)},
+        {"resize", bind(&Driver::cmdResize)},
+        {"render", bind(&Driver::cmdRender)},
+        {"quit", bind(&Driver::cmdQuit)},
     };
     registerGameCommands(*this);
     registerWinCommands(*this);
@@ -94,7 +103,9 @@ Json Driver::handle(const std::string& line) {
 
 // ---- frames
 
-void Driver::frame(float dt) { Engine::instance().frame(dt, dt); }
+void Driver::frame(float dt) {
+    Engine::instance().frame(dt, dt);
+}
 
 void Driver::step(double seconds) {
     // Whole frames; a remainder below half a frame is not run.
@@ -104,7 +115,8 @@ void Driver::step(double seconds) {
 
 Json Driver::cmdStep(const Json& c) {
     const auto seconds = requireNumber(c, "seconds");
-    if (!seconds || *seconds < 0 || *seconds > 36000) return fail("\"seconds\" must be a number from 0 to 36000");
+    if (!seconds || *seconds < 0 || *seconds > 36000)
+        return fail("\"seconds\" must be a number from 0 to 36000");
     step(*seconds);
     return ok();
 }
@@ -112,7 +124,8 @@ Json Driver::cmdStep(const Json& c) {
 Json Driver::cmdFrames(const Json& c) {
     const auto n = requireNumber(c, "n");
     const auto dt = c.contains("dt") ? requireNumber(c, "dt") : std::optional<double>(kFrame);
-    if (!n || *n < 0 || *n > 1e6 || std::floor(*n) != *n) return fail("\"n\" must be a whole number from 0 to 1000000");
+    if (!n || *n < 0 || *n > 1e6 || std::floor(*n) != *n)
+        return fail("\"n\" must be a whole number from 0 to 1000000");
     if (!dt || *dt < 0 || *dt > 3600) return fail("\"dt\" must be a number of seconds from 0 to 3600");
     for (int i = 0; i < static_cast<int>(*n); ++i) frame(static_cast<float>(*dt));
     return ok();
@@ -129,7 +142,8 @@ std::optional<Vec2> Driver::hitPoint(const SceneObject& object) const {
         SceneObject* hit = EventSystem::current().raycast(screen);
         return hit && (hit == &object || hit->isDescendantOf(&object));
     };
-    // The centre first, then a grid over the rectangle, so covered parts (a card under another) are found too.
+    // The centre first, then a grid over the rectangle, so covered parts (a card under another) are found
+    // too.
     constexpr int kSteps = 12;
     std::vector<Vec2> candidates{{0.5f, 0.5f}};
     for (int y = 0; y <= kSteps; ++y)
@@ -137,7 +151,9 @@ std::optional<Vec2> Driver::hitPoint(const SceneObject& object) const {
             candidates.push_back({(x + 0.5f) / (kSteps + 1), (y + 0.5f) / (kSteps + 1)});
     for (Vec2 f : candidates) {
         const Vec2 screen = camera.worldToScreen(world.apply({r.x + f.x * r.w, r.y + f.y * r.h}));
-        if (screen.x < 0 || screen.y < 0 || screen.x >= camera.screenSize.x || screen.y >= camera.screenSize.y) continue;
+        if (screen.x < 0 || screen.y < 0 || screen.x >= camera.screenSize.x ||
+            screen.y >= camera.screenSize.y)
+            continue;
         if (hits(screen)) return screen;
     }
     return std::nullopt;
@@ -194,7 +210,8 @@ Json Driver::cmdDrag(const Json& c) {
     const auto start = hitPoint(*object);
     if (!start) return fail("no point where " + *name + " is the front-most hit");
     press(*start);
-    // Lift the cards first (past the drag threshold), then look for the target: the lifted cards take no hits.
+    // Lift the cards first (past the drag threshold), then look for the target: the lifted cards take no
+    // hits.
     const Vec2 lifted = *start + Vec2{0, -3 * EventSystem::current().dragThresholdPixels};
     moveTo(*start, lifted);
     SceneObject* liveTarget = findAnyObject(*to);
@@ -238,7 +255,8 @@ Json Driver::cmdState(const Json&) {
     s["scene"] = SceneManager::activeSceneName();
     for (const auto& fields : stateFields_) fields(s);
     Json sounds = Json::array();
-    for (const auto& clip : AudioMixer::instance().takePlayed()) sounds.push_back(SoundConfig::soundNameOf(clip));
+    for (const auto& clip : AudioMixer::instance().takePlayed())
+        sounds.push_back(SoundConfig::soundNameOf(clip));
     s["sounds"] = sounds;
     s["log"] = Log::takeRecent();
     s["screen"] = {Camera::main().screenSize.x, Camera::main().screenSize.y};
@@ -259,7 +277,8 @@ Json Driver::cmdObject(const Json& c) {
     const Vec3 scale = object->lossyScale();
     s["worldSize"] = {size.x * scale.x, size.y * scale.y};
     SceneObject* parent = object->parent();
-    const bool isRoot = !parent || parent == &SceneManager::sceneRoot() || parent == &SceneManager::persistentRoot();
+    const bool isRoot =
+        !parent || parent == &SceneManager::sceneRoot() || parent == &SceneManager::persistentRoot();
     s["parent"] = isRoot ? Json() : Json(parent->name);
     s["siblingIndex"] = object->GetSiblingIndex();
     if (const Text* text = object->GetComponent<Text>()) s["text"] = text->text;
@@ -288,10 +307,12 @@ Json Driver::cmdSettings(const Json&) {
 Json Driver::cmdSetSetting(const Json& c) {
     const std::string* key = requireString(c, "key");
     const std::string* type = requireString(c, "type");
-    if (!key || key->empty() || !type || !c.contains("value")) return fail("needs \"key\", \"type\" and \"value\"");
+    if (!key || key->empty() || !type || !c.contains("value"))
+        return fail("needs \"key\", \"type\" and \"value\"");
     const Json& v = c["value"];
     Settings& settings = Settings::instance();
-    if (*type == "int" && v.is_number_integer() && v.get<int64_t>() >= INT32_MIN && v.get<int64_t>() <= INT32_MAX)
+    if (*type == "int" && v.is_number_integer() && v.get<int64_t>() >= INT32_MIN &&
+        v.get<int64_t>() <= INT32_MAX)
         settings.setInt(*key, v.get<int>());
     else if (*type == "long" && v.is_number_integer())
         settings.setLong(*key, v.get<int64_t>());
@@ -308,7 +329,8 @@ Json Driver::cmdSetSetting(const Json& c) {
 Json Driver::cmdScreenshot(const Json& c) {
     const std::string* path = requireString(c, "path");
     if (!path || path->empty()) return fail("missing \"path\"");
-    if (!Display::instance().screenshot(*path, Engine::instance().clearColor)) return fail("screenshot failed");
+    if (!Display::instance().screenshot(*path, Engine::instance().clearColor))
+        return fail("screenshot failed");
     return ok();
 }
 
@@ -319,8 +341,10 @@ Json Driver::cmdRender(const Json&) {
 
 Json Driver::cmdResize(const Json& c) {
     const auto w = requireNumber(c, "width"), h = requireNumber(c, "height");
-    if (!w || !h || *w < 64 || *h < 64 || *w > 8192 || *h > 8192) return fail("\"width\" and \"height\" must be 64 to 8192");
-    Engine::instance().queueInput({InputEvent::Type::Resize, 0, {}, static_cast<int>(*w), static_cast<int>(*h)});
+    if (!w || !h || *w < 64 || *h < 64 || *w > 8192 || *h > 8192)
+        return fail("\"width\" and \"height\" must be 64 to 8192");
+    Engine::instance().queueInput(
+        {InputEvent::Type::Resize, 0, {}, static_cast<int>(*w), static_cast<int>(*h)});
     frame(kFrame);
     return ok();
 }

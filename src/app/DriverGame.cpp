@@ -42,27 +42,31 @@ Json risingTextsJson() {
         if (rising->gameObject().isDestroying()) continue;
         const Vec3 p = rising->gameObject().position();
         const Text* text = rising->text();
-        texts.push_back({{"text", text ? text->text : ""}, {"position", {p.x, p.y, p.z}}, {"alpha", rising->alpha}});
+        texts.push_back(
+            {{"text", text ? text->text : ""}, {"position", {p.x, p.y, p.z}}, {"alpha", rising->alpha}});
     }
     return texts;
 }
 
 std::optional<GameScript::GameState> stateNamed(const std::string& name) {
-    for (auto state : {GameScript::GameState::begin, GameScript::GameState::playing, GameScript::GameState::pausing,
-                       GameScript::GameState::gameover, GameScript::GameState::gamewon})
+    for (auto state :
+         {GameScript::GameState::begin, GameScript::GameState::playing, GameScript::GameState::pausing,
+          GameScript::GameState::gameover, GameScript::GameState::gamewon})
         if (name == GameScript::stateName(state)) return state;
     return std::nullopt;
 }
 
-// {"cmd":"arrange","piles":{PILE:[[CARD,faceUp],...],...},"state":STATE,"cardsToDraw":N}: every card exactly once
-// across the table piles (a pile left out is empty). Everything is checked before anything changes.
+// {"cmd":"arrange","piles":{PILE:[[CARD,faceUp],...],...},"state":STATE,"cardsToDraw":N}: every card exactly
+// once across the table piles (a pile left out is empty). Everything is checked before anything changes.
 Json cmdArrange(const Json& c) {
     GameScript* game = GameScript::instance;
     if (!game || !game->deckPile) return Driver::fail("arrange needs a play scene");
     auto piles = c.find("piles");
-    if (piles == c.end() || !piles->is_object()) return Driver::fail("\"piles\" must be an object of pile name to cards");
+    if (piles == c.end() || !piles->is_object())
+        return Driver::fail("\"piles\" must be an object of pile name to cards");
     auto stateField = c.find("state");
-    if (stateField == c.end() || !stateField->is_string()) return Driver::fail("\"state\" must be a game state name");
+    if (stateField == c.end() || !stateField->is_string())
+        return Driver::fail("\"state\" must be a game state name");
     const auto state = stateNamed(stateField->get<std::string>());
     if (!state) return Driver::fail("unknown state: " + stateField->get<std::string>());
     std::optional<int> cardsToDraw;
@@ -93,7 +97,8 @@ Json cmdArrange(const Json& c) {
         }
     }
     if (seen.size() != game->cardList.size())
-        return Driver::fail("every one of the 52 cards must be placed; " + std::to_string(seen.size()) + " given");
+        return Driver::fail("every one of the 52 cards must be placed; " + std::to_string(seen.size()) +
+                            " given");
 
     if (cardsToDraw) game->_cardsToWaste = *cardsToDraw;
     game->layTable(layout);
@@ -101,23 +106,28 @@ Json cmdArrange(const Json& c) {
     return Driver::ok();
 }
 
-// {"cmd":"pointer","phase":"down|move|up","x":X,"y":Y}: one pointer event at a world position and one frame, so a
-// gesture can be held half-way (a drag in progress for a screenshot).
+// {"cmd":"pointer","phase":"down|move|up","x":X,"y":Y}: one pointer event at a world position and one frame,
+// so a gesture can be held half-way (a drag in progress for a screenshot).
 Json cmdPointer(Driver& driver, const Json& c) {
     static Vec2 last;
     auto phase = c.find("phase");
     auto x = c.find("x"), y = c.find("y");
-    if (phase == c.end() || !phase->is_string()) return Driver::fail("\"phase\" must be \"down\", \"move\" or \"up\"");
+    if (phase == c.end() || !phase->is_string())
+        return Driver::fail("\"phase\" must be \"down\", \"move\" or \"up\"");
     if (x == c.end() || y == c.end() || !x->is_number() || !y->is_number())
         return Driver::fail("\"x\" and \"y\" must be numbers (world units)");
     const double wx = x->get<double>(), wy = y->get<double>();
     if (!std::isfinite(wx) || !std::isfinite(wy)) return Driver::fail("\"x\" and \"y\" must be finite");
     const Vec2 screen = Camera::main().worldToScreen({static_cast<float>(wx), static_cast<float>(wy)});
     const std::string& p = phase->get_ref<const std::string&>();
-    if (p == "down") driver.press(screen);
-    else if (p == "move") driver.moveTo(last, screen);
-    else if (p == "up") driver.release(screen);
-    else return Driver::fail("\"phase\" must be \"down\", \"move\" or \"up\"");
+    if (p == "down")
+        driver.press(screen);
+    else if (p == "move")
+        driver.moveTo(last, screen);
+    else if (p == "up")
+        driver.release(screen);
+    else
+        return Driver::fail("\"phase\" must be \"down\", \"move\" or \"up\"");
     last = screen;
     return Driver::ok();
 }

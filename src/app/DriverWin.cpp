@@ -25,10 +25,12 @@ void registerWinCommands(Driver& driver) {
         }
         s["effects"] = effects;
     });
-    // The next whole-number draws of the random generator answer these values (the end animation's type, ...).
+    // The next whole-number draws of the random generator answer these values (the end animation's type,
+    // ...).
     driver.addCommand("set_random", [](const Driver::Json& c) {
         auto it = c.find("values");
-        if (it == c.end() || !it->is_array()) return Driver::fail("\"values\" must be an array of whole numbers");
+        if (it == c.end() || !it->is_array())
+            return Driver::fail("\"values\" must be an array of whole numbers");
         std::vector<int> values;
         for (const auto& v : *it) {
             if (!v.is_number_integer()) return Driver::fail("\"values\" must be an array of whole numbers");

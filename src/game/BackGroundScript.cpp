@@ -5,7 +5,9 @@
 
 namespace cascade {
 
-void BackGroundScript::Start() { cardClickEffect = CardClickEffect::instance; }
+void BackGroundScript::Start() {
+    cardClickEffect = CardClickEffect::instance;
+}
 
 void BackGroundScript::OnPointerClick(PointerEvent&) {
     Log::info("Background Clicked!");

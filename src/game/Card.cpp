@@ -20,8 +20,12 @@ std::shared_ptr<Texture>& Card::backSprite() {
     return sprite;
 }
 
-std::string Card::nameOf(int suit, int rank) { return std::to_string(suit) + "_" + std::to_string(rank); }
-std::string Card::name() const { return nameOf(suitValue(), rankValue()); }
+std::string Card::nameOf(int suit, int rank) {
+    return std::to_string(suit) + "_" + std::to_string(rank);
+}
+std::string Card::name() const {
+    return nameOf(suitValue(), rankValue());
+}
 
 void Card::LoadSpriteCards() {
     auto& cache = spriteCards();
@@ -43,8 +47,10 @@ Card::Card(int suitValue, int rank, GameScript& gameScript) {
     rang = static_cast<Rang>(rank);
     auto& cache = spriteCards();
     auto it = cache.find(gameobject->name);
-    if (it != cache.end()) front = it->second;
-    else Log::error("Card image not found: " + gameobject->name);
+    if (it != cache.end())
+        front = it->second;
+    else
+        Log::error("Card image not found: " + gameobject->name);
     back = backSprite();
     if (auto* handler = gameobject->GetComponent<DragCard>()) handler->setCardScript(this);
     setTexture();

@@ -15,9 +15,7 @@ class GameScript;
 class Card {
 public:
     enum class Suit { Diamond = 0, Heart = 1, Spade = 2, Club = 3, back = 4, leer = 5 };
-    enum class Rang {
-        As = 1, Zwei, Drei, Vier, Fuenf, Sechs, Sieben, Acht, Neun, Zehn, Bube, Dame, Koenig
-    };
+    enum class Rang { As = 1, Zwei, Drei, Vier, Fuenf, Sechs, Sieben, Acht, Neun, Zehn, Bube, Dame, Koenig };
 
     // A live card: made from the card template under "Cards", face down.
     Card(int suit, int rank, GameScript& gameScript);

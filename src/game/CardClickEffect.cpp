@@ -20,8 +20,10 @@ void CardClickEffect::OnDestroy() {
 
 void CardClickEffect::ClickCard(const Card& cardObject, int vaitro) {
     SceneObject* card = SceneObject::Find(Card::nameOf(cardObject.suitValue(), cardObject.rankValue()));
-    if (card) setBoder(card, vaitro);
-    else Log::error("Card not found!");
+    if (card)
+        setBoder(card, vaitro);
+    else
+        Log::error("Card not found!");
 }
 
 void CardClickEffect::setBoder(SceneObject* card, int vaitro) {
@@ -29,7 +31,8 @@ void CardClickEffect::setBoder(SceneObject* card, int vaitro) {
     const Handle<SceneObject> handle(card);
     if (std::find(Cards.begin(), Cards.end(), handle) != Cards.end()) return;
     // Both templates look the same; the run's top card gets its own so it can be told apart.
-    SceneObject* boder = Templates::Instantiate(vaitro == 1 ? "Prefab/boderLastCard" : "Prefab/BorderCard1", card);
+    SceneObject* boder =
+        Templates::Instantiate(vaitro == 1 ? "Prefab/boderLastCard" : "Prefab/BorderCard1", card);
     if (!boder) {
         Log::error("Boder not found!");
         return;

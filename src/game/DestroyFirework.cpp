@@ -4,6 +4,8 @@
 
 namespace cascade {
 
-void DestroyFirework::Start() { SceneObject::Destroy(&gameObject(), timeLife); }
+void DestroyFirework::Start() {
+    SceneObject::Destroy(&gameObject(), timeLife);
+}
 
 }  // namespace cascade

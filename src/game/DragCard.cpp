@@ -18,7 +18,9 @@
 namespace cascade {
 namespace {
 
-bool isColumn(const Pile& pile) { return pile.getPileName().find("PileTable") != std::string::npos; }
+bool isColumn(const Pile& pile) {
+    return pile.getPileName().find("PileTable") != std::string::npos;
+}
 
 std::string vecText(Vec3 v) {
     return "(" + std::to_string(v.x) + ", " + std::to_string(v.y) + ", " + std::to_string(v.z) + ")";
@@ -31,17 +33,22 @@ std::unique_ptr<PileDrag>& DragCard::dragPileStorage() {
     return pile;
 }
 
-PileDrag* DragCard::dragPile() { return dragPileStorage().get(); }
+PileDrag* DragCard::dragPile() {
+    return dragPileStorage().get();
+}
 
 void DragCard::Start() {
     GameScript* game = GameScript::instance;
     auto& pile = dragPileStorage();
-    // One drag pile serves every play scene; its frame goes with the scene that made it, so a later scene makes
-    // a fresh one (which also starts the scene with nothing selected).
-    if (game && (!pile || !pile->frame())) pile = std::make_unique<PileDrag>(*game, Vec3{0, -5, 0}, "PileDrag");
+    // One drag pile serves every play scene; its frame goes with the scene that made it, so a later scene
+    // makes a fresh one (which also starts the scene with nothing selected).
+    if (game && (!pile || !pile->frame()))
+        pile = std::make_unique<PileDrag>(*game, Vec3{0, -5, 0}, "PileDrag");
 }
 
-void DragCard::OnPointerClick(PointerEvent&) { OnSingleClick(); }
+void DragCard::OnPointerClick(PointerEvent&) {
+    OnSingleClick();
+}
 
 // ---- taps
 
@@ -163,8 +170,10 @@ void DragCard::highlightDragPile() {
 }
 
 void DragCard::ResetCardEffect() {
-    if (CardClickEffect* effect = CardClickEffect::instance) effect->CardDown();
-    else ResetDragPile();
+    if (CardClickEffect* effect = CardClickEffect::instance)
+        effect->CardDown();
+    else
+        ResetDragPile();
     countDuplicateTableClick = 0;
 }
 
@@ -216,7 +225,8 @@ void DragCard::OnDrag(PointerEvent& event) {
         if (!object) continue;
         Tween::Kill(*object);  // a layout started meanwhile must not pull the card away from the pointer
         object->setPosition(object->position() + d);
-        Log::info("OnDrag: " + card->name() + " - delta: " + vecText(d) + " - position: " + vecText(object->position()));
+        Log::info("OnDrag: " + card->name() + " - delta: " + vecText(d) +
+                  " - position: " + vecText(object->position()));
     }
 }
 

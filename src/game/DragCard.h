@@ -1,8 +1,8 @@
 #pragma once
 // The card input handler, on every card and on the frames of the columns, the foundations and the waste: taps
 // select and move with a shared tap counter (a second counted tap is a double tap, however late it comes),
-// drags carry a card or a run and drop it on what lies under the pointer. One drag pile (the selection) and one
-// counter are shared by all handlers.
+// drags carry a card or a run and drop it on what lies under the pointer. One drag pile (the selection) and
+// one counter are shared by all handlers.
 #include <memory>
 #include <vector>
 
@@ -33,7 +33,8 @@ public:
     void OnEndDrag(PointerEvent& event) override;
 
     void OnSingleClick();
-    // Selects the card's group (with "pick"), brings it to the front and borders it; a pile frame selects nothing.
+    // Selects the card's group (with "pick"), brings it to the front and borders it; a pile frame selects
+    // nothing.
     static void XuLyClick(Card* cardClick);
     // Sends this handler's card (or the selection) to a foundation; the auto-complete calls it too.
     void OnDoubleClick();
@@ -41,8 +42,8 @@ public:
     static void ResetDragPile();
 
 private:
-    // Puts the card's group into the (empty) drag pile: a column's run from the card (or from its lowest face-up
-    // card when the card is face down), the waste's top card, a foundation's top card.
+    // Puts the card's group into the (empty) drag pile: a column's run from the card (or from its lowest
+    // face-up card when the card is face down), the waste's top card, a foundation's top card.
     static void collectGroup(Card& card);
     static void highlightDragPile();
 

@@ -1,6 +1,6 @@
 #pragma once
-// The move rules: whether the cards of the drag pile may land on a target pile, and the move itself. A target is
-// known by its pile name; only the drag pile's first card is compared with it.
+// The move rules: whether the cards of the drag pile may land on a target pile, and the move itself. A target
+// is known by its pile name; only the drag pile's first card is compared with it.
 #include <array>
 #include <string>
 
@@ -18,8 +18,8 @@ class DragCheck {
 public:
     DragCheck(PileDeck* d, PileWaste* w, std::array<PileTable*, 7> t, std::array<PileSuit*, 4> s);
 
-    // Moves the drag pile's cards onto hitPile when the rules allow it. The drag pile is empty afterwards either
-    // way; hitCard (the card under the pointer) only served the caller to find hitPile.
+    // Moves the drag pile's cards onto hitPile when the rules allow it. The drag pile is empty afterwards
+    // either way; hitCard (the card under the pointer) only served the caller to find hitPile.
     bool Drop(Pile* hitPile, PileDrag* dragPile, Card* hitCard);
     // Sends the drag pile's single card to the first foundation, in slot order, that takes it; hit names it.
     bool DoubleClick(PileDrag* dragPile, PileSuit*& hit);

@@ -25,7 +25,8 @@ Routine EndGameEffect::BeginFall() {
         co_await WaitForSeconds{Random::Range(0.2f, 0.4f)};
         while (!isLoaded) {
             if (suitPilePos[static_cast<size_t>(randomNumb)] > 0) {
-                const std::string name = Card::nameOf(randomNumb, suitPilePos[static_cast<size_t>(randomNumb)]);
+                const std::string name =
+                    Card::nameOf(randomNumb, suitPilePos[static_cast<size_t>(randomNumb)]);
                 if (SceneObject* card = SceneObject::Find(name)) {
                     // The card's object goes soon: the game's card must not refer to it any more.
                     if (game)
@@ -50,8 +51,10 @@ Routine EndGameEffect::LetFallCard(Handle<SceneObject> card) {
     float x = 0, y = 0;
     const float mau = Random::Range(3.f, 6.f);
     const Vec3 start = card ? card->position() : Vec3{};
-    const Color color = firworkColor.empty() ? Color{1, 1, 1, 1}
-                                             : firworkColor[static_cast<size_t>(Random::Range(0, static_cast<int>(firworkColor.size())))];
+    const Color color =
+        firworkColor.empty()
+            ? Color{1, 1, 1, 1}
+            : firworkColor[static_cast<size_t>(Random::Range(0, static_cast<int>(firworkColor.size())))];
     const float directionFall = Random::Range(1, 3) == 1 ? -1.f : 1.f;
     float fireWorkX = 0, fireWorkY = 0;
     if (SceneObject* c = card.get()) {

@@ -1,6 +1,6 @@
 #pragma once
-// The falling-cards win animation: the 52 cards leave the foundations one by one, kings first and the suits in
-// turn, each spinning along a falling arc and ending in a firework of its own colour.
+// The falling-cards win animation: the 52 cards leave the foundations one by one, kings first and the suits
+// in turn, each spinning along a falling arc and ending in a firework of its own colour.
 #include <vector>
 
 #include "platform/Component.h"

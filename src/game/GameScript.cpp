@@ -31,11 +31,16 @@ namespace cascade {
 
 const char* GameScript::stateName(GameState state) {
     switch (state) {
-        case GameState::begin: return "begin";
-        case GameState::playing: return "playing";
-        case GameState::pausing: return "pausing";
-        case GameState::gameover: return "gameover";
-        case GameState::gamewon: return "gamewon";
+        case GameState::begin:
+            return "begin";
+        case GameState::playing:
+            return "playing";
+        case GameState::pausing:
+            return "pausing";
+        case GameState::gameover:
+            return "gameover";
+        case GameState::gamewon:
+            return "gamewon";
     }
     return "?";
 }
@@ -43,7 +48,9 @@ const char* GameScript::stateName(GameState state) {
 GameScript::GameScript() = default;
 GameScript::~GameScript() = default;
 
-bool GameScript::drawThree() { return Settings::instance().getInt(Keys::drawCards) != 0; }
+bool GameScript::drawThree() {
+    return Settings::instance().getInt(Keys::drawCards) != 0;
+}
 
 void GameScript::Awake() {
     instance = this;
@@ -61,7 +68,8 @@ void GameScript::Start() {
     deckPile = std::make_unique<PileDeck>(*this, anchorPosition(DeckPosition), "PileDraw");
     wastePile = std::make_unique<PileWaste>(*this, WastePosition, "PileWaste");
     for (int i = 6; i >= 0; --i) {
-        SceneObject* anchor = i < static_cast<int>(TablePosition.size()) ? TablePosition[static_cast<size_t>(i)] : nullptr;
+        SceneObject* anchor =
+            i < static_cast<int>(TablePosition.size()) ? TablePosition[static_cast<size_t>(i)] : nullptr;
         tablePile[static_cast<size_t>(i)] =
             std::make_unique<PileTable>(*this, anchorPosition(anchor), "PileTable" + std::to_string(i + 1));
     }
@@ -101,8 +109,9 @@ void GameScript::initGame() {
     _solve = std::make_unique<cascade::Solve>(*this);
     _dragChecker = std::make_unique<DragCheck>(
         deckPile.get(), wastePile.get(),
-        std::array<PileTable*, 7>{tablePile[0].get(), tablePile[1].get(), tablePile[2].get(), tablePile[3].get(),
-                                  tablePile[4].get(), tablePile[5].get(), tablePile[6].get()},
+        std::array<PileTable*, 7>{tablePile[0].get(), tablePile[1].get(), tablePile[2].get(),
+                                  tablePile[3].get(), tablePile[4].get(), tablePile[5].get(),
+                                  tablePile[6].get()},
         getPileSuits());
     if (NewGameButton) NewGameButton->SetActive(true);
 }
@@ -120,7 +129,9 @@ void GameScript::setCardDeck(int deck) {
     for (auto& card : cardList) card->setDeck(deck);
 }
 
-void GameScript::shuffleCards() { deckPile->shuffle(); }
+void GameScript::shuffleCards() {
+    deckPile->shuffle();
+}
 
 Routine GameScript::distributeCards() {
     for (size_t column = 0; column < 7; ++column) {
@@ -187,7 +198,8 @@ void GameScript::Update() {
             if (std::all_of(suitPile.begin(), suitPile.end(), [](const auto& p) { return p->count() == 13; }))
                 winGame();
             break;
-        default: break;
+        default:
+            break;
     }
 }
 
@@ -230,7 +242,8 @@ void GameScript::EndAnimation1() {
 
 void GameScript::EndAnimation2() {
     if (blackBG) blackBG->SetActive(true);
-    if (auto* effect = gameObject().GetComponent<EndGameEffect>()) effect->StartCoroutine(effect->BeginFall());
+    if (auto* effect = gameObject().GetComponent<EndGameEffect>())
+        effect->StartCoroutine(effect->BeginFall());
 }
 
 void GameScript::EndAnimation3() {
@@ -305,7 +318,8 @@ Pile* GameScript::getPile(const std::string& name) const {
     return nullptr;
 }
 
-void GameScript::getTargetPile(const SceneObject* hitGameobject, Pile*& destinationPile, Card*& destinationCard) const {
+void GameScript::getTargetPile(const SceneObject* hitGameobject, Pile*& destinationPile,
+                               Card*& destinationCard) const {
     destinationPile = nullptr;
     destinationCard = nullptr;
     if (!hitGameobject) return;
@@ -319,7 +333,8 @@ void GameScript::getTargetPile(const SceneObject* hitGameobject, Pile*& destinat
 namespace {
 std::unique_ptr<Pile> copyOf(const Pile& live) {
     auto copy = std::make_unique<Pile>();
-    for (const Card* card : live.cards) copy->addCopy(card->suitValue(), card->rankValue(), card->isVisible());
+    for (const Card* card : live.cards)
+        copy->addCopy(card->suitValue(), card->rankValue(), card->isVisible());
     return copy;
 }
 }  // namespace
@@ -336,13 +351,17 @@ std::vector<std::unique_ptr<Pile>> GameScript::GetSuitPile() const {
     return out;
 }
 
-std::unique_ptr<Pile> GameScript::GetWastePile() const { return copyOf(*wastePile); }
+std::unique_ptr<Pile> GameScript::GetWastePile() const {
+    return copyOf(*wastePile);
+}
 
 std::array<PileSuit*, 4> GameScript::getPileSuits() const {
     return {suitPile[0].get(), suitPile[1].get(), suitPile[2].get(), suitPile[3].get()};
 }
 
-void GameScript::PlayAudio(const std::string& type) const { SoundConfig::Instance().Play(type); }
+void GameScript::PlayAudio(const std::string& type) const {
+    SoundConfig::Instance().Play(type);
+}
 
 // ---- moves
 
@@ -381,8 +400,10 @@ void GameScript::DoubleClick(PileDrag* dragPile) {
         bringToFront(*hit);
         PlayAudio("suit");
         IncreaseScoreSuit(hit, hit->firstCard());
-        if (CardClickEffect* effect = CardClickEffect::instance) effect->CardDown();
-        else DragCard::ResetDragPile();
+        if (CardClickEffect* effect = CardClickEffect::instance)
+            effect->CardDown();
+        else
+            DragCard::ResetDragPile();
     } else {
         PlayAudio("drop_false");
     }
@@ -432,9 +453,15 @@ bool GameScript::turnDeck() {
 
 // ---- scoring
 
-int64_t GameScript::ScoreOpenSuit() { return drawThree() ? 150 * 3 : 150; }
-int64_t GameScript::ScoreFlip() { return drawThree() ? 50 * 4 : 50; }
-int64_t GameScript::ScoreTurnDeck() { return drawThree() ? 0 : -77; }
+int64_t GameScript::ScoreOpenSuit() {
+    return drawThree() ? 150 * 3 : 150;
+}
+int64_t GameScript::ScoreFlip() {
+    return drawThree() ? 50 * 4 : 50;
+}
+int64_t GameScript::ScoreTurnDeck() {
+    return drawThree() ? 0 : -77;
+}
 
 namespace {
 
@@ -473,7 +500,8 @@ void GameScript::IncreaseScoreFlip(Card* card) {
 
 void GameScript::IncreaseScoreTurnDeck() {
     if (drawThree()) return;
-    if (RisingText* text = RisingText::Show(std::to_string(ScoreTurnDeck()), scoreTextAt(deckPile->frame(), 0.4f)))
+    if (RisingText* text =
+            RisingText::Show(std::to_string(ScoreTurnDeck()), scoreTextAt(deckPile->frame(), 0.4f)))
         text->setColor(kLossColor);
     ScoreSum += ScoreTurnDeck();
     PlayAudio("lose_score");
@@ -522,8 +550,10 @@ bool GameScript::checkSolve() {
 
 void GameScript::layTable(const std::vector<std::vector<PlacedCard>>& piles) {
     StopAllCoroutines();  // the deal, if it still runs
-    if (CardClickEffect* effect = CardClickEffect::instance) effect->CardDown();
-    else DragCard::ResetDragPile();
+    if (CardClickEffect* effect = CardClickEffect::instance)
+        effect->CardDown();
+    else
+        DragCard::ResetDragPile();
     DragCard::countDuplicateTableClick = 0;
     const std::vector<Pile*> all = tablePiles();
     for (Pile* pile : all) pile->Clear();

@@ -90,7 +90,8 @@ public:
     // ---- piles by name
     Pile* getPile(const SceneObject* hitGameobject) const;
     Pile* getPile(const std::string& name) const;
-    void getTargetPile(const SceneObject* hitGameobject, Pile*& destinationPile, Card*& destinationCard) const;
+    void getTargetPile(const SceneObject* hitGameobject, Pile*& destinationPile,
+                       Card*& destinationCard) const;
     // Data-only copies of the columns, the foundations and the waste.
     std::vector<std::unique_ptr<Pile>> GetTablePile() const;
     std::vector<std::unique_ptr<Pile>> GetSuitPile() const;
@@ -145,9 +146,9 @@ public:
         Card* card = nullptr;
         bool faceUp = false;
     };
-    // Puts every card where given (per pile of tablePiles(), bottom card first), stopping the deal, ending the
-    // selection, marking each foundation's bottom card as scored, restacking the drawing order and laying out.
-    // The caller guarantees that each of the 52 cards appears exactly once.
+    // Puts every card where given (per pile of tablePiles(), bottom card first), stopping the deal, ending
+    // the selection, marking each foundation's bottom card as scored, restacking the drawing order and laying
+    // out. The caller guarantees that each of the 52 cards appears exactly once.
     void layTable(const std::vector<std::vector<PlacedCard>>& piles);
 
     // ---- scene support

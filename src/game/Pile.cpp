@@ -38,7 +38,9 @@ void Pile::showFrameImage(bool on) {
         if (auto* image = object->GetComponent<Image>()) image->enabled = on;
 }
 
-bool Pile::contains(const Card* card) const { return std::find(cards.begin(), cards.end(), card) != cards.end(); }
+bool Pile::contains(const Card* card) const {
+    return std::find(cards.begin(), cards.end(), card) != cards.end();
+}
 
 void Pile::addCard(Card* card) {
     cards.push_back(card);

@@ -52,7 +52,8 @@ public:
     Card* addCopy(int suit, int rank, bool faceUp);
 
 protected:
-    // Starts the glide of a card to a world position and gives it a drawing position among the children of "Cards".
+    // Starts the glide of a card to a world position and gives it a drawing position among the children of
+    // "Cards".
     static void placeCard(Card& card, Vec3 position, int drawingIndex);
     // The drawing position of the bottom card, or 0 when empty.
     int startIndex() const;

@@ -1,6 +1,6 @@
 #pragma once
-// The single drag pile: the player's selection, or the cards being dragged. It only refers to cards that still
-// lie in their source pile, so adding to it leaves their pile links alone.
+// The single drag pile: the player's selection, or the cards being dragged. It only refers to cards that
+// still lie in their source pile, so adding to it leaves their pile links alone.
 #include "game/Pile.h"
 
 namespace cascade {
@@ -12,7 +12,9 @@ public:
     void setSourcePile(Pile* pile) { sourcePile = pile; }
     Pile* getSourcePile() const { return sourcePile; }
     void AddCard(Card* card) { cards.push_back(card); }
-    void AddCards(const std::vector<Card*>& addList) { cards.insert(cards.end(), addList.begin(), addList.end()); }
+    void AddCards(const std::vector<Card*>& addList) {
+        cards.insert(cards.end(), addList.begin(), addList.end());
+    }
 
     Pile* sourcePile = nullptr;
 };

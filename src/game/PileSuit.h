@@ -1,6 +1,6 @@
 #pragma once
-// A foundation "PileDiamond", "PileHeart", "PileSpade" or "PileClub". The names only place the four frames: an
-// empty foundation takes the ace of any suit.
+// A foundation "PileDiamond", "PileHeart", "PileSpade" or "PileClub". The names only place the four frames:
+// an empty foundation takes the ace of any suit.
 #include "game/Pile.h"
 
 namespace cascade {

@@ -11,7 +11,9 @@ public:
 
     // Wide steps for short columns: up to 9 cards in a landscape scene, 11 in a portrait one.
     static bool usesWideSteps(int cardCount, const std::string& sceneName);
-    static float stepAfter(bool faceUp, bool wide) { return wide ? (faceUp ? 0.37f : 0.2f) : (faceUp ? 0.26f : 0.15f); }
+    static float stepAfter(bool faceUp, bool wide) {
+        return wide ? (faceUp ? 0.37f : 0.2f) : (faceUp ? 0.26f : 0.15f);
+    }
 };
 
 }  // namespace cascade

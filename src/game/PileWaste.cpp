@@ -21,7 +21,9 @@ void PileWaste::drawDeck() {
     if (!top->gameobject || !top->gameobject->parent()) return;
     const int t = top->gameobject->parent()->childCount() - 1;
     const int total = count();
-    const auto slot = [this](int k) { return _gets[static_cast<size_t>(std::min<int>(k, static_cast<int>(_gets.size()) - 1))]->position(); };
+    const auto slot = [this](int k) {
+        return _gets[static_cast<size_t>(std::min<int>(k, static_cast<int>(_gets.size()) - 1))]->position();
+    };
     int fanned = 0;
     for (int k = 0; k < n && k < total; ++k, ++fanned) {
         Card& card = *cards[static_cast<size_t>(total - 1 - k)];
@@ -29,7 +31,8 @@ void PileWaste::drawDeck() {
         Log::info("[Waste-Front] " + card.name() + " - " + std::to_string(t - k - 1));
     }
     const Vec3 restSlot = slot(n > 0 ? n - 1 : 0);
-    for (int i = total - 1 - fanned, m = fanned; i >= 0; --i, ++m) placeCard(*cards[static_cast<size_t>(i)], restSlot, t - m);
+    for (int i = total - 1 - fanned, m = fanned; i >= 0; --i, ++m)
+        placeCard(*cards[static_cast<size_t>(i)], restSlot, t - m);
 }
 
 }  // namespace cascade

@@ -13,7 +13,9 @@ void RisingText::Awake() {
     life_loss = 0.5f;
 }
 
-Text* RisingText::text() const { return gameObject().GetComponent<Text>(); }
+Text* RisingText::text() const {
+    return gameObject().GetComponent<Text>();
+}
 
 void RisingText::setColor(Color c) {
     color = c;

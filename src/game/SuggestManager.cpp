@@ -14,9 +14,11 @@ namespace {
 
 const char* const kFoundations[4] = {"PileDiamond", "PileHeart", "PileSpade", "PileClub"};
 
-bool oppositeColour(const Card& a, const Card& b) { return a.suitValue() / 2 != b.suitValue() / 2; }
+bool oppositeColour(const Card& a, const Card& b) {
+    return a.suitValue() / 2 != b.suitValue() / 2;
+}
 std::string rangName(const Card& c) {
-    static const char* names[14] = {"",     "As",   "Zwei", "Drei", "Vier", "Fuenf", "Sechs",
+    static const char* names[14] = {"",       "As",   "Zwei", "Drei", "Vier", "Fuenf", "Sechs",
                                     "Sieben", "Acht", "Neun", "Zehn", "Bube", "Dame",  "Koenig"};
     return names[c.rankValue()];
 }
@@ -24,7 +26,9 @@ std::string suitName(const Card& c) {
     static const char* names[4] = {"Diamond", "Heart", "Spade", "Club"};
     return names[c.suitValue()];
 }
-std::string sr(const Card& c) { return std::to_string(c.suitValue()) + "-" + std::to_string(c.rankValue()); }
+std::string sr(const Card& c) {
+    return std::to_string(c.suitValue()) + "-" + std::to_string(c.rankValue());
+}
 
 }  // namespace
 
@@ -61,8 +65,8 @@ std::optional<std::vector<std::string>> SuggestManager::Suggest() const {
         for (size_t i = 0; i < 4; ++i) {
             const Card* top = foundations[i]->getCard();
             if (top && w->suitValue() == top->suitValue() && w->rankValue() == top->rankValue() + 1) {
-                Log::info("WastePile -> _suitPile: " + sr(*w) + " :: " + std::to_string(top->suitValue()) + "-" +
-                          rangName(*top));
+                Log::info("WastePile -> _suitPile: " + sr(*w) + " :: " + std::to_string(top->suitValue()) +
+                          "-" + rangName(*top));
                 return std::vector<std::string>{top->name(), w->name()};
             }
             if (!top && w->rankValue() == 1) {
@@ -72,7 +76,8 @@ std::optional<std::vector<std::string>> SuggestManager::Suggest() const {
         }
         for (size_t k = 0; k < 7; ++k) {
             const Card* top = columns[k]->getCard();
-            if (top && top->isVisible() && oppositeColour(*top, *w) && top->rankValue() == w->rankValue() + 1) {
+            if (top && top->isVisible() && oppositeColour(*top, *w) &&
+                top->rankValue() == w->rankValue() + 1) {
                 Log::info("WastePile -> _tablePile: " + sr(*w) + "::" + sr(*top));
                 return std::vector<std::string>{w->name(), top->name()};
             }
@@ -90,8 +95,8 @@ std::optional<std::vector<std::string>> SuggestManager::Suggest() const {
         for (size_t i = 0; i < 4; ++i) {
             const Card* top = foundations[i]->getCard();
             if (top && t->suitValue() == top->suitValue() && t->rankValue() == top->rankValue() + 1) {
-                Log::info("TablePile -> suitPile: " + std::to_string(t->rankValue()) + " :: " + rangName(*top) + " - " +
-                          std::to_string(top->suitValue()));
+                Log::info("TablePile -> suitPile: " + std::to_string(t->rankValue()) +
+                          " :: " + rangName(*top) + " - " + std::to_string(top->suitValue()));
                 return std::vector<std::string>{top->name(), t->name()};
             }
             if (!top && t->rankValue() == 1) {

@@ -1,11 +1,11 @@
 #pragma once
-// The idle hint: after `duration` seconds without a press, searches the table (through data-only copies) for one
-// move and outlines it; the next press anywhere removes the outline.
+// The idle hint: after `duration` seconds without a press, searches the table (through data-only copies) for
+// one move and outlines it; the next press anywhere removes the outline.
 //
 // A hint is a list of names. It starts either with a card name (a move between cards: every named card is
-// outlined), or with a position of one or two characters: "1".."4" an empty foundation (PileDiamond, PileHeart,
-// PileSpade, PileClub) that takes the named ace, "5".."11" an empty column (PileTable1..7) that takes the named
-// king, "0" a face-down column card to turn up, "12" the stock "PileDraw" to draw from.
+// outlined), or with a position of one or two characters: "1".."4" an empty foundation (PileDiamond,
+// PileHeart, PileSpade, PileClub) that takes the named ace, "5".."11" an empty column (PileTable1..7) that
+// takes the named king, "0" a face-down column card to turn up, "12" the stock "PileDraw" to draw from.
 #include <optional>
 #include <string>
 #include <vector>

@@ -7,7 +7,7 @@
 namespace cascade {
 
 class Application {
-  public:
+public:
     // The running app's version (the build's version unless set at start-up, e.g. for tests).
     static const std::string& version();
     static void setVersion(std::string text);
@@ -28,7 +28,7 @@ class Application {
     // Forgets the recorded links and the quit request (tests).
     static void resetRecords();
 
-  private:
+private:
     static inline bool quitRequested_ = false;
 };
 

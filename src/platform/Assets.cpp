@@ -10,8 +10,12 @@ std::filesystem::path& rootRef() {
 }
 }  // namespace
 
-void setRoot(const std::filesystem::path& root) { rootRef() = root; }
-const std::filesystem::path& root() { return rootRef(); }
+void setRoot(const std::filesystem::path& root) {
+    rootRef() = root;
+}
+const std::filesystem::path& root() {
+    return rootRef();
+}
 
 std::vector<std::string> listFolder(const std::string& resourceFolder, const std::string& extension) {
     std::vector<std::string> out;

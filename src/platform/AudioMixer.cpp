@@ -28,7 +28,9 @@ float softClip(float x) {
     return std::copysign(shaped, x);
 }
 
-float clampVolume(float volume) { return std::isfinite(volume) ? std::clamp(volume, 0.0f, 1.0f) : 0.0f; }
+float clampVolume(float volume) {
+    return std::isfinite(volume) ? std::clamp(volume, 0.0f, 1.0f) : 0.0f;
+}
 
 // Decodes a WAV file into float stereo at the mixer rate; empty on failure, with the reason in `error`.
 std::vector<float> decodeWav(const std::string& file, std::string& error) {
@@ -41,13 +43,15 @@ std::vector<float> decodeWav(const std::string& file, std::string& error) {
     }
     const int frameBytes = SDL_AUDIO_BITSIZE(wavFormat.format) / 8 * wavFormat.channels;
     const int64_t inFrames = frameBytes > 0 ? length / frameBytes : 0;
-    const auto outFrames = static_cast<size_t>(std::llround(static_cast<double>(inFrames) * AudioMixer::kSampleRate / wavFormat.freq));
-    // The resampler keeps its last few hundred frames back even when flushed, so a tenth of a second of silence
-    // goes in after the sound and the output is cut back to the sound's own length.
-    const std::vector<Uint8> padding(static_cast<size_t>(wavFormat.freq / 10 * frameBytes), wavFormat.format == AUDIO_U8 ? 0x80 : 0);
+    const auto outFrames = static_cast<size_t>(
+        std::llround(static_cast<double>(inFrames) * AudioMixer::kSampleRate / wavFormat.freq));
+    // The resampler keeps its last few hundred frames back even when flushed, so a tenth of a second of
+    // silence goes in after the sound and the output is cut back to the sound's own length.
+    const std::vector<Uint8> padding(static_cast<size_t>(wavFormat.freq / 10 * frameBytes),
+                                     wavFormat.format == AUDIO_U8 ? 0x80 : 0);
     std::vector<float> samples;
-    SDL_AudioStream* stream =
-        SDL_NewAudioStream(wavFormat.format, wavFormat.channels, wavFormat.freq, AUDIO_F32SYS, kChannels, AudioMixer::kSampleRate);
+    SDL_AudioStream* stream = SDL_NewAudioStream(wavFormat.format, wavFormat.channels, wavFormat.freq,
+                                                 AUDIO_F32SYS, kChannels, AudioMixer::kSampleRate);
     if (inFrames == 0) {
         error = "no audio data";
     } else if (!stream || SDL_AudioStreamPut(stream, data, static_cast<int>(inFrames * frameBytes)) != 0 ||
@@ -58,7 +62,8 @@ std::vector<float> decodeWav(const std::string& file, std::string& error) {
         const int bytes = SDL_AudioStreamAvailable(stream);
         samples.resize(static_cast<size_t>(bytes) / sizeof(float));
         const int got = SDL_AudioStreamGet(stream, samples.data(), bytes);
-        samples.resize(std::min(got > 0 ? static_cast<size_t>(got) / sizeof(float) : 0, outFrames * kChannels));
+        samples.resize(
+            std::min(got > 0 ? static_cast<size_t>(got) / sizeof(float) : 0, outFrames * kChannels));
         samples.resize(samples.size() - samples.size() % kChannels);
         if (samples.empty()) error = "no audio data";
         // A float file may carry NaN or infinity, which would poison the whole mix.
@@ -72,14 +77,16 @@ std::vector<float> decodeWav(const std::string& file, std::string& error) {
 
 }  // namespace
 
-double AudioClip::seconds() const { return static_cast<double>(frames()) / AudioMixer::kSampleRate; }
+double AudioClip::seconds() const {
+    return static_cast<double>(frames()) / AudioMixer::kSampleRate;
+}
 
 struct AudioMixer::Voice {
     VoiceId id = 0;
     std::shared_ptr<const AudioClip> clip;
     float volume = 1.0f;
     bool loop = false;
-    bool done = false;  // set when the last pass ends; the main thread removes the voice later
+    bool done = false;     // set when the last pass ends; the main thread removes the voice later
     int64_t position = 0;  // in frames
 };
 
@@ -200,7 +207,9 @@ void AudioMixer::close() {
     impl_->silentCarry = 0.0;
 }
 
-bool AudioMixer::hasDevice() const { return impl_->device != 0; }
+bool AudioMixer::hasDevice() const {
+    return impl_->device != 0;
+}
 
 std::shared_ptr<const AudioClip> AudioMixer::load(const std::string& resourcePath) {
     if (auto it = impl_->cache.find(resourcePath); it != impl_->cache.end()) return it->second;
@@ -264,7 +273,8 @@ bool AudioMixer::isPlaying(VoiceId voice) const {
 
 int AudioMixer::activeVoices() const {
     std::lock_guard lock(impl_->mutex);
-    return static_cast<int>(std::count_if(impl_->voices.begin(), impl_->voices.end(), [](const Voice& v) { return !v.done; }));
+    return static_cast<int>(
+        std::count_if(impl_->voices.begin(), impl_->voices.end(), [](const Voice& v) { return !v.done; }));
 }
 
 void AudioMixer::advanceSilent(double seconds) {

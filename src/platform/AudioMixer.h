@@ -26,14 +26,15 @@ public:
 
     static AudioMixer& instance();
 
-    // Opens the default audio device (SDL audio must be initialised by the caller); with headless true, or when
-    // no device opens (that is logged), runs silent.
+    // Opens the default audio device (SDL audio must be initialised by the caller); with headless true, or
+    // when no device opens (that is logged), runs silent.
     void open(bool headless);
     void close();
     bool hasDevice() const;
 
-    // Loads a clip by resource path (Assets::resolve with ".wav": a file, or the first sound in a folder of that
-    // name); cached, so each path is decoded once per run. Null (and a log line) when missing or undecodable.
+    // Loads a clip by resource path (Assets::resolve with ".wav": a file, or the first sound in a folder of
+    // that name); cached, so each path is decoded once per run. Null (and a log line) when missing or
+    // undecodable.
     std::shared_ptr<const AudioClip> load(const std::string& resourcePath);
 
     // Starts a voice. A looping voice starts its clip again at its end for as long as its loop flag is set;

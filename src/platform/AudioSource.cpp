@@ -18,7 +18,9 @@ void AudioSource::Stop() {
     main_ = 0;
 }
 
-bool AudioSource::isPlaying() const { return main_ && AudioMixer::instance().isPlaying(main_); }
+bool AudioSource::isPlaying() const {
+    return main_ && AudioMixer::instance().isPlaying(main_);
+}
 
 void AudioSource::PlayOneShot(std::shared_ptr<const AudioClip> oneShot) {
     if (!oneShot) return;

@@ -1,6 +1,7 @@
 #pragma once
-// An output channel on a scene object: a volume, one main clip slot with a loop flag, and one-shots that mix over
-// everything else without touching the main slot. Clearing the loop flag lets the main clip finish its pass.
+// An output channel on a scene object: a volume, one main clip slot with a loop flag, and one-shots that mix
+// over everything else without touching the main slot. Clearing the loop flag lets the main clip finish its
+// pass.
 #include <memory>
 #include <vector>
 

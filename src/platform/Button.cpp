@@ -5,7 +5,9 @@
 
 namespace cascade {
 
-void Button::Awake() { target_ = gameObject().GetComponent<Image>(); }
+void Button::Awake() {
+    target_ = gameObject().GetComponent<Image>();
+}
 
 Button::ListenerId Button::AddListener(std::function<void()> listener) {
     listeners_.push_back({nextId_, std::move(listener)});
@@ -16,7 +18,9 @@ void Button::RemoveListener(ListenerId id) {
     std::erase_if(listeners_, [id](const Listener& l) { return l.id == id; });
 }
 
-void Button::RemoveAllListeners() { listeners_.clear(); }
+void Button::RemoveAllListeners() {
+    listeners_.clear();
+}
 
 void Button::Invoke() {
     // A listener may change the list (remove itself, add others): run the ones present now.

@@ -1,5 +1,6 @@
 #pragma once
-// A pressable control: run-time listeners called on a click, and a pressed look (its image darkens while held).
+// A pressable control: run-time listeners called on a click, and a pressed look (its image darkens while
+// held).
 #include <functional>
 #include <vector>
 

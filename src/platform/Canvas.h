@@ -1,7 +1,7 @@
 #pragma once
-// A user-interface root: each frame it covers the camera's view, with its own units scaled so that a layout made
-// for referenceResolution fits the window (the smaller of the width and height ratios). Canvases are drawn,
-// and hit, in sortingOrder (higher on top); objects outside canvases count as order 0.
+// A user-interface root: each frame it covers the camera's view, with its own units scaled so that a layout
+// made for referenceResolution fits the window (the smaller of the width and height ratios). Canvases are
+// drawn, and hit, in sortingOrder (higher on top); objects outside canvases count as order 0.
 #include "platform/Component.h"
 #include "platform/Math.h"
 

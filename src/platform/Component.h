@@ -45,7 +45,8 @@ public:
     virtual void OnDrop(PointerEvent&) {}
     uint8_t pointerEvents() const { return pointerEvents_; }
 
-    // Runs a routine owned by this component: it stops when the component dies or StopAllCoroutines is called.
+    // Runs a routine owned by this component: it stops when the component dies or StopAllCoroutines is
+    // called.
     void StartCoroutine(Routine routine) { RoutineRunner::start(*this, std::move(routine)); }
     void StopAllCoroutines() { RoutineRunner::stopAll(*this); }
 

@@ -30,8 +30,8 @@ bool Display::open(bool headless, int width, int height, const std::string& titl
     } else {
         SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
         SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
-        window_ = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height,
-                                   SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+        window_ = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width,
+                                   height, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
         if (!window_) {
             Log::error(std::string("Window could not be opened: ") + SDL_GetError());
             return false;
@@ -74,11 +74,14 @@ void Display::poll(std::vector<InputEvent>& out) {
     int ww = 0, wh = 0;
     SDL_GetWindowSize(window_, &ww, &wh);
     // Mouse coordinates are in window points; the renderer may have more pixels (high DPI).
-    const float sx = ww > 0 ? static_cast<float>(w) / ww : 1.f, sy = wh > 0 ? static_cast<float>(h) / wh : 1.f;
+    const float sx = ww > 0 ? static_cast<float>(w) / ww : 1.f,
+                sy = wh > 0 ? static_cast<float>(h) / wh : 1.f;
     while (SDL_PollEvent(&ev)) {
         InputEvent e;
         switch (ev.type) {
-            case SDL_QUIT: e.type = InputEvent::Type::Quit; break;
+            case SDL_QUIT:
+                e.type = InputEvent::Type::Quit;
+                break;
             case SDL_KEYDOWN:
                 if (ev.key.keysym.sym != SDLK_ESCAPE && ev.key.keysym.sym != SDLK_AC_BACK) continue;
                 if (ev.key.repeat) continue;
@@ -87,7 +90,8 @@ void Display::poll(std::vector<InputEvent>& out) {
             case SDL_MOUSEBUTTONDOWN:
             case SDL_MOUSEBUTTONUP:
                 if (ev.button.button != SDL_BUTTON_LEFT || ev.button.which == SDL_TOUCH_MOUSEID) continue;
-                e.type = ev.type == SDL_MOUSEBUTTONDOWN ? InputEvent::Type::PointerDown : InputEvent::Type::PointerUp;
+                e.type = ev.type == SDL_MOUSEBUTTONDOWN ? InputEvent::Type::PointerDown
+                                                        : InputEvent::Type::PointerUp;
                 e.position = {ev.button.x * sx, ev.button.y * sy};
                 break;
             case SDL_MOUSEMOTION:
@@ -105,7 +109,8 @@ void Display::poll(std::vector<InputEvent>& out) {
                 e.position = {ev.tfinger.x * w, ev.tfinger.y * h};
                 break;
             case SDL_WINDOWEVENT:
-                if (ev.window.event != SDL_WINDOWEVENT_SIZE_CHANGED && ev.window.event != SDL_WINDOWEVENT_EXPOSED)
+                if (ev.window.event != SDL_WINDOWEVENT_SIZE_CHANGED &&
+                    ev.window.event != SDL_WINDOWEVENT_EXPOSED)
                     continue;
                 // The size as of this event (the one read before the loop may already be stale).
                 SDL_GetRendererOutputSize(sdlRenderer_, &w, &h);
@@ -113,7 +118,8 @@ void Display::poll(std::vector<InputEvent>& out) {
                 e.width = w;
                 e.height = h;
                 break;
-            default: continue;
+            default:
+                continue;
         }
         out.push_back(e);
     }

@@ -1,7 +1,7 @@
 #pragma once
-// The window, or its headless stand-in: OS events as plain input events, the screen size, and drawing. Headless
-// there is no window; frames are drawn through SDL's software renderer into an off-screen target only when a
-// screenshot is asked for.
+// The window, or its headless stand-in: OS events as plain input events, the screen size, and drawing.
+// Headless there is no window; frames are drawn through SDL's software renderer into an off-screen target
+// only when a screenshot is asked for.
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -21,8 +21,8 @@ class Renderer;
 struct InputEvent {
     enum class Type { PointerDown, PointerMove, PointerUp, Back, Quit, Resize };
     Type type = Type::PointerMove;
-    int pointerId = 0;   // 0 = mouse, 1 + n = touch finger n
-    Vec2 position;       // screen pixels
+    int pointerId = 0;          // 0 = mouse, 1 + n = touch finger n
+    Vec2 position;              // screen pixels
     int width = 0, height = 0;  // Resize
 };
 

@@ -1,6 +1,6 @@
 #pragma once
-// A soft shadow drawn under its object's other graphics (put it before them on the object): a sprite covering the
-// object's rectangle grown by a factor and shifted by an offset in the object's units.
+// A soft shadow drawn under its object's other graphics (put it before them on the object): a sprite covering
+// the object's rectangle grown by a factor and shifted by an offset in the object's units.
 #include <memory>
 
 #include "platform/Graphic.h"

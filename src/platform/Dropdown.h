@@ -18,7 +18,7 @@ class Text;
 class Texture;
 
 class Dropdown : public Component {
-  public:
+public:
     Dropdown() { listensTo(kPointerClick); }
 
     std::vector<std::string> options;
@@ -58,7 +58,7 @@ class Dropdown : public Component {
     void OnPointerClick(PointerEvent&) override;
     void OnDestroy() override { Hide(); }
 
-  private:
+private:
     void refresh();
     struct Listener {
         ListenerId id;

@@ -45,16 +45,26 @@ void Engine::fitCanvases() {
 void Engine::dispatch(const InputEvent& event) {
     auto& events = EventSystem::current();
     switch (event.type) {
-        case InputEvent::Type::PointerDown: events.pointerDown(event.pointerId, event.position); break;
-        case InputEvent::Type::PointerMove: events.pointerMove(event.pointerId, event.position); break;
-        case InputEvent::Type::PointerUp: events.pointerUp(event.pointerId, event.position); break;
+        case InputEvent::Type::PointerDown:
+            events.pointerDown(event.pointerId, event.position);
+            break;
+        case InputEvent::Type::PointerMove:
+            events.pointerMove(event.pointerId, event.position);
+            break;
+        case InputEvent::Type::PointerUp:
+            events.pointerUp(event.pointerId, event.position);
+            break;
         case InputEvent::Type::Back:
             // While a text field has the keyboard, the back key only ends the editing (as it closes a phone's
             // keyboard); otherwise it is the app's back key.
-            if (TextInput::active()) TextInput::push({TextInputEvent::Kind::Submit, {}});
-            else Input::backPressed = true;
+            if (TextInput::active())
+                TextInput::push({TextInputEvent::Kind::Submit, {}});
+            else
+                Input::backPressed = true;
             break;
-        case InputEvent::Type::Quit: quitRequested = true; break;
+        case InputEvent::Type::Quit:
+            quitRequested = true;
+            break;
         case InputEvent::Type::Resize:
             if (event.width > 0 && event.height > 0 &&
                 (event.width != static_cast<int>(Display::instance().size().x) ||

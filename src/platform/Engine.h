@@ -1,7 +1,7 @@
 #pragma once
 // One frame, in order: input events to the event system; Start of new components; Update of every active
-// component; routines whose waits are over; tweens; particles; deferred destruction and a requested scene load;
-// drawing, when something changed since the last frame drawn.
+// component; routines whose waits are over; tweens; particles; deferred destruction and a requested scene
+// load; drawing, when something changed since the last frame drawn.
 #include <deque>
 #include <functional>
 #include <vector>
@@ -24,6 +24,7 @@ public:
     bool drawFrames = true;
     Color clearColor{0.04f, 0.30f, 0.19f, 1};
     bool quitRequested = false;
+
 private:
     void dispatch(const InputEvent& event);
     void fitCanvases();

@@ -32,14 +32,29 @@ void deliver(SceneObject* target, uint8_t kind, PointerEvent& event) {
         Component* c = handle.get();
         if (!c) continue;
         switch (kind) {
-            case kPointerDown: c->OnPointerDown(event); break;
-            case kPointerUp: c->OnPointerUp(event); break;
-            case kPointerClick: c->OnPointerClick(event); break;
-            case kBeginDrag: c->OnBeginDrag(event); break;
-            case kDrag: c->OnDrag(event); break;
-            case kEndDrag: c->OnEndDrag(event); break;
-            case kDrop: c->OnDrop(event); break;
-            default: break;
+            case kPointerDown:
+                c->OnPointerDown(event);
+                break;
+            case kPointerUp:
+                c->OnPointerUp(event);
+                break;
+            case kPointerClick:
+                c->OnPointerClick(event);
+                break;
+            case kBeginDrag:
+                c->OnBeginDrag(event);
+                break;
+            case kDrag:
+                c->OnDrag(event);
+                break;
+            case kEndDrag:
+                c->OnEndDrag(event);
+                break;
+            case kDrop:
+                c->OnDrop(event);
+                break;
+            default:
+                break;
         }
     }
 }
@@ -153,6 +168,8 @@ void EventSystem::pointerUp(int pointerId, Vec2 screen) {
     if (SceneObject* dragged = state.drag.get(); dragged && e.dragging) deliver(dragged, kEndDrag, e);
 }
 
-void EventSystem::reset() { pointers_.clear(); }
+void EventSystem::reset() {
+    pointers_.clear();
+}
 
 }  // namespace cascade

@@ -1,11 +1,12 @@
 #pragma once
-// Pointer input: hit tests the front-most active graphic that receives hits and delivers press, release, click,
-// drag and drop to the nearest object (the hit one or an ancestor) with a component listening for them.
+// Pointer input: hit tests the front-most active graphic that receives hits and delivers press, release,
+// click, drag and drop to the nearest object (the hit one or an ancestor) with a component listening for
+// them.
 //
 // Per pointer: a press goes to the nearest press handler (else the click handler); a move past the drag
-// threshold begins a drag on the nearest drag handler; a release sends pointer-up to the pressed object, then a
-// click when the release is over the pressed object's click handler, otherwise (when dragging) a drop on what
-// lies under the pointer, and finally drag end on the dragged object.
+// threshold begins a drag on the nearest drag handler; a release sends pointer-up to the pressed object, then
+// a click when the release is over the pressed object's click handler, otherwise (when dragging) a drop on
+// what lies under the pointer, and finally drag end on the dragged object.
 #include <functional>
 #include <map>
 #include <vector>
@@ -20,12 +21,12 @@ class Component;
 
 struct PointerEvent {
     int pointerId = 0;
-    Vec2 position;        // screen pixels
-    Vec2 pressPosition;   // screen pixels
-    Vec2 delta;           // screen pixels since the previous event of this pointer
-    Vec3 worldPosition;   // the position in world units
+    Vec2 position;                        // screen pixels
+    Vec2 pressPosition;                   // screen pixels
+    Vec2 delta;                           // screen pixels since the previous event of this pointer
+    Vec3 worldPosition;                   // the position in world units
     SceneObject* pointerPress = nullptr;  // the object that received the press
-    SceneObject* pointerDrag = nullptr;   // the object being dragged; a drag-start handler clears it to cancel
+    SceneObject* pointerDrag = nullptr;  // the object being dragged; a drag-start handler clears it to cancel
     SceneObject* pointerCurrentRaycast = nullptr;  // the object hit under the pointer now
     bool dragging = false;
     bool eligibleForClick = false;
@@ -62,8 +63,8 @@ private:
 
 // Per-frame keyboard and pointer state for components that poll.
 struct Input {
-    static inline bool backPressed = false;      // the back key (Escape) went down this frame
-    static inline bool pointerPressed = false;   // some pointer went down this frame
+    static inline bool backPressed = false;     // the back key (Escape) went down this frame
+    static inline bool pointerPressed = false;  // some pointer went down this frame
     static void newFrame() { backPressed = pointerPressed = false; }
 };
 

@@ -18,7 +18,8 @@ void GridLayout::layoutNow() {
     int cell = 0;
     for (const auto& child : owner.children()) {
         if (!child->activeSelf()) continue;
-        if (const auto* element = child->GetComponent<LayoutElement>(); element && element->ignoreLayout) continue;
+        if (const auto* element = child->GetComponent<LayoutElement>(); element && element->ignoreLayout)
+            continue;
         const int row = cell / perRow, column = cell % perRow;
         child->rect.anchorMin = child->rect.anchorMax = {0, 1};
         child->rect.pivot = {0.5f, 0.5f};

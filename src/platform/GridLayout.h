@@ -1,7 +1,8 @@
 #pragma once
 // Lays the active children of its object out in a grid of equal cells, row by row from the top-left corner
 // (cells of cellSize, spacing between them, padding inside the object's rectangle). It lays out every frame
-// while enabled; layoutNow() does it at once. Children with a LayoutElement marked ignoreLayout are left alone.
+// while enabled; layoutNow() does it at once. Children with a LayoutElement marked ignoreLayout are left
+// alone.
 #include "platform/Component.h"
 #include "platform/Math.h"
 

@@ -31,7 +31,8 @@ void Image::draw(Renderer& renderer, const Affine& world, float alpha) {
     const float l = border[0], b = border[1], rt = border[2], t = border[3];
     float bl = l * unitsPerPixel, bb = b * unitsPerPixel, br = rt * unitsPerPixel, bt = t * unitsPerPixel;
     // Shrink the borders when the rectangle is smaller than them.
-    const float sx = std::min(1.f, r.w / std::max(1e-6f, bl + br)), sy = std::min(1.f, r.h / std::max(1e-6f, bb + bt));
+    const float sx = std::min(1.f, r.w / std::max(1e-6f, bl + br)),
+                sy = std::min(1.f, r.h / std::max(1e-6f, bb + bt));
     bl *= sx, br *= sx, bb *= sy, bt *= sy;
     const float srcX[4] = {0, l, tw - rt, tw};
     const float srcY[4] = {0, t, th - b, th};  // top to bottom

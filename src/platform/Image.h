@@ -1,6 +1,7 @@
 #pragma once
-// A sprite drawn into its object's rectangle, tinted by colour. Sliced images keep their border pixels at their
-// size (scaled by pixelsPerUnit) and stretch the middle: buttons and panels of any size from one small image.
+// A sprite drawn into its object's rectangle, tinted by colour. Sliced images keep their border pixels at
+// their size (scaled by pixelsPerUnit) and stretch the middle: buttons and panels of any size from one small
+// image.
 #include <memory>
 
 #include "platform/Graphic.h"
@@ -15,7 +16,8 @@ public:
 
     std::shared_ptr<Texture> sprite;
     Type type = Type::Simple;
-    // Sliced: border widths in texture pixels (left, bottom, right, top) and the object units per texture pixel.
+    // Sliced: border widths in texture pixels (left, bottom, right, top) and the object units per texture
+    // pixel.
     float border[4] = {0, 0, 0, 0};
     float unitsPerPixel = 1;
     bool preserveAspect = false;

@@ -16,7 +16,7 @@ class SceneObject;
 class Text;
 
 class InputField : public Component {
-  public:
+public:
     InputField() { listensTo(kPointerDown | kPointerClick); }
 
     Text* textComponent = nullptr;
@@ -53,7 +53,7 @@ class InputField : public Component {
     void OnPointerDown(PointerEvent&) override { pressedThisFrame_ = true; }
     void OnPointerClick(PointerEvent&) override;
 
-  private:
+private:
     struct Listener {
         ListenerId id;
         bool endEdit;

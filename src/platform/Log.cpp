@@ -56,14 +56,21 @@ void setEchoToStderr(bool echo) {
     s.echo = echo;
 }
 
-void info(std::string_view line) { write("", line); }
-void warning(std::string_view line) { write("Warning: ", line); }
-void error(std::string_view line) { write("Error: ", line); }
+void info(std::string_view line) {
+    write("", line);
+}
+void warning(std::string_view line) {
+    write("Warning: ", line);
+}
+void error(std::string_view line) {
+    write("Error: ", line);
+}
 
 std::vector<std::string> takeRecent() {
     State& s = state();
     std::lock_guard lock(s.mutex);
-    std::vector<std::string> out(std::make_move_iterator(s.recent.begin()), std::make_move_iterator(s.recent.end()));
+    std::vector<std::string> out(std::make_move_iterator(s.recent.begin()),
+                                 std::make_move_iterator(s.recent.end()));
     s.recent.clear();
     return out;
 }

@@ -55,6 +55,8 @@ Object* Object::find(ObjectId id) {
     return slot.generation == id.generation ? slot.object : nullptr;
 }
 
-int Object::liveCount() { return registry().live; }
+int Object::liveCount() {
+    return registry().live;
+}
 
 }  // namespace cascade

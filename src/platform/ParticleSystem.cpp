@@ -36,7 +36,9 @@ void ParticleSystem::Awake() {
     if (playOnAwake) Play();
 }
 
-void ParticleSystem::Update() { simulate(Time::deltaTime); }
+void ParticleSystem::Update() {
+    simulate(Time::deltaTime);
+}
 
 void ParticleSystem::Play(uint32_t seed) {
     rng_.seed(seed);
@@ -73,7 +75,10 @@ void ParticleSystem::Emit(int count) {
         p.color = startColors.empty()
                       ? Color{}
                       : startColors[std::uniform_int_distribution<size_t>(0, startColors.size() - 1)(rng_)];
-        p.texture = textures.empty() ? -1 : static_cast<int>(std::uniform_int_distribution<size_t>(0, textures.size() - 1)(rng_));
+        p.texture =
+            textures.empty()
+                ? -1
+                : static_cast<int>(std::uniform_int_distribution<size_t>(0, textures.size() - 1)(rng_));
         particles_.push_back(p);
     }
 }
@@ -112,12 +117,14 @@ void ParticleSystem::simulate(float dt) {
 }
 
 Color ParticleSystem::colorAt(float t) const {
-    return curveAt(colorOverLife, t, Color{}, [](const ColorKey& k) { return k.color; }, mix);
+    return curveAt(
+        colorOverLife, t, Color{}, [](const ColorKey& k) { return k.color; }, mix);
 }
 
 float ParticleSystem::sizeAt(float t) const {
-    return curveAt(sizeOverLife, t, 1.f, [](const SizeKey& k) { return k.scale; },
-                   [](float a, float b, float f) { return lerp(a, b, f); });
+    return curveAt(
+        sizeOverLife, t, 1.f, [](const SizeKey& k) { return k.scale; },
+        [](float a, float b, float f) { return lerp(a, b, f); });
 }
 
 ParticleSystem::View ParticleSystem::particle(int index) const {
@@ -126,7 +133,8 @@ ParticleSystem::View ParticleSystem::particle(int index) const {
     return {p.position, p.size * sizeAt(t), p.rotation, color * p.color * colorAt(t)};
 }
 
-void ParticleSystem::draw(Renderer& renderer, const Affine& /*world: particles live in world space*/, float alpha) {
+void ParticleSystem::draw(Renderer& renderer, const Affine& /*world: particles live in world space*/,
+                          float alpha) {
     for (int i = 0; i < particleCount(); ++i) {
         const View v = particle(i);
         if (v.size <= 0) continue;
@@ -134,7 +142,8 @@ void ParticleSystem::draw(Renderer& renderer, const Affine& /*world: particles l
         const Affine at = Affine::trs(v.position, v.rotation, {1, 1});
         const Rect quad{-v.size / 2, -v.size / 2, v.size, v.size};
         const int texture = particles_[static_cast<size_t>(i)].texture;
-        if (texture >= 0 && texture < static_cast<int>(textures.size()) && textures[static_cast<size_t>(texture)])
+        if (texture >= 0 && texture < static_cast<int>(textures.size()) &&
+            textures[static_cast<size_t>(texture)])
             renderer.drawTexture(*textures[static_cast<size_t>(texture)], quad, at, tint, blend);
         else
             renderer.fillRect(quad, at, tint);

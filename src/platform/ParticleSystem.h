@@ -1,9 +1,9 @@
 #pragma once
-// A particle emitter: a steady rate and timed bursts per cycle; each particle gets a lifetime, a speed in a cone
-// around a direction, a size, a spin, a start colour and a texture, is pulled by gravity and slowed by drag, and
-// follows size and colour curves over its life. Particles live in world units and world space, so moving the
-// emitter leaves those already emitted behind. Update advances it by the frame time; it draws with alpha or
-// additive blending.
+// A particle emitter: a steady rate and timed bursts per cycle; each particle gets a lifetime, a speed in a
+// cone around a direction, a size, a spin, a start colour and a texture, is pulled by gravity and slowed by
+// drag, and follows size and colour curves over its life. Particles live in world units and world space, so
+// moving the emitter leaves those already emitted behind. Update advances it by the frame time; it draws with
+// alpha or additive blending.
 #include <cstdint>
 #include <memory>
 #include <random>
@@ -47,15 +47,16 @@ public:
 
     // ---- each particle
     Range startLifetime{1, 1};
-    Range startSpeed{1, 1};  // world units per second
-    float direction = 90;    // degrees, counter-clockwise from +x (90 is up)
-    float spread = 360;      // width of the cone in degrees
+    Range startSpeed{1, 1};       // world units per second
+    float direction = 90;         // degrees, counter-clockwise from +x (90 is up)
+    float spread = 360;           // width of the cone in degrees
     Range startSize{0.2f, 0.2f};  // world units
     Range startRotation{0, 0};    // degrees
     Range angularVelocity{0, 0};  // degrees per second
     Vec2 gravity{0, 0};           // world units per second squared
     float drag = 0;               // share of the speed lost per second
-    std::vector<Color> startColors;  // one at random per particle (white when empty), times the graphic's colour
+    std::vector<Color>
+        startColors;  // one at random per particle (white when empty), times the graphic's colour
     std::vector<ColorKey> colorOverLife{{0, {1, 1, 1, 1}}, {1, {1, 1, 1, 0}}};
     std::vector<SizeKey> sizeOverLife{{0, 1}, {1, 1}};
     std::vector<std::shared_ptr<Texture>> textures;  // one at random per particle; none: a plain square

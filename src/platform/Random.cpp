@@ -10,7 +10,9 @@ std::mt19937_64& Random::engine() {
     return generator;
 }
 
-void Random::seed(uint64_t value) { engine().seed(value); }
+void Random::seed(uint64_t value) {
+    engine().seed(value);
+}
 
 void Random::seedFromSystem() {
     std::random_device device;
@@ -24,7 +26,9 @@ std::deque<int>& forced() {
 }
 }  // namespace
 
-void Random::forceNext(std::vector<int> values) { forced().assign(values.begin(), values.end()); }
+void Random::forceNext(std::vector<int> values) {
+    forced().assign(values.begin(), values.end());
+}
 
 int Random::Range(int minInclusive, int maxExclusive) {
     if (maxExclusive <= minInclusive) return minInclusive;
@@ -40,6 +44,5 @@ float Random::Range(float minInclusive, float maxInclusive) {
     if (maxInclusive <= minInclusive) return minInclusive;
     return std::uniform_real_distribution<float>(minInclusive, maxInclusive)(engine());
 }
-
 
 }  // namespace cascade

@@ -61,8 +61,9 @@ std::vector<SceneObject*> drawRoots() {
     std::vector<SceneObject*> roots;
     for (SceneObject* top : {&SceneManager::sceneRoot(), &SceneManager::persistentRoot()})
         for (const auto& ch : top->children()) roots.push_back(ch.get());
-    std::stable_sort(roots.begin(), roots.end(),
-                     [](const SceneObject* a, const SceneObject* b) { return sortingOrderOf(*a) < sortingOrderOf(*b); });
+    std::stable_sort(roots.begin(), roots.end(), [](const SceneObject* a, const SceneObject* b) {
+        return sortingOrderOf(*a) < sortingOrderOf(*b);
+    });
     return roots;
 }
 
@@ -87,7 +88,8 @@ Renderer::~Renderer() {
 
 uint64_t Renderer::sceneSignature(const Camera& camera) {
     uint64_t hash = 0;
-    for (float v : {camera.screenSize.x, camera.screenSize.y, camera.center.x, camera.center.y}) hashFloat(hash, v);
+    for (float v : {camera.screenSize.x, camera.screenSize.y, camera.center.x, camera.center.y})
+        hashFloat(hash, v);
     for (SceneObject* root : drawRoots()) hashObject(*root, Affine{}, hash);
     return hash;
 }
@@ -115,7 +117,8 @@ void Renderer::drawObject(const SceneObject& object, const Affine& parentWorld, 
 }
 
 void Renderer::drawTexture(Texture& texture, Rect local, const Affine& world, Color tint, BlendMode blend) {
-    drawTexturePart(texture, {0, 0, static_cast<float>(texture.width()), static_cast<float>(texture.height())}, local,
+    drawTexturePart(texture,
+                    {0, 0, static_cast<float>(texture.width()), static_cast<float>(texture.height())}, local,
                     world, tint, blend);
 }
 
@@ -124,7 +127,8 @@ void Renderer::drawTexturePart(Texture& texture, Rect src, Rect local, const Aff
     if (tint.a <= 0.001f || local.w == 0 || local.h == 0) return;
     const float ppu = camera_.pixelsPerUnit();
     const float det = world.a * world.d - world.b * world.c;
-    const float wpx = std::fabs(local.w) * world.scaleX() * ppu, hpx = std::fabs(local.h) * world.scaleY() * ppu;
+    const float wpx = std::fabs(local.w) * world.scaleX() * ppu,
+                hpx = std::fabs(local.h) * world.scaleY() * ppu;
     if (wpx < 0.25f || hpx < 0.25f) return;
     const Vec2 centre = camera_.worldToScreen(world.apply({local.x + local.w / 2, local.y + local.h / 2}));
     const float radius = (wpx + hpx);  // generous bound for rotated quads
@@ -139,13 +143,16 @@ void Renderer::drawTexturePart(Texture& texture, Rect src, Rect local, const Aff
     SDL_QueryTexture(level, nullptr, nullptr, &lw, &lh);
     const float sx = lw / fullW, sy = lh / static_cast<float>(texture.height());
     const SDL_Rect srcRect{static_cast<int>(src.x * sx + 0.5f), static_cast<int>(src.y * sy + 0.5f),
-                           std::max(1, static_cast<int>(src.w * sx + 0.5f)), std::max(1, static_cast<int>(src.h * sy + 0.5f))};
+                           std::max(1, static_cast<int>(src.w * sx + 0.5f)),
+                           std::max(1, static_cast<int>(src.h * sy + 0.5f))};
     SDL_FRect dst{centre.x - wpx / 2, centre.y - hpx / 2, wpx, hpx};
     const double angle = -world.rotationDegrees();
     if (std::fabs(angle) < 0.01) {
-        // Upright parts snap their edges to whole pixels, so the slices of a 9-sliced image meet without seams.
+        // Upright parts snap their edges to whole pixels, so the slices of a 9-sliced image meet without
+        // seams.
         const float x0 = std::round(dst.x), y0 = std::round(dst.y);
-        dst = {x0, y0, std::max(1.f, std::round(dst.x + dst.w) - x0), std::max(1.f, std::round(dst.y + dst.h) - y0)};
+        dst = {x0, y0, std::max(1.f, std::round(dst.x + dst.w) - x0),
+               std::max(1.f, std::round(dst.y + dst.h) - y0)};
     }
     // Textures are shared by every graphic that shows them, so the mode is set for each draw.
     SDL_SetTextureBlendMode(level, blend == BlendMode::Additive ? SDL_BLENDMODE_ADD : SDL_BLENDMODE_BLEND);
@@ -165,7 +172,8 @@ TTF_Font* Renderer::font(bool bold, int pixelSize) {
     const auto key = std::make_pair(bold, pixelSize);
     auto it = fonts_.find(key);
     if (it != fonts_.end()) return it->second;
-    const std::string file = std::string(CASCADE_FONT_DIR) + (bold ? "/DejaVuSans-Bold.ttf" : "/DejaVuSans.ttf");
+    const std::string file =
+        std::string(CASCADE_FONT_DIR) + (bold ? "/DejaVuSans-Bold.ttf" : "/DejaVuSans.ttf");
     TTF_Font* f = TTF_OpenFont(file.c_str(), pixelSize);
     if (!f) Log::error("Font could not be opened: " + file + ": " + TTF_GetError());
     fonts_[key] = f;
@@ -178,7 +186,8 @@ Renderer::TextMetrics Renderer::measure(const std::string& utf8, bool bold, bool
     TTF_SetFontStyle(f, italic ? TTF_STYLE_ITALIC : TTF_STYLE_NORMAL);
     int w = 0, h = 0;
     TTF_SizeUTF8(f, utf8.c_str(), &w, &h);
-    return {static_cast<float>(w), static_cast<float>(TTF_FontLineSkip(f)), static_cast<float>(TTF_FontAscent(f))};
+    return {static_cast<float>(w), static_cast<float>(TTF_FontLineSkip(f)),
+            static_cast<float>(TTF_FontAscent(f))};
 }
 
 void Renderer::drawText(const std::string& utf8, bool bold, bool italic, int pixelSize, Vec2 localTopLeft,
@@ -186,7 +195,11 @@ void Renderer::drawText(const std::string& utf8, bool bold, bool italic, int pix
     if (utf8.empty() || pixelSize < 1 || pixelScale <= 0) return;
     std::string key;
     key.reserve(utf8.size() + 12);
-    key.append(bold ? "b" : "-").append(italic ? "i" : "-").append(std::to_string(pixelSize)).append("|").append(utf8);
+    key.append(bold ? "b" : "-")
+        .append(italic ? "i" : "-")
+        .append(std::to_string(pixelSize))
+        .append("|")
+        .append(utf8);
     auto it = textCache_.find(key);
     if (it == textCache_.end()) {
         CachedText cached;

@@ -1,6 +1,6 @@
 #pragma once
-// Draws the scene tree through an SDL renderer: roots in canvas order, each subtree depth first in sibling order
-// (later siblings on top). Graphics call the primitives below.
+// Draws the scene tree through an SDL renderer: roots in canvas order, each subtree depth first in sibling
+// order (later siblings on top). Graphics call the primitives below.
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -35,7 +35,8 @@ public:
     static uint64_t sceneSignature(const Camera& camera);
 
     // ---- primitives (local rectangles are in the object's units, transformed by world)
-    void drawTexture(Texture& texture, Rect local, const Affine& world, Color tint, BlendMode blend = BlendMode::Alpha);
+    void drawTexture(Texture& texture, Rect local, const Affine& world, Color tint,
+                     BlendMode blend = BlendMode::Alpha);
     // Draws the part src (texture pixels, y down from the top-left) of the texture into local.
     void drawTexturePart(Texture& texture, Rect src, Rect local, const Affine& world, Color tint,
                          BlendMode blend = BlendMode::Alpha);
@@ -46,10 +47,10 @@ public:
     };
     // Pixel metrics of one run of text at a pixel size.
     TextMetrics measure(const std::string& utf8, bool bold, bool italic, int pixelSize);
-    // Draws a run with its top-left at a point of the object's local space; pixelScale converts local units to
-    // screen pixels (for placing) and the run is rasterised at pixelSize.
-    void drawText(const std::string& utf8, bool bold, bool italic, int pixelSize, Vec2 localTopLeft, float pixelScale,
-                  const Affine& world, Color color);
+    // Draws a run with its top-left at a point of the object's local space; pixelScale converts local units
+    // to screen pixels (for placing) and the run is rasterised at pixelSize.
+    void drawText(const std::string& utf8, bool bold, bool italic, int pixelSize, Vec2 localTopLeft,
+                  float pixelScale, const Affine& world, Color color);
 
     SDL_Renderer* sdl() const { return sdl_; }
     const Camera& camera() const { return camera_; }
@@ -71,8 +72,8 @@ private:
     int64_t frame_ = 0;
 };
 
-// The roots of the loaded scenes in drawing order: by canvas sorting order, then scene before persistent objects,
-// then sibling order. The event system hits them in the reverse order.
+// The roots of the loaded scenes in drawing order: by canvas sorting order, then scene before persistent
+// objects, then sibling order. The event system hits them in the reverse order.
 std::vector<SceneObject*> drawRoots();
 
 }  // namespace cascade

@@ -83,7 +83,8 @@ void RoutineRunner::start(Component& owner, Routine routine) {
 void RoutineRunner::stopAll(const Component& owner) {
     auto& list = entries();
     for (auto& e : list)
-        if (e.owner == owner.id()) e.routine = Routine();  // destroyed now; the entry is swept at the next step
+        if (e.owner == owner.id())
+            e.routine = Routine();  // destroyed now; the entry is swept at the next step
 }
 
 void RoutineRunner::step() {
@@ -106,6 +107,8 @@ void RoutineRunner::step() {
     std::erase_if(list, [](const Entry& e) { return e.routine.done(); });
 }
 
-int RoutineRunner::count() { return static_cast<int>(entries().size()); }
+int RoutineRunner::count() {
+    return static_cast<int>(entries().size());
+}
 
 }  // namespace cascade

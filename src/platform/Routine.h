@@ -1,7 +1,7 @@
 #pragma once
-// Timed routines as C++20 coroutines. A routine is started by a component (Component::StartCoroutine), runs at
-// once up to its first wait, and is resumed by the frame loop once its wait is over. It dies with the component
-// that started it; its frame is destroyed then, so its locals' destructors run.
+// Timed routines as C++20 coroutines. A routine is started by a component (Component::StartCoroutine), runs
+// at once up to its first wait, and is resumed by the frame loop once its wait is over. It dies with the
+// component that started it; its frame is destroyed then, so its locals' destructors run.
 //
 // Pass parameters by value and never write a capturing lambda coroutine: the routine outlives the call.
 #include <coroutine>
@@ -24,7 +24,9 @@ public:
         std::function<bool()> resumeWhen;
         std::exception_ptr exception;
 
-        Routine get_return_object() { return Routine(std::coroutine_handle<promise_type>::from_promise(*this)); }
+        Routine get_return_object() {
+            return Routine(std::coroutine_handle<promise_type>::from_promise(*this));
+        }
         std::suspend_always initial_suspend() noexcept { return {}; }
         std::suspend_always final_suspend() noexcept { return {}; }
         void return_void() noexcept {}
@@ -39,8 +41,8 @@ public:
     ~Routine();
 
     bool done() const { return !handle_ || handle_.done(); }
-    // Resumes the routine when its wait is over; returns whether it ran. An exception that escaped the routine is
-    // returned through failure() and ends it.
+    // Resumes the routine when its wait is over; returns whether it ran. An exception that escaped the
+    // routine is returned through failure() and ends it.
     bool step();
     std::exception_ptr failure() const { return handle_ ? handle_.promise().exception : nullptr; }
 

@@ -34,7 +34,9 @@ void SceneManager::registerScene(const std::string& name, Builder builder) {
     s.builders[name] = std::move(builder);
 }
 
-const std::vector<std::string>& SceneManager::buildOrder() { return state().order; }
+const std::vector<std::string>& SceneManager::buildOrder() {
+    return state().order;
+}
 
 int SceneManager::sceneIndex(const std::string& name) {
     const auto& order = state().order;
@@ -70,12 +72,22 @@ bool SceneManager::loadImmediately(const std::string& name) {
     return true;
 }
 
-const std::string& SceneManager::activeSceneName() { return state().active; }
-int SceneManager::activeSceneIndex() { return sceneIndex(state().active); }
-SceneObject& SceneManager::sceneRoot() { return *state().sceneRoot; }
-SceneObject& SceneManager::persistentRoot() { return *state().persistentRoot; }
+const std::string& SceneManager::activeSceneName() {
+    return state().active;
+}
+int SceneManager::activeSceneIndex() {
+    return sceneIndex(state().active);
+}
+SceneObject& SceneManager::sceneRoot() {
+    return *state().sceneRoot;
+}
+SceneObject& SceneManager::persistentRoot() {
+    return *state().persistentRoot;
+}
 
-void SceneManager::queueDestroy(ObjectId object, double atTime) { state().destroyQueue.push_back({object, atTime}); }
+void SceneManager::queueDestroy(ObjectId object, double atTime) {
+    state().destroyQueue.push_back({object, atTime});
+}
 
 void SceneManager::destroyNow(Object* target) {
     if (auto* object = dynamic_cast<SceneObject*>(target)) {
@@ -140,8 +152,12 @@ std::map<std::string, Templates::Builder>& templateBuilders() {
 }
 }  // namespace
 
-void Templates::registerTemplate(const std::string& path, Builder builder) { templateBuilders()[path] = std::move(builder); }
-bool Templates::has(const std::string& path) { return templateBuilders().count(path) > 0; }
+void Templates::registerTemplate(const std::string& path, Builder builder) {
+    templateBuilders()[path] = std::move(builder);
+}
+bool Templates::has(const std::string& path) {
+    return templateBuilders().count(path) > 0;
+}
 
 namespace {
 std::vector<std::pair<std::string, Handle<SceneObject>>>& instances() {

@@ -1,6 +1,6 @@
 #pragma once
-// Scenes by name and build order; loading replaces the active scene at the end of the frame, keeping the objects
-// marked to survive scene changes. Also the end-of-frame queue of deferred destruction.
+// Scenes by name and build order; loading replaces the active scene at the end of the frame, keeping the
+// objects marked to survive scene changes. Also the end-of-frame queue of deferred destruction.
 #include <functional>
 #include <memory>
 #include <string>
@@ -52,8 +52,8 @@ public:
     using Builder = std::function<void(SceneObject& object)>;
     static void registerTemplate(const std::string& path, Builder builder);
     static bool has(const std::string& path);
-    // A new object built from the template, as the last child of parent (null: the active scene's root), named
-    // after the template's last path part; null (and a log line) for an unknown path.
+    // A new object built from the template, as the last child of parent (null: the active scene's root),
+    // named after the template's last path part; null (and a log line) for an unknown path.
     static SceneObject* Instantiate(const std::string& path, SceneObject* parent = nullptr);
 
     struct Instance {

@@ -31,9 +31,13 @@ SceneObject* findActive(const SceneObject& root, std::string_view name) {
 
 }  // namespace
 
-bool Component::isActiveAndEnabled() const { return enabled && owner_ && owner_->activeInHierarchy(); }
+bool Component::isActiveAndEnabled() const {
+    return enabled && owner_ && owner_->activeInHierarchy();
+}
 
-SceneObject::AwakeBatch::AwakeBatch() { ++awakeBatchDepth; }
+SceneObject::AwakeBatch::AwakeBatch() {
+    ++awakeBatchDepth;
+}
 SceneObject::AwakeBatch::~AwakeBatch() {
     if (--awakeBatchDepth == 0) flushAwake();
 }
@@ -66,7 +70,8 @@ void SceneObject::adopt(std::unique_ptr<SceneObject> child) {
 std::unique_ptr<SceneObject> SceneObject::detach() {
     if (!parent_) return nullptr;
     auto& siblings = parent_->children_;
-    auto it = std::find_if(siblings.begin(), siblings.end(), [this](const auto& p) { return p.get() == this; });
+    auto it =
+        std::find_if(siblings.begin(), siblings.end(), [this](const auto& p) { return p.get() == this; });
     std::unique_ptr<SceneObject> self = std::move(*it);
     siblings.erase(it);
     parent_ = nullptr;
@@ -162,8 +167,8 @@ Vec3 SceneObject::localPosition() const {
     const ParentFrame p = parentFrame(parent_);
     const float ax0 = p.min.x + rect.anchorMin.x * p.size.x, ax1 = p.min.x + rect.anchorMax.x * p.size.x;
     const float ay0 = p.min.y + rect.anchorMin.y * p.size.y, ay1 = p.min.y + rect.anchorMax.y * p.size.y;
-    return {ax0 + (ax1 - ax0) * rect.pivot.x + anchoredPosition.x, ay0 + (ay1 - ay0) * rect.pivot.y + anchoredPosition.y,
-            anchoredPosition.z};
+    return {ax0 + (ax1 - ax0) * rect.pivot.x + anchoredPosition.x,
+            ay0 + (ay1 - ay0) * rect.pivot.y + anchoredPosition.y, anchoredPosition.z};
 }
 
 Affine SceneObject::localMatrix() const {
@@ -240,7 +245,9 @@ void SceneObject::DontDestroyOnLoad() {
     if (self) SceneManager::persistentRoot().adopt(std::move(self));
 }
 
-bool SceneObject::survivesSceneChange() const { return isDescendantOf(&SceneManager::persistentRoot()); }
+bool SceneObject::survivesSceneChange() const {
+    return isDescendantOf(&SceneManager::persistentRoot());
+}
 
 void SceneObject::Destroy(SceneObject* object, float delay) {
     if (!object) return;

@@ -1,6 +1,6 @@
 #pragma once
-// A named object of the scene tree: active flag, ordered children (sibling order = drawing order, later on top),
-// a transform with a rectangle and anchors for UI layout, and owned components.
+// A named object of the scene tree: active flag, ordered children (sibling order = drawing order, later on
+// top), a transform with a rectangle and anchors for UI layout, and owned components.
 #include <memory>
 #include <string>
 #include <string_view>
@@ -12,8 +12,9 @@
 
 namespace cascade {
 
-// Rectangle layout relative to the parent's rectangle, as fractions of it (0..1): equal min and max anchors pin
-// the object's pivot to one point of the parent; different ones stretch it. sizeDelta is added to the stretch.
+// Rectangle layout relative to the parent's rectangle, as fractions of it (0..1): equal min and max anchors
+// pin the object's pivot to one point of the parent; different ones stretch it. sizeDelta is added to the
+// stretch.
 struct RectLayout {
     Vec2 anchorMin{0.5f, 0.5f};
     Vec2 anchorMax{0.5f, 0.5f};
@@ -52,7 +53,8 @@ public:
     bool isDescendantOf(const SceneObject* ancestor) const;
 
     // ---- transform
-    Vec3 anchoredPosition;  // the pivot's offset from the anchor point, in the parent's units (z kept as given)
+    Vec3 anchoredPosition;  // the pivot's offset from the anchor point, in the parent's units (z kept as
+                            // given)
     float rotation = 0;     // degrees, counter-clockwise
     Vec3 localScale{1, 1, 1};
     RectLayout rect;
@@ -110,11 +112,12 @@ public:
     static void Destroy(Component* component);
     bool isDestroying() const { return destroying_; }
 
-    // The first active object with this name in the loaded scenes (the active scene, then the persistent ones).
+    // The first active object with this name in the loaded scenes (the active scene, then the persistent
+    // ones).
     static SceneObject* Find(std::string_view objectName);
 
-    // Component creation steps (Awake) run at once, except inside an AwakeBatch, which runs them when it ends:
-    // a template or a scene is built completely before its components wake up.
+    // Component creation steps (Awake) run at once, except inside an AwakeBatch, which runs them when it
+    // ends: a template or a scene is built completely before its components wake up.
     class AwakeBatch {
     public:
         AwakeBatch();

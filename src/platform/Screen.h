@@ -18,7 +18,7 @@ enum class DeviceOrientation {
 };
 
 class Screen {
-  public:
+public:
     static ScreenOrientation orientation() { return orientation_; }
     // Turns the screen to a fixed orientation, or lets it rotate automatically within what the flags allow.
     static void setOrientation(ScreenOrientation orientation);
@@ -42,7 +42,7 @@ class Screen {
     // Back to the start-up state (tests).
     static void reset();
 
-  private:
+private:
     static inline ScreenOrientation orientation_ = ScreenOrientation::AutoRotation;
     static inline std::optional<DeviceOrientation> device_;
 };

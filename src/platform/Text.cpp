@@ -23,11 +23,13 @@ int hexDigit(char c) {
 
 bool parseColor(const std::string& value, Color& out) {
     static const std::map<std::string, Color> named = {
-        {"black", {0, 0, 0, 1}},           {"white", {1, 1, 1, 1}},          {"red", {1, 0, 0, 1}},
-        {"green", {0, 0.5f, 0, 1}},        {"blue", {0, 0, 1, 1}},           {"yellow", {1, 0.92f, 0.016f, 1}},
-        {"orange", {1, 0.65f, 0, 1}},      {"grey", {0.5f, 0.5f, 0.5f, 1}},  {"gray", {0.5f, 0.5f, 0.5f, 1}},
-        {"cyan", {0, 1, 1, 1}},            {"magenta", {1, 0, 1, 1}},        {"lime", {0, 1, 0, 1}},
-        {"purple", {0.5f, 0, 0.5f, 1}},    {"brown", {0.65f, 0.16f, 0.16f, 1}},
+        {"black", {0, 0, 0, 1}},         {"white", {1, 1, 1, 1}},
+        {"red", {1, 0, 0, 1}},           {"green", {0, 0.5f, 0, 1}},
+        {"blue", {0, 0, 1, 1}},          {"yellow", {1, 0.92f, 0.016f, 1}},
+        {"orange", {1, 0.65f, 0, 1}},    {"grey", {0.5f, 0.5f, 0.5f, 1}},
+        {"gray", {0.5f, 0.5f, 0.5f, 1}}, {"cyan", {0, 1, 1, 1}},
+        {"magenta", {1, 0, 1, 1}},       {"lime", {0, 1, 0, 1}},
+        {"purple", {0.5f, 0, 0.5f, 1}},  {"brown", {0.65f, 0.16f, 0.16f, 1}},
     };
     if (!value.empty() && value[0] == '#') {
         const size_t n = value.size() - 1;
@@ -124,7 +126,8 @@ std::vector<Text::Run> Text::runs() const {
 void Text::draw(Renderer& renderer, const Affine& world, float alpha) {
     if (text.empty()) return;
     const Rect box = gameObject().localRect();
-    const float pixelScale = world.scaleY() * renderer.camera().pixelsPerUnit();  // screen pixels per local unit
+    const float pixelScale =
+        world.scaleY() * renderer.camera().pixelsPerUnit();  // screen pixels per local unit
     if (pixelScale <= 0) return;
 
     // Lay the runs out in words, in local units.
@@ -185,17 +188,21 @@ void Text::draw(Renderer& renderer, const Affine& world, float alpha) {
     const int column = a % 3, row = a / 3;
     float y = row == 0 ? box.y + box.h : row == 1 ? box.y + (box.h + total) / 2 : box.y + total;
     for (const Line& line : lines) {
-        const float x0 = column == 0 ? box.x : column == 1 ? box.x + (box.w - line.width) / 2 : box.x + box.w - line.width;
+        const float x0 = column == 0   ? box.x
+                         : column == 1 ? box.x + (box.w - line.width) / 2
+                                       : box.x + box.w - line.width;
         for (const Piece& p : line.pieces) {
             // Pieces of different sizes share the line's baseline.
             const float top = y - (line.ascent - p.ascent);
             const Color c = p.run->color.withAlpha(p.run->color.a * alpha);
             if (shadow) {
                 const float off = std::max(1.f / pixelScale, p.run->size * 0.06f);
-                renderer.drawText(p.text, p.run->bold, p.run->italic, p.px, {x0 + p.x + off * 0.6f, top - off}, pixelScale,
-                                  world, shadowColor.withAlpha(shadowColor.a * c.a));
+                renderer.drawText(p.text, p.run->bold, p.run->italic, p.px,
+                                  {x0 + p.x + off * 0.6f, top - off}, pixelScale, world,
+                                  shadowColor.withAlpha(shadowColor.a * c.a));
             }
-            renderer.drawText(p.text, p.run->bold, p.run->italic, p.px, {x0 + p.x, top}, pixelScale, world, c);
+            renderer.drawText(p.text, p.run->bold, p.run->italic, p.px, {x0 + p.x, top}, pixelScale, world,
+                              c);
         }
         y -= line.height * lineSpacing;
     }

@@ -1,6 +1,7 @@
 #pragma once
-// A text display with rich-text tags: <b>, <i>, <size=N>, <color=name> and <color=#RRGGBB[AA]>. Sizes are in the
-// canvas's units; glyphs are rasterised at the pixel size they are shown at, so text stays crisp at any scale.
+// A text display with rich-text tags: <b>, <i>, <size=N>, <color=name> and <color=#RRGGBB[AA]>. Sizes are in
+// the canvas's units; glyphs are rasterised at the pixel size they are shown at, so text stays crisp at any
+// scale.
 #include <string>
 #include <vector>
 
@@ -8,7 +9,17 @@
 
 namespace cascade {
 
-enum class TextAnchor { UpperLeft, UpperCenter, UpperRight, MiddleLeft, MiddleCenter, MiddleRight, LowerLeft, LowerCenter, LowerRight };
+enum class TextAnchor {
+    UpperLeft,
+    UpperCenter,
+    UpperRight,
+    MiddleLeft,
+    MiddleCenter,
+    MiddleRight,
+    LowerLeft,
+    LowerCenter,
+    LowerRight
+};
 
 class Text : public Graphic {
 public:

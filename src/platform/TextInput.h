@@ -14,7 +14,7 @@ struct TextInputEvent {
 };
 
 class TextInput {
-  public:
+public:
     // Starts or stops collecting the keyboard (desktop: SDL's text input and its on-screen keyboard).
     static void start();
     static void stop();

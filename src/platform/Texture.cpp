@@ -34,7 +34,8 @@ SDL_Surface* halve(SDL_Surface* src) {
             }
             Uint8* q = d + y * dst->pitch + x * 4;
             const float a = acc[3] / 4;
-            for (int c = 0; c < 3; ++c) q[c] = static_cast<Uint8>(a > 0 ? std::min(255.f, acc[c] / acc[3]) : 0);
+            for (int c = 0; c < 3; ++c)
+                q[c] = static_cast<Uint8>(a > 0 ? std::min(255.f, acc[c] / acc[3]) : 0);
             q[3] = static_cast<Uint8>(a * 255.f + 0.5f);
         }
     }
@@ -164,6 +165,8 @@ void TextureCache::releaseGpu() {
     for (auto& [name, texture] : cache()) texture->releaseUploads();
 }
 
-int TextureCache::loadedCount() { return static_cast<int>(cache().size()); }
+int TextureCache::loadedCount() {
+    return static_cast<int>(cache().size());
+}
 
 }  // namespace cascade

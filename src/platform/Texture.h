@@ -1,6 +1,6 @@
 #pragma once
-// Images by resource path ("Textures/Set/0_1" -> assets/Textures/Set/0_1.png), decoded on first use, uploaded to
-// the renderer on first draw with a chain of halved copies so that large art drawn small stays smooth.
+// Images by resource path ("Textures/Set/0_1" -> assets/Textures/Set/0_1.png), decoded on first use, uploaded
+// to the renderer on first draw with a chain of halved copies so that large art drawn small stays smooth.
 #include <memory>
 #include <string>
 #include <vector>

@@ -13,7 +13,7 @@ class Image;
 class SceneObject;
 
 class Toggle : public Component {
-  public:
+public:
     Toggle() { listensTo(kPointerClick); }
 
     bool interactable = true;
@@ -36,7 +36,7 @@ class Toggle : public Component {
     void Start() override { refresh(); }
     void OnPointerClick(PointerEvent&) override;
 
-  private:
+private:
     void refresh();
     struct Listener {
         ListenerId id;

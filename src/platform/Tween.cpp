@@ -28,7 +28,9 @@ std::unordered_map<uint64_t, size_t>& slots() {
     return map;
 }
 
-uint64_t slotKey(ObjectId id) { return (static_cast<uint64_t>(id.index) << 32) | id.generation; }
+uint64_t slotKey(ObjectId id) {
+    return (static_cast<uint64_t>(id.index) << 32) | id.generation;
+}
 
 void reindex() {
     auto& map = slots();
@@ -42,11 +44,16 @@ void reindex() {
 float applyEase(Ease ease, float t) {
     t = std::clamp(t, 0.f, 1.f);
     switch (ease) {
-        case Ease::Linear: return t;
-        case Ease::OutCubic: return 1 - (1 - t) * (1 - t) * (1 - t);
-        case Ease::InOutCubic: return t < 0.5f ? 4 * t * t * t : 1 - (-2 * t + 2) * (-2 * t + 2) * (-2 * t + 2) / 2;
-        case Ease::OutQuad: return 1 - (1 - t) * (1 - t);
-        case Ease::InQuad: return t * t;
+        case Ease::Linear:
+            return t;
+        case Ease::OutCubic:
+            return 1 - (1 - t) * (1 - t) * (1 - t);
+        case Ease::InOutCubic:
+            return t < 0.5f ? 4 * t * t * t : 1 - (-2 * t + 2) * (-2 * t + 2) * (-2 * t + 2) / 2;
+        case Ease::OutQuad:
+            return 1 - (1 - t) * (1 - t);
+        case Ease::InQuad:
+            return t * t;
         case Ease::OutBack: {
             const float c1 = 1.70158f, c3 = c1 + 1;
             return 1 + c3 * (t - 1) * (t - 1) * (t - 1) + c1 * (t - 1) * (t - 1);
@@ -95,7 +102,9 @@ void Tween::step(float deltaTime) {
     reindex();
 }
 
-int Tween::count() { return static_cast<int>(moves().size()); }
+int Tween::count() {
+    return static_cast<int>(moves().size());
+}
 
 void Tween::clear() {
     moves().clear();

@@ -1,6 +1,6 @@
 #pragma once
-// Tweens: glides of scene objects to a world position over time, advanced once a frame. A new move of the same
-// object replaces the running one. Moves of destroyed objects simply end.
+// Tweens: glides of scene objects to a world position over time, advanced once a frame. A new move of the
+// same object replaces the running one. Moves of destroyed objects simply end.
 
 #include "platform/Math.h"
 #include "platform/Object.h"

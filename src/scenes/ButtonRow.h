@@ -6,7 +6,7 @@
 namespace cascade {
 
 class ButtonRow : public Component {
-  public:
+public:
     float spacing = 24;
 
     void Awake() override { layout(); }

@@ -5,7 +5,7 @@
 namespace cascade {
 
 class ClickSound : public Component {
-  public:
+public:
     ClickSound() { listensTo(kPointerClick); }
     void OnPointerClick(PointerEvent&) override;
 };

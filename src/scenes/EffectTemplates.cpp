@@ -1,5 +1,5 @@
-// The effects of hints and wins: the hint's sparkle, the suit bursts, the falling cards' borders and fireworks,
-// and the firework show.
+// The effects of hints and wins: the hint's sparkle, the suit bursts, the falling cards' borders and
+// fireworks, and the firework show.
 #include <string>
 
 #include "game/DestroyFirework.h"
@@ -13,10 +13,13 @@
 namespace cascade {
 namespace {
 
-const std::vector<Color> kBright = {Color::rgba(0xff, 0xd2, 0x3f), Color::rgba(0xff, 0x4d, 0x6d), Color::rgba(0x4d, 0xd8, 0xff),
-                                    Color::rgba(0x9d, 0xff, 0x5c), Color::rgba(0xff, 0x8a, 0x2b), Color::rgba(0xd0, 0x7b, 0xff)};
+const std::vector<Color> kBright = {Color::rgba(0xff, 0xd2, 0x3f), Color::rgba(0xff, 0x4d, 0x6d),
+                                    Color::rgba(0x4d, 0xd8, 0xff), Color::rgba(0x9d, 0xff, 0x5c),
+                                    Color::rgba(0xff, 0x8a, 0x2b), Color::rgba(0xd0, 0x7b, 0xff)};
 
-std::shared_ptr<Texture> tex(const char* name) { return TextureCache::get(std::string("Textures/Particles/") + name); }
+std::shared_ptr<Texture> tex(const char* name) {
+    return TextureCache::get(std::string("Textures/Particles/") + name);
+}
 
 // A radial burst that fades and falls: the shell of a firework.
 ParticleSystem& shell(SceneObject& object, int count, float burstAt) {
@@ -52,7 +55,8 @@ void registerEffectTemplates() {
         p.startSpeed = {0.05f, 0.35f};
         p.startSize = {0.2f, 0.42f};
         p.angularVelocity = {-90, 90};
-        p.startColors = {Color::rgba(0xff, 0xc4, 0x2e), Color::rgba(0x2e, 0xc8, 0xff), Color::rgba(0xff, 0xe7, 0x8a)};
+        p.startColors = {Color::rgba(0xff, 0xc4, 0x2e), Color::rgba(0x2e, 0xc8, 0xff),
+                         Color::rgba(0xff, 0xe7, 0x8a)};
         p.colorOverLife = {{0, {1, 1, 1, 0}}, {0.3f, {1, 1, 1, 1}}, {1, {1, 1, 1, 0}}};
         p.sizeOverLife = {{0, 0.4f}, {0.4f, 1}, {1, 0.2f}};
     });
@@ -98,7 +102,7 @@ void registerEffectTemplates() {
             Vec2 where;  // fraction of the screen from its centre
             float at;
         };
-        const Shot shots[6] = {{{-0.28f, 0.18f}, 0},    {{0.26f, 0.24f}, 0.4f}, {{0.02f, 0.32f}, 0.8f},
+        const Shot shots[6] = {{{-0.28f, 0.18f}, 0},     {{0.26f, 0.24f}, 0.4f},  {{0.02f, 0.32f}, 0.8f},
                                {{-0.12f, -0.02f}, 1.2f}, {{0.32f, -0.04f}, 1.6f}, {{-0.34f, 0.34f}, 2.0f}};
         int i = 0;
         for (const Shot& shot : shots) {

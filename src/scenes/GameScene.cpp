@@ -47,7 +47,8 @@ Text& statGroup(SceneObject& bar, const std::string& groupName, const std::strin
 }  // namespace
 
 void buildGameScene(SceneObject& root, bool portrait) {
-    // ---- the table background (behind everything; a tap there drops the selection), with the selection borders
+    // ---- the table background (behind everything; a tap there drops the selection), with the selection
+    // borders
     Canvas& background = makeCanvas(root, "Background", portrait, -100);
     SceneObject& felt = ui::panel(background.gameObject(), "Felt", "Textures/Felt", {1, 1, 1, 1});
     ui::fill(felt);
@@ -61,9 +62,12 @@ void buildGameScene(SceneObject& root, bool portrait) {
     layout.topBarUnits = kTopBar;
     layout.bottomBarUnits = portrait ? kBottomBar : 0;
     layout.deck = &table.CreateChild("DeckPosition");
-    for (int i = 0; i < 3; ++i) layout.waste.push_back(&table.CreateChild("WastePosition" + std::to_string(i)));
-    for (int i = 0; i < 7; ++i) layout.columns.push_back(&table.CreateChild("TablePosition" + std::to_string(i)));
-    for (int i = 0; i < 4; ++i) layout.foundations.push_back(&table.CreateChild("SuitPosition" + std::to_string(i)));
+    for (int i = 0; i < 3; ++i)
+        layout.waste.push_back(&table.CreateChild("WastePosition" + std::to_string(i)));
+    for (int i = 0; i < 7; ++i)
+        layout.columns.push_back(&table.CreateChild("TablePosition" + std::to_string(i)));
+    for (int i = 0; i < 4; ++i)
+        layout.foundations.push_back(&table.CreateChild("SuitPosition" + std::to_string(i)));
 
     // ---- cards and pile frames
     borders.container = &root.CreateChild("Cards");
@@ -87,13 +91,15 @@ void buildGameScene(SceneObject& root, bool portrait) {
     SceneObject& topBar = ui::panel(ui, "TopBar", "UI/Pixel", ui::kBarTint);
     ui::place(topBar, {0, 1}, {1, 1}, {0.5f, 1}, {0, 0}, {0, kTopBar});
     game.score_value = &statGroup(topBar, "ScoreGroup", "score_value", "SCORE", portrait ? 110 : 150, 0);
-    game.time_value = &statGroup(topBar, "TimeGroup", "time_value", "TIME", portrait ? -110 : 0, portrait ? 1 : 0.5f);
+    game.time_value =
+        &statGroup(topBar, "TimeGroup", "time_value", "TIME", portrait ? -110 : 0, portrait ? 1 : 0.5f);
     game.total_score = &statGroup(topBar, "TotalGroup", "total_score", "TOTAL SCORE", portrait ? -110 : 0,
                                   portrait ? 1 : 0.5f);
     game.total_score->gameObject().parent()->SetActive(false);
 
     // Pause, new game and back to menu: right of the top bar (landscape) or along the bottom (portrait).
-    SceneObject& buttons = portrait ? ui::panel(ui, "BottomBar", "UI/Pixel", ui::kBarTint) : topBar.CreateChild("Buttons");
+    SceneObject& buttons =
+        portrait ? ui::panel(ui, "BottomBar", "UI/Pixel", ui::kBarTint) : topBar.CreateChild("Buttons");
     if (portrait)
         ui::place(buttons, {0, 0}, {1, 0}, {0.5f, 0}, {0, 0}, {0, kBottomBar});
     else
@@ -110,15 +116,26 @@ void buildGameScene(SceneObject& root, bool portrait) {
     const Handle<GameObjectManager> manager(&flow.AddComponent<GameObjectManager>());
     flow.AddComponent<ExitGame>();
     const ButtonSpec buttonSpecs[3] = {
-        {"ButtonBackToMenu", "home", [manager] { if (manager) manager->BackToMenu(); }},
-        {"NewGameButton", "restart", [manager] { if (manager) manager->NewGame(); }},
-        {"PauseButton", "pause", [] { if (GameScript::instance) GameScript::instance->PauseGame(); }},
+        {"ButtonBackToMenu", "home",
+         [manager] {
+             if (manager) manager->BackToMenu();
+         }},
+        {"NewGameButton", "restart",
+         [manager] {
+             if (manager) manager->NewGame();
+         }},
+        {"PauseButton", "pause",
+         [] {
+             if (GameScript::instance) GameScript::instance->PauseGame();
+         }},
     };
     for (int i = 0; i < 3; ++i) {
-        Button& b = ui::iconButton(buttons, buttonSpecs[i].name, buttonSpecs[i].icon, size, buttonSpecs[i].action);
-        const float x = portrait ? (static_cast<float>(i) - 1) * spacing : size / 2 + static_cast<float>(i) * (size + 20);
-        ui::place(b.gameObject(), {portrait ? 0.5f : 0, 0.5f}, {portrait ? 0.5f : 0, 0.5f}, {0.5f, 0.5f}, {x, 0},
-                  {size, size});
+        Button& b =
+            ui::iconButton(buttons, buttonSpecs[i].name, buttonSpecs[i].icon, size, buttonSpecs[i].action);
+        const float x =
+            portrait ? (static_cast<float>(i) - 1) * spacing : size / 2 + static_cast<float>(i) * (size + 20);
+        ui::place(b.gameObject(), {portrait ? 0.5f : 0, 0.5f}, {portrait ? 0.5f : 0, 0.5f}, {0.5f, 0.5f},
+                  {x, 0}, {size, size});
     }
     game.NewGameButton = buttons.FindChild("NewGameButton");
     game.PauseButton = buttons.FindChild("PauseButton");
@@ -138,8 +155,9 @@ void buildGameScene(SceneObject& root, bool portrait) {
     ui::place(board, {0.5f, 0.5f}, {0.5f, 0.5f}, {0.5f, 0.5f}, {0, 0}, {440, 260});
     Text& paused = ui::label(board, "Title", "Paused", 44, ui::kInk, TextAnchor::MiddleCenter, true);
     ui::place(paused.gameObject(), {0, 1}, {1, 1}, {0.5f, 1}, {0, -36}, {0, 60});
-    Button& resume = ui::textButton(board, "ButtonResume", "Resume", {240, 76}, ui::kButtonTint,
-                                    [] { if (GameScript::instance) GameScript::instance->ResumeGame(); });
+    Button& resume = ui::textButton(board, "ButtonResume", "Resume", {240, 76}, ui::kButtonTint, [] {
+        if (GameScript::instance) GameScript::instance->ResumeGame();
+    });
     ui::place(resume.gameObject(), {0.5f, 0}, {0.5f, 0}, {0.5f, 0}, {0, 40}, {240, 76});
     pause.SetActive(false);
     game.PausePanel = &pause;

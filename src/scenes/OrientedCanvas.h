@@ -8,7 +8,7 @@
 namespace cascade {
 
 class OrientedCanvas : public Component {
-  public:
+public:
     Vec2 landscape{1280, 720};
 
     void Awake() override { apply(); }

@@ -10,7 +10,7 @@
 namespace cascade {
 
 namespace {
-constexpr float kAspect = 1.4f;  // card height / width
+constexpr float kAspect = 1.4f;     // card height / width
 constexpr float kGapRatio = 0.16f;  // gap between columns / card width
 // The tallest column: six face-down cards under a face-up king-to-ace run, laid out with compact steps.
 constexpr float kLongestColumnSpan = 6 * 0.15f + 12 * 0.26f;
@@ -57,7 +57,8 @@ void TableLayout::apply() {
     const float slot0 = columnX(1) + fanStep * static_cast<float>(std::max<size_t>(waste.size(), 1) - 1);
     for (size_t k = 0; k < waste.size(); ++k) put(waste[k], slot0 - static_cast<float>(k) * fanStep, topRowY);
     for (size_t i = 0; i < columns.size(); ++i) put(columns[i], columnX(static_cast<int>(i)), columnsY);
-    for (size_t i = 0; i < foundations.size(); ++i) put(foundations[i], columnX(static_cast<int>(i) + 3), topRowY);
+    for (size_t i = 0; i < foundations.size(); ++i)
+        put(foundations[i], columnX(static_cast<int>(i) + 3), topRowY);
 }
 
 }  // namespace cascade

@@ -1,7 +1,7 @@
 #pragma once
 // Places the play scene's anchors (stock, waste slots, columns, foundations) in world units for the window's
-// aspect: cards as large as fit, every card of the longest possible column on screen, clear of the bars of the
-// interface. Runs again whenever the window size changes and moves the table with it.
+// aspect: cards as large as fit, every card of the longest possible column on screen, clear of the bars of
+// the interface. Runs again whenever the window size changes and moves the table with it.
 #include <vector>
 
 #include "platform/Component.h"
@@ -15,9 +15,9 @@ class Canvas;
 class TableLayout : public Component {
 public:
     bool portrait = false;
-    Canvas* canvas = nullptr;     // the interface canvas, whose bars the table keeps clear of
-    float topBarUnits = 0;        // height of the top bar in canvas units
-    float bottomBarUnits = 0;     // height of the bottom bar in canvas units
+    Canvas* canvas = nullptr;  // the interface canvas, whose bars the table keeps clear of
+    float topBarUnits = 0;     // height of the top bar in canvas units
+    float bottomBarUnits = 0;  // height of the bottom bar in canvas units
     SceneObject* deck = nullptr;
     std::vector<SceneObject*> waste, columns, foundations;
 

@@ -28,7 +28,8 @@ void buildBorder(SceneObject& border) {
 // visible over the cream card as well as over the felt.
 void buildSparkles(SceneObject& object) {
     auto& sparks = object.AddComponent<ParticleSystem>();
-    sparks.textures = {TextureCache::get("Textures/Particles/spark"), TextureCache::get("Textures/Particles/star"),
+    sparks.textures = {TextureCache::get("Textures/Particles/spark"),
+                       TextureCache::get("Textures/Particles/star"),
                        TextureCache::get("Textures/Particles/star")};
     sparks.duration = 0.7f;
     sparks.bursts = {{0, 30}};
@@ -41,7 +42,8 @@ void buildSparkles(SceneObject& object) {
     sparks.angularVelocity = {-220, 220};
     sparks.gravity = {0, -2.4f};
     sparks.drag = 1.4f;
-    sparks.startColors = {Color::rgba(0xff, 0xc4, 0x2e), Color::rgba(0xff, 0xe7, 0x8a), Color::rgba(0xff, 0x9a, 0x1a)};
+    sparks.startColors = {Color::rgba(0xff, 0xc4, 0x2e), Color::rgba(0xff, 0xe7, 0x8a),
+                          Color::rgba(0xff, 0x9a, 0x1a)};
     sparks.colorOverLife = {{0, {1, 1, 1, 1}}, {0.6f, {1, 1, 1, 0.9f}}, {1, {1, 1, 1, 0}}};
     sparks.sizeOverLife = {{0, 0.5f}, {0.15f, 1}, {1, 0.4f}};
 }

@@ -16,7 +16,8 @@ void place(SceneObject& object, Vec2 anchorMin, Vec2 anchorMax, Vec2 pivot, Vec2
 }
 
 void fill(SceneObject& object, float left, float bottom, float right, float top) {
-    place(object, {0, 0}, {1, 1}, {0.5f, 0.5f}, {(left - right) / 2, (bottom - top) / 2}, {-(left + right), -(bottom + top)});
+    place(object, {0, 0}, {1, 1}, {0.5f, 0.5f}, {(left - right) / 2, (bottom - top) / 2},
+          {-(left + right), -(bottom + top)});
 }
 
 SceneObject& panel(SceneObject& parent, const std::string& name, const std::string& sprite, Color tint,
@@ -54,8 +55,8 @@ Button& iconButton(SceneObject& parent, const std::string& name, const std::stri
     return button;
 }
 
-Button& textButton(SceneObject& parent, const std::string& name, const std::string& caption, Vec2 size, Color tint,
-                   std::function<void()> onClick) {
+Button& textButton(SceneObject& parent, const std::string& name, const std::string& caption, Vec2 size,
+                   Color tint, std::function<void()> onClick) {
     SceneObject& object = panel(parent, name, "UI/Button", tint, 32);
     object.setSize(size);
     Text& text = label(object, "Text", caption, size.y * 0.42f, kPaper, TextAnchor::MiddleCenter, true);

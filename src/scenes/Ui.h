@@ -35,8 +35,8 @@ Text& label(SceneObject& parent, const std::string& name, const std::string& tex
 Button& iconButton(SceneObject& parent, const std::string& name, const std::string& icon, float diameter,
                    std::function<void()> onClick);
 // A rounded button with a caption.
-Button& textButton(SceneObject& parent, const std::string& name, const std::string& caption, Vec2 size, Color tint,
-                   std::function<void()> onClick);
+Button& textButton(SceneObject& parent, const std::string& name, const std::string& caption, Vec2 size,
+                   Color tint, std::function<void()> onClick);
 
 }  // namespace ui
 }  // namespace cascade

@@ -6,11 +6,11 @@
 namespace cascade {
 
 class ExitGame : public Component {
-  public:
+public:
     void Update() override;
     void ThoatMenuStart();
 
-  private:
+private:
     static void openExitConfirmation();
 };
 

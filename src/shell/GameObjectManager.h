@@ -6,7 +6,7 @@
 namespace cascade {
 
 class GameObjectManager : public Component {
-  public:
+public:
     static constexpr const char* kLoseScoreWarning = "Quiting or restarting this game will lost your score.";
 
     void NewGame();

@@ -10,7 +10,7 @@ namespace cascade {
 class SceneObject;
 
 class LoadingFirst : public Component {
-  public:
+public:
     SceneObject* Policy_obj = nullptr;  // may be left unassigned: the first run then skips the panel
     SceneObject* Input_Name = nullptr;
 
@@ -26,7 +26,7 @@ class LoadingFirst : public Component {
     // The policy panel's close button: hides it and asks for a nickname next.
     void closePolicy();
 
-  private:
+private:
     void requestLocation();
 };
 

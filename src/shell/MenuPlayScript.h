@@ -8,7 +8,7 @@
 namespace cascade {
 
 class MenuPlayScript : public Component {
-  public:
+public:
     void Start() override { CheckNewVersion(); }
 
     // Offers the update when the stored newest version ("nowVersionAndroid") is above the app's own.

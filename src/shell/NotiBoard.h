@@ -15,7 +15,7 @@ namespace cascade {
 class SceneObject;
 
 class NotiBoard {
-  public:
+public:
     using Action = std::function<void()>;  // empty: the button only closes the board
 
     static constexpr const char* kCanvasName = "CanvasNoti";
@@ -53,7 +53,7 @@ class NotiBoard {
     static SceneObject* notiBoard() { return notiBoard_.get(); }
     static SceneObject* notiChoose3() { return notiChoose3_.get(); }
 
-  private:
+private:
     NotiBoard();
     static inline std::unique_ptr<NotiBoard> _instance;
     static inline Handle<SceneObject> notiBoard_;

@@ -12,7 +12,7 @@ class Text;
 class Texture;
 
 class OrientationConfig : public Component {
-  public:
+public:
     Text* OrientationText = nullptr;
     Image* Icon = nullptr;
     std::shared_ptr<Texture> AutoSprite, LandscapeSprite, PortraitSprite;

@@ -9,7 +9,7 @@ class Dropdown;
 class Toggle;
 
 class PopupOptions : public Component {
-  public:
+public:
     Dropdown* DrawCards = nullptr;  // entry 0 draw one card, entry 1 draw three
     Toggle* Sound = nullptr;
     Toggle* EndAnimation = nullptr;

@@ -12,7 +12,7 @@ namespace cascade {
 class Image;
 
 class ScreenFader : public Singleton<ScreenFader> {
-  public:
+public:
     static constexpr const char* className = "ScreenFader";
     static constexpr float kFadeOutSeconds = 0.7f;
     static constexpr float kFadeInSeconds = 0.8f;
@@ -35,7 +35,7 @@ class ScreenFader : public Singleton<ScreenFader> {
     void Awake() override;
     void Update() override;
 
-  private:
+private:
     // A new sequence replaces the running one.
     void run(Routine sequence);
     void fadeTo(float target, float seconds);

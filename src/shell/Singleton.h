@@ -25,7 +25,8 @@ public:
             instance() = found.empty() ? nullptr : found.front();
             if (found.size() > 1) return instance().get();
             if (!instance().get()) {
-                SceneObject& object = SceneManager::persistentRoot().CreateChild("(singleton) " + std::string(T::className));
+                SceneObject& object =
+                    SceneManager::persistentRoot().CreateChild("(singleton) " + std::string(T::className));
                 instance() = &object.AddComponent<T>();
             }
         }

@@ -62,10 +62,10 @@ void SoundConfig::LoadAudioClip() {
 
 std::string SoundConfig::soundNameOf(const std::string& clipPath) {
     static const std::map<std::string, std::string> names = {
-        {"Sound/Click", "click"},         {"Sound/Drop/True", "drop_true"},   {"Sound/Drop/False", "drop_false"},
-        {"Sound/Flip", "flip"},           {"Sound/Pick", "pick"},             {"Sound/Slide", "slide"},
-        {"Sound/Suit", "suit"},           {"Sound/TurnDeck", "turn_deck"},    {"Sound/LoseScore", "lose_score"},
-        {"Sound/WinScore", "win_score"},  {"Sound/Ding", "ding"},             {"Sound/Win", "win"},
+        {"Sound/Click", "click"},        {"Sound/Drop/True", "drop_true"}, {"Sound/Drop/False", "drop_false"},
+        {"Sound/Flip", "flip"},          {"Sound/Pick", "pick"},           {"Sound/Slide", "slide"},
+        {"Sound/Suit", "suit"},          {"Sound/TurnDeck", "turn_deck"},  {"Sound/LoseScore", "lose_score"},
+        {"Sound/WinScore", "win_score"}, {"Sound/Ding", "ding"},           {"Sound/Win", "win"},
     };
     auto it = names.find(clipPath);
     return it == names.end() ? clipPath : it->second;
@@ -77,8 +77,8 @@ void SoundConfig::Play(const std::string& type) {
     _audioSource->setLoop(false);
     if (type.empty()) return;
     static const std::map<std::string, int> table = {
-        {"click", 0}, {"drop_true", 1}, {"drop_false", 2}, {"flip", 3},      {"pick", 4},       {"slide", 5},
-        {"suit", 6},  {"turn_deck", 7}, {"lose_score", 8}, {"win_score", 9}, {"ding", 10},      {"win", 11},
+        {"click", 0}, {"drop_true", 1}, {"drop_false", 2}, {"flip", 3},      {"pick", 4},  {"slide", 5},
+        {"suit", 6},  {"turn_deck", 7}, {"lose_score", 8}, {"win_score", 9}, {"ding", 10}, {"win", 11},
     };
     auto it = table.find(type);
     if (it == table.end()) return;

@@ -25,7 +25,8 @@ public:
     // The current player, created (and kept across scene changes) when there is none.
     static SoundConfig& Instance();
     void Play(const std::string& type);
-    // The sound name ("drop_true") of a clip's resource path ("Sound/Drop/True"); the path itself when unknown.
+    // The sound name ("drop_true") of a clip's resource path ("Sound/Drop/True"); the path itself when
+    // unknown.
     static std::string soundNameOf(const std::string& clipPath);
     void LoadAudioClip();
 

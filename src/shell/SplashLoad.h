@@ -5,7 +5,7 @@
 namespace cascade {
 
 class SplashLoad : public Component {
-  public:
+public:
     void Start() override;
 };
 

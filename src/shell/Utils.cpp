@@ -2,8 +2,12 @@
 
 namespace cascade::Utils {
 
-std::string BoldText(const std::string& text) { return "<b>" + text + "</b>"; }
-std::string ItalicText(const std::string& text) { return "<i>" + text + "</i>"; }
+std::string BoldText(const std::string& text) {
+    return "<b>" + text + "</b>";
+}
+std::string ItalicText(const std::string& text) {
+    return "<i>" + text + "</i>";
+}
 std::string ResizeText(const std::string& text, int size) {
     return "<size=" + std::to_string(size) + ">" + text + "</size>";
 }

@@ -10,7 +10,7 @@
 namespace cascade {
 
 class VersionNumber {
-  public:
+public:
     // The version, or nullopt with a description of what is wrong in error.
     static std::optional<VersionNumber> parse(std::string_view text, std::string& error);
 
@@ -22,7 +22,7 @@ class VersionNumber {
     friend std::strong_ordering operator<=>(const VersionNumber& a, const VersionNumber& b);
     friend bool operator==(const VersionNumber& a, const VersionNumber& b) { return (a <=> b) == 0; }
 
-  private:
+private:
     std::array<int, 4> parts_{};
     int count_ = 0;
 };

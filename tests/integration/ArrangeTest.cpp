@@ -28,12 +28,20 @@ TEST(Arrange, BadTablesAreRefusedAndChangeNothing) {
         with([](Json& c) { c["piles"]["PileDrag"] = Json::array(); }),
         with([](Json& c) { c["piles"]["PileTable9"] = Json::array(); }),
         with([](Json& c) { c["piles"]["PileTable2"] = "2_8"; }),
-        with([](Json& c) { c["piles"]["PileTable2"].push_back(Json::array({"2_8", true})); }),   // twice
-        with([](Json& c) { c["piles"]["PileTable2"] = Json::array(); }),                       // 51 cards
-        with([](Json& c) { c["piles"]["PileTable2"][0] = Json::array({"4_1", true}); }),        // no such card
+        with([](Json& c) {
+            c["piles"]["PileTable2"].push_back(Json::array({"2_8", true}));
+        }),                                                               // twice
+        with([](Json& c) { c["piles"]["PileTable2"] = Json::array(); }),  // 51 cards
+        with([](Json& c) {
+            c["piles"]["PileTable2"][0] = Json::array({"4_1", true});
+        }),  // no such card
         with([](Json& c) { c["piles"]["PileTable2"][0] = Json::array({"2_8"}); }),
-        with([](Json& c) { c["piles"]["PileTable2"][0] = Json::array({"2_8", 1}); }),
-        with([](Json& c) { c["piles"]["PileTable2"][0] = Json::array({2, true}); }),
+        with([](Json& c) {
+            c["piles"]["PileTable2"][0] = Json::array({"2_8", 1});
+        }),
+        with([](Json& c) {
+            c["piles"]["PileTable2"][0] = Json::array({2, true});
+        }),
     };
     for (const Json& command : bad) {
         const Json answer = t.game.send(command);
@@ -50,8 +58,8 @@ TEST(Arrange, LaysTheTableOutExactlyAndEndsTheSelection) {
     PlayTable t(TableSpec{{"PileTable1", {"1_7"}}});
     ASSERT_TRUE(t.tap("1_7"));
     const TableSpec layout{{"PileTable3", {"~0_2", "~3_9", "2_13", "1_12"}},
-                         {"PileWaste", {"0_5", "0_6", "0_7"}},
-                         {"PileClub", {"3_1", "3_2"}}};
+                           {"PileWaste", {"0_5", "0_6", "0_7"}},
+                           {"PileClub", {"3_1", "3_2"}}};
     Json command = arrangeCommand(layout, "pausing");
     command["cardsToDraw"] = 2;
     ASSERT_TRUE(t.game.send(command)["ok"].get<bool>());

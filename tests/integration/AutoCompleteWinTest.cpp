@@ -11,7 +11,8 @@ TEST(AutoCompleteWin, TheButtonFinishesTheGameAndTheCardsFall) {
     TableSpec layout;
     const char* piles[4] = {"PileDiamond", "PileHeart", "PileSpade", "PileClub"};
     for (int suit = 0; suit < 4; ++suit)
-        for (int rank = 1; rank <= 10; ++rank) layout[piles[suit]].push_back(std::to_string(suit) + "_" + std::to_string(rank));
+        for (int rank = 1; rank <= 10; ++rank)
+            layout[piles[suit]].push_back(std::to_string(suit) + "_" + std::to_string(rank));
     layout["PileTable1"] = {"2_13", "1_12", "3_11"};
     layout["PileTable2"] = {"1_13", "3_12", "0_11"};
     layout["PileTable3"] = {"3_13", "0_12", "2_11"};
@@ -46,7 +47,8 @@ TEST(AutoCompleteWin, TheButtonFinishesTheGameAndTheCardsFall) {
     EXPECT_TRUE(sawBorder) << effects.dump();
     EXPECT_TRUE(sawFirework) << effects.dump();
     table.game.step(30);
-    for (const char* card : {"0_1", "0_13", "3_13", "2_7"}) EXPECT_FALSE(table.object(card)["exists"].get<bool>()) << card;
+    for (const char* card : {"0_1", "0_13", "3_13", "2_7"})
+        EXPECT_FALSE(table.object(card)["exists"].get<bool>()) << card;
     EXPECT_TRUE(table.object("blackBG")["active"].get<bool>());
 }
 

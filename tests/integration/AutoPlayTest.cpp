@@ -3,8 +3,8 @@
 
 #include <algorithm>
 #include <atomic>
-#include <mutex>
 #include <iostream>
+#include <mutex>
 #include <thread>
 
 #include "AutoPlayer.h"
@@ -46,9 +46,13 @@ void expectCleanGames(const std::vector<AutoPlayer::Result>& results) {
     std::cout << results.size() << " games, " << won << " won, " << moves << " moves\n";
 }
 
-TEST(AutoPlay, DrawThreeGamesKeepEveryRuleAndTheScore) { expectCleanGames(playMany(1000, 150, true)); }
+TEST(AutoPlay, DrawThreeGamesKeepEveryRuleAndTheScore) {
+    expectCleanGames(playMany(1000, 150, true));
+}
 
-TEST(AutoPlay, DrawOneGamesKeepEveryRuleAndTheScoreWithTheClock) { expectCleanGames(playMany(5000, 50, false)); }
+TEST(AutoPlay, DrawOneGamesKeepEveryRuleAndTheScoreWithTheClock) {
+    expectCleanGames(playMany(5000, 50, false));
+}
 
 }  // namespace
 }  // namespace cascade::test

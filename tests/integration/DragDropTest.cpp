@@ -20,23 +20,60 @@ TEST(DragDrop, OntoEveryKindOfTarget) {
         Strings sounds;    // played from the drag start to the end
     };
     const Case cases[] = {
-        {"onto a column's top card", {{"PileTable1", {"~0_2", "1_7"}}, {"PileTable2", {"2_8"}}}, "1_7", "2_8", "PileTable2",
+        {"onto a column's top card",
+         {{"PileTable1", {"~0_2", "1_7"}}, {"PileTable2", {"2_8"}}},
+         "1_7",
+         "2_8",
+         "PileTable2",
          {"pick", "drop_true"}},
-        {"a king onto an empty column's frame", {{"PileTable1", {"~0_2", "3_13"}}}, "3_13", "PileTable4", "PileTable4",
+        {"a king onto an empty column's frame",
+         {{"PileTable1", {"~0_2", "3_13"}}},
+         "3_13",
+         "PileTable4",
+         "PileTable4",
          {"pick", "drop_true"}},
-        {"a queen onto an empty column's frame", {{"PileTable1", {"2_12"}}}, "2_12", "PileTable4", nullptr,
+        {"a queen onto an empty column's frame",
+         {{"PileTable1", {"2_12"}}},
+         "2_12",
+         "PileTable4",
+         nullptr,
          {"pick", "drop_false"}},
-        {"an ace onto an empty foundation's frame", {{"PileTable6", {"2_1"}}}, "2_1", "PileClub", "PileClub",
+        {"an ace onto an empty foundation's frame",
+         {{"PileTable6", {"2_1"}}},
+         "2_1",
+         "PileClub",
+         "PileClub",
          {"pick", "suit", "win_score"}},
-        {"a two onto its ace on a foundation", {{"PileTable6", {"2_2"}}, {"PileSpade", {"2_1"}}}, "2_2", "2_1", "PileSpade",
+        {"a two onto its ace on a foundation",
+         {{"PileTable6", {"2_2"}}, {"PileSpade", {"2_1"}}},
+         "2_2",
+         "2_1",
+         "PileSpade",
          {"pick", "suit"}},
-        {"a waste card onto a column", {{"PileWaste", {"0_4", "1_6"}}, {"PileTable7", {"3_7"}}}, "1_6", "3_7", "PileTable7",
+        {"a waste card onto a column",
+         {{"PileWaste", {"0_4", "1_6"}}, {"PileTable7", {"3_7"}}},
+         "1_6",
+         "3_7",
+         "PileTable7",
          {"pick", "drop_true"}},
-        {"a foundation card back onto a column", {{"PileHeart", {"1_1", "1_2"}}, {"PileTable3", {"2_3"}}}, "1_2", "2_3",
-         "PileTable3", {"pick", "drop_true"}},
-        {"onto the waste's top card", {{"PileTable1", {"1_7"}}, {"PileWaste", {"2_8"}}}, "1_7", "2_8", nullptr,
+        {"a foundation card back onto a column",
+         {{"PileHeart", {"1_1", "1_2"}}, {"PileTable3", {"2_3"}}},
+         "1_2",
+         "2_3",
+         "PileTable3",
+         {"pick", "drop_true"}},
+        {"onto the waste's top card",
+         {{"PileTable1", {"1_7"}}, {"PileWaste", {"2_8"}}},
+         "1_7",
+         "2_8",
+         nullptr,
          {"pick", "drop_false"}},
-        {"onto the stock's top card", {{"PileTable1", {"1_7"}}}, "1_7", "3_13", nullptr, {"pick", "drop_false"}},
+        {"onto the stock's top card",
+         {{"PileTable1", {"1_7"}}},
+         "1_7",
+         "3_13",
+         nullptr,
+         {"pick", "drop_false"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -70,7 +107,8 @@ TEST(DragDrop, ARunFollowsThePointerWithItsBottomCardUnderIt) {
     PlayTable t(TableSpec{{"PileTable3", {"~1_1", "0_12", "3_11", "1_10", "2_9"}}, {"PileTable6", {"1_12"}}});
     const Json grabbed = t.object("3_11");
     const double x = grabbed["position"][0], y = grabbed["position"][1];
-    const double run[] = {t.object("1_10")["position"][1].get<double>() - y, t.object("2_9")["position"][1].get<double>() - y};
+    const double run[] = {t.object("1_10")["position"][1].get<double>() - y,
+                          t.object("2_9")["position"][1].get<double>() - y};
     // Press on the strip of the jack that the cards above it leave uncovered.
     t.game.send({{"cmd", "pointer"}, {"phase", "down"}, {"x", x + 0.2}, {"y", y + 0.85}});
     t.game.send({{"cmd", "pointer"}, {"phase", "move"}, {"x", x + 1.7}, {"y", y - 1.1}});
@@ -78,8 +116,8 @@ TEST(DragDrop, ARunFollowsThePointerWithItsBottomCardUnderIt) {
     EXPECT_EQ(PlayTable::selection(s), (Strings{"3_11", "1_10", "2_9"}));
     EXPECT_EQ(PlayTable::strings(s["borders"]), (Strings{"3_11", "1_10", "2_9"}));
     EXPECT_EQ(PlayTable::strings(s["sounds"]), Strings{"pick"});
-    // The bottom card's anchor sits exactly under the pointer (the grab point is not kept), at depth 0, and the
-    // cards above it keep their offsets.
+    // The bottom card's anchor sits exactly under the pointer (the grab point is not kept), at depth 0, and
+    // the cards above it keep their offsets.
     const Json moved = t.object("3_11");
     EXPECT_NEAR(moved["position"][0].get<double>(), x + 1.7, 1e-3);
     EXPECT_NEAR(moved["position"][1].get<double>(), y - 1.1, 1e-3);
@@ -90,8 +128,10 @@ TEST(DragDrop, ARunFollowsThePointerWithItsBottomCardUnderIt) {
 
     // Released over the other red queen: the run moves there, the first queen stays behind, face up.
     const Json queen = t.object("1_12");
-    t.game.send({{"cmd", "pointer"}, {"phase", "move"}, {"x", queen["position"][0]}, {"y", queen["position"][1]}});
-    t.game.send({{"cmd", "pointer"}, {"phase", "up"}, {"x", queen["position"][0]}, {"y", queen["position"][1]}});
+    t.game.send(
+        {{"cmd", "pointer"}, {"phase", "move"}, {"x", queen["position"][0]}, {"y", queen["position"][1]}});
+    t.game.send(
+        {{"cmd", "pointer"}, {"phase", "up"}, {"x", queen["position"][0]}, {"y", queen["position"][1]}});
     s = t.state();
     EXPECT_EQ(PlayTable::names(s, "PileTable6"), (Strings{"1_12", "3_11", "1_10", "2_9"}));
     EXPECT_EQ(PlayTable::names(s, "PileTable3"), (Strings{"~1_1", "0_12"}));
@@ -123,7 +163,8 @@ TEST(DragDrop, ReleasesOffTheTableSendTheCardsBack) {
             x = o["position"][0];
             y = o["position"][1];
         }
-        ASSERT_TRUE(t.game.send({{"cmd", "drag_to"}, {"object", "0_9"}, {"x", x}, {"y", y}})["ok"].get<bool>());
+        ASSERT_TRUE(
+            t.game.send({{"cmd", "drag_to"}, {"object", "0_9"}, {"x", x}, {"y", y}})["ok"].get<bool>());
         Json s = t.state();
         EXPECT_EQ(PlayTable::count(s["sounds"], "drop_false"), c.dropFalse);
         EXPECT_EQ(s["piles"], before["piles"]);
@@ -156,10 +197,12 @@ TEST(DragDrop, DuringTheDealADropChangesNothingAndTheCardGoesBack) {
     EXPECT_EQ(s["piles"], before["piles"]);
     EXPECT_EQ(PlayTable::strings(s["sounds"]), Strings{"pick"});
     // The deal ends, the table is laid out and the seven is back on its column.
-    t.game.send({{"cmd", "arrange"}, {"piles", arrangeCommand({{"PileTable1", {"1_7"}}, {"PileTable2", {"2_8"}}})["piles"]},
+    t.game.send({{"cmd", "arrange"},
+                 {"piles", arrangeCommand({{"PileTable1", {"1_7"}}, {"PileTable2", {"2_8"}}})["piles"]},
                  {"state", "playing"}});
     t.settle();
-    EXPECT_NEAR(t.object("1_7")["position"][0].get<double>(), t.object("PileTable1")["position"][0].get<double>(), 1e-3);
+    EXPECT_NEAR(t.object("1_7")["position"][0].get<double>(),
+                t.object("PileTable1")["position"][0].get<double>(), 1e-3);
 }
 
 }  // namespace

@@ -15,7 +15,9 @@ long count(const Json& list, const std::string& value) {
     return std::count_if(list.begin(), list.end(), [&](const Json& v) { return v == value; });
 }
 
-std::string topCard(const Json& state, const std::string& pile) { return state["piles"][pile].back()[0]; }
+std::string topCard(const Json& state, const std::string& pile) {
+    return state["piles"][pile].back()[0];
+}
 
 TEST(PlayScene, DealsThenDrawsAndRecycles) {
     DriverProcess game({"--seed", "5", "--scene", "Game-Landscape"});
@@ -44,7 +46,8 @@ TEST(PlayScene, DealsThenDrawsAndRecycles) {
     EXPECT_EQ(s["sounds"], Json::array({"slide"}));
 
     // Draw out the stock, then tap its empty frame to turn the waste back over.
-    for (int i = 0; i < 23; ++i) ASSERT_TRUE(game.send({{"cmd", "tap"}, {"object", topCard(game.state(), "PileDraw")}})["ok"]);
+    for (int i = 0; i < 23; ++i)
+        ASSERT_TRUE(game.send({{"cmd", "tap"}, {"object", topCard(game.state(), "PileDraw")}})["ok"]);
     EXPECT_TRUE(game.state()["piles"]["PileDraw"].empty());
     ASSERT_TRUE(game.send({{"cmd", "tap"}, {"object", "PileDraw"}})["ok"].get<bool>());
     s = game.state();
@@ -103,7 +106,8 @@ TEST(PlayScene, DrawModeIsReadAtTheNextDrawAndScoresFollowIt) {
     Json s = game.state();
     game.send({{"cmd", "tap"}, {"object", topCard(s, "PileDraw")}});
     EXPECT_EQ(game.state()["piles"]["PileWaste"].size(), 1u);
-    ASSERT_TRUE(game.send({{"cmd", "set_setting"}, {"key", "drawCards"}, {"type", "int"}, {"value", 1}})["ok"]);
+    ASSERT_TRUE(
+        game.send({{"cmd", "set_setting"}, {"key", "drawCards"}, {"type", "int"}, {"value", 1}})["ok"]);
     game.send({{"cmd", "tap"}, {"object", topCard(game.state(), "PileDraw")}});
     s = game.state();
     EXPECT_EQ(s["piles"]["PileWaste"].size(), 4u);
@@ -123,12 +127,15 @@ TEST(PlayScene, PortraitAndResizedWindowsKeepTheTableOnScreen) {
         const double halfHeight = 5, halfWidth = 5 * screen[0].get<double>() / screen[1].get<double>();
         const double x = o["position"][0], y = o["position"][1];
         const double w = o["worldSize"][0], h = o["worldSize"][1];
-        return x - w / 2 >= -halfWidth && x + w / 2 <= halfWidth && y - h / 2 >= -halfHeight && y + h / 2 <= halfHeight;
+        return x - w / 2 >= -halfWidth && x + w / 2 <= halfWidth && y - h / 2 >= -halfHeight &&
+               y + h / 2 <= halfHeight;
     };
-    for (const char* pile : {"PileDraw", "PileTable1", "PileTable7", "PileClub"}) EXPECT_TRUE(onScreen(pile)) << pile;
+    for (const char* pile : {"PileDraw", "PileTable1", "PileTable7", "PileClub"})
+        EXPECT_TRUE(onScreen(pile)) << pile;
     ASSERT_TRUE(game.send({{"cmd", "resize"}, {"width", 1600}, {"height", 900}})["ok"].get<bool>());
     game.step(0.5);
-    for (const char* pile : {"PileDraw", "PileTable1", "PileTable7", "PileClub"}) EXPECT_TRUE(onScreen(pile)) << pile;
+    for (const char* pile : {"PileDraw", "PileTable1", "PileTable7", "PileClub"})
+        EXPECT_TRUE(onScreen(pile)) << pile;
     const Json column = game.state()["piles"]["PileTable7"];
     EXPECT_TRUE(onScreen(column.back()[0]));
 }
@@ -172,7 +179,8 @@ TEST(PlayScene, BadCommandsGetClearErrorsAndChangeNothing) {
         EXPECT_FALSE(answer["error"].get<std::string>().empty()) << line;
     }
     EXPECT_EQ(game.state()["piles"], before);
-    // The refused settings wrote nothing (started in the play scene, no first-run defaults were written either).
+    // The refused settings wrote nothing (started in the play scene, no first-run defaults were written
+    // either).
     EXPECT_FALSE(game.send({{"cmd", "settings"}})["settings"].contains("drawCards"));
     EXPECT_FALSE(before.empty());
 }
@@ -182,7 +190,8 @@ TEST(PlayScene, SettingsPersistAcrossLaunchesAndGamesAreCounted) {
     std::filesystem::remove_all(dir);
     {
         DriverProcess game({"--scene", "Game-Landscape"}, dir);
-        game.send({{"cmd", "set_setting"}, {"key", "playerName"}, {"type", "string"}, {"value", "Ann 'O\"Brien"}});
+        game.send(
+            {{"cmd", "set_setting"}, {"key", "playerName"}, {"type", "string"}, {"value", "Ann 'O\"Brien"}});
         game.step(0.1);
     }
     {

@@ -21,10 +21,12 @@ TEST(PlayScoring, EveryScoreShowsItsTextWhereItHappenedByDrawMode) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.drawThree ? "draw three" : "draw one");
         // The spare cards lie on the waste, so the stock is empty and a tap on its frame recycles.
-        PlayTable t(TableSpec{{"PileTable1", {"0_1"}}, {"PileTable2", {"~1_5"}}, {"PileTable3", {"0_2"}}}, c.drawThree,
-                    "playing", 1, "PileWaste");
+        PlayTable t(TableSpec{{"PileTable1", {"0_1"}}, {"PileTable2", {"~1_5"}}, {"PileTable3", {"0_2"}}},
+                    c.drawThree, "playing", 1, "PileWaste");
         // Fix the clock between actions: read it with every score.
-        const auto scoreNow = [&](const Json& s) { return s["ScoreSum"].get<int64_t>() + (c.drawThree ? 0 : s["actualTime"].get<int64_t>()); };
+        const auto scoreNow = [&](const Json& s) {
+            return s["ScoreSum"].get<int64_t>() + (c.drawThree ? 0 : s["actualTime"].get<int64_t>());
+        };
         int64_t score = scoreNow(t.state());
 
         ASSERT_TRUE(t.drag("0_1", "PileHeart"));
@@ -34,13 +36,15 @@ TEST(PlayScoring, EveryScoreShowsItsTextWhereItHappenedByDrawMode) {
         EXPECT_EQ(text["text"], "+" + std::to_string(c.openSuit));
         const Json foundation = t.object("PileHeart")["position"];
         EXPECT_NEAR(text["position"][0].get<double>(), foundation[0].get<double>() - 0.6, 1e-3);
-        EXPECT_NEAR(text["position"][1].get<double>(), foundation[1].get<double>(), 0.05);  // it has begun to rise
+        EXPECT_NEAR(text["position"][1].get<double>(), foundation[1].get<double>(),
+                    0.05);  // it has begun to rise
         EXPECT_NEAR(text["position"][2].get<double>(), -1, 1e-6);
         EXPECT_EQ(PlayTable::strings(s["sounds"]), (Strings{"pick", "suit", "win_score"}));
         EXPECT_TRUE(t.object("Partikelsystem")["exists"].get<bool>());
         score = scoreNow(s);
 
-        // The two of the same suit follows without points or text; the sparkles have gone after three seconds.
+        // The two of the same suit follows without points or text; the sparkles have gone after three
+        // seconds.
         t.game.send({{"cmd", "frames"}, {"n", 7}, {"dt", 0.5}});
         EXPECT_TRUE(t.state()["risingTexts"].empty());
         EXPECT_FALSE(t.object("Partikelsystem")["exists"].get<bool>());

@@ -1,10 +1,10 @@
 #pragma once
-// A play scene in a driver process started from a table the test lays out: cards named "suit_rank", "~" in front
-// for face down; every card not named lies face down in the stock.
+// A play scene in a driver process started from a table the test lays out: cards named "suit_rank", "~" in
+// front for face down; every card not named lies face down in the stock.
 #include <algorithm>
 #include <map>
-#include <stdexcept>
 #include <set>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -43,12 +43,13 @@ inline Json arrangeCommand(const TableSpec& layout, const std::string& state = "
 
 class PlayTable {
 public:
-    // Starts the landscape play scene, lets the deal end and lays the table out (draw-three when asked; the waste
-    // fan count when given).
+    // Starts the landscape play scene, lets the deal end and lays the table out (draw-three when asked; the
+    // waste fan count when given).
     explicit PlayTable(const TableSpec& layout, bool drawThree = false, const std::string& state = "playing",
                        int cardsToDraw = -1, const std::string& spare = "PileDraw")
         : game({"--seed", "3", "--scene", "Game-Landscape"}) {
-        if (drawThree) game.send({{"cmd", "set_setting"}, {"key", "drawCards"}, {"type", "int"}, {"value", 1}});
+        if (drawThree)
+            game.send({{"cmd", "set_setting"}, {"key", "drawCards"}, {"type", "int"}, {"value", 1}});
         game.send({{"cmd", "frames"}, {"n", 60}, {"dt", 0.1}});
         Json command = arrangeCommand(layout, state, spare);
         if (cardsToDraw >= 0) command["cardsToDraw"] = cardsToDraw;
@@ -60,7 +61,9 @@ public:
 
     // One long frame: every glide ends.
     void settle() { game.send({{"cmd", "frames"}, {"n", 1}, {"dt", 0.4}}); }
-    bool tap(const std::string& object) { return game.send({{"cmd", "tap"}, {"object", object}})["ok"].get<bool>(); }
+    bool tap(const std::string& object) {
+        return game.send({{"cmd", "tap"}, {"object", object}})["ok"].get<bool>();
+    }
     bool drag(const std::string& object, const std::string& to) {
         return game.send({{"cmd", "drag"}, {"object", object}, {"to", to}})["ok"].get<bool>();
     }
@@ -70,7 +73,8 @@ public:
     // The names of a pile's cards, "~" marking face-down ones.
     static std::vector<std::string> names(const Json& state, const std::string& pile) {
         std::vector<std::string> out;
-        for (const Json& c : state["piles"][pile]) out.push_back((c[1].get<bool>() ? "" : "~") + c[0].get<std::string>());
+        for (const Json& c : state["piles"][pile])
+            out.push_back((c[1].get<bool>() ? "" : "~") + c[0].get<std::string>());
         return out;
     }
     static std::vector<std::string> selection(const Json& state) {

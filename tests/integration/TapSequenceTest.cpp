@@ -108,8 +108,10 @@ TEST(TapSequence, TapToMoveAndTheRefusedTargetBecomesTheSelection) {
 }
 
 TEST(TapSequence, EmptyColumnsTakeKingsAndARefusedFrameLeavesTheCounterAtOne) {
-    PlayTable t(TableSpec{{"PileTable1", {"~0_3", "2_12"}}, {"PileTable2", {"3_13", "1_12"}}, {"PileTable4", {"0_9"}},
-                 {"PileTable5", {"~1_2", "3_5"}}});
+    PlayTable t(TableSpec{{"PileTable1", {"~0_3", "2_12"}},
+                          {"PileTable2", {"3_13", "1_12"}},
+                          {"PileTable4", {"0_9"}},
+                          {"PileTable5", {"~1_2", "3_5"}}});
     ASSERT_TRUE(t.tap("2_12"));
     ASSERT_TRUE(t.tap("PileTable3"));
     Json s = t.state();
@@ -134,7 +136,8 @@ TEST(TapSequence, EmptyColumnsTakeKingsAndARefusedFrameLeavesTheCounterAtOne) {
 }
 
 TEST(TapSequence, OnlyTheTopWasteCardCanBeSelectedInDrawThree) {
-    PlayTable t(TableSpec{{"PileWaste", {"0_6", "2_11", "1_4"}}, {"PileTable1", {"3_5"}}}, true, "playing", 3);
+    PlayTable t(TableSpec{{"PileWaste", {"0_6", "2_11", "1_4"}}, {"PileTable1", {"3_5"}}}, true, "playing",
+                3);
     ASSERT_TRUE(t.tap("2_11"));
     Json s = t.state();
     EXPECT_TRUE(s["dragPile"].empty());
@@ -188,7 +191,8 @@ TEST(TapSequence, ABackgroundTapDropsTheSelectionAndTheCounterSurvives) {
 }
 
 TEST(TapSequence, DuringTheDealTapsSelectButMoveAndFlipNothing) {
-    PlayTable t(TableSpec{{"PileTable1", {"1_7"}}, {"PileTable2", {"2_8"}}, {"PileTable3", {"~0_4"}}}, false, "begin");
+    PlayTable t(TableSpec{{"PileTable1", {"1_7"}}, {"PileTable2", {"2_8"}}, {"PileTable3", {"~0_4"}}}, false,
+                "begin");
     ASSERT_TRUE(t.tap("1_7"));
     ASSERT_TRUE(t.tap("2_8"));
     ASSERT_TRUE(t.tap("0_4"));

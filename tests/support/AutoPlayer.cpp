@@ -13,8 +13,9 @@ namespace {
 using Json = nlohmann::json;
 
 const char* const kFoundations[4] = {"PileDiamond", "PileHeart", "PileSpade", "PileClub"};
-constexpr float kSettle = 0.5f;        // one frame this long lets every glide (0.3 s) end
-constexpr double kNewTextAlpha = 0.85;  // texts this opaque appeared during the last action; older ones sat out a settle
+constexpr float kSettle = 0.5f;  // one frame this long lets every glide (0.3 s) end
+constexpr double kNewTextAlpha =
+    0.85;  // texts this opaque appeared during the last action; older ones sat out a settle
 
 struct CardView {
     int suit = 0, rank = 0;
@@ -32,14 +33,19 @@ Table parse(const Json& state) {
         for (const Json& c : cards) {
             const std::string name = c.at(0).get<std::string>();
             const auto bar = name.find('_');
-            list.push_back({std::stoi(name.substr(0, bar)), std::stoi(name.substr(bar + 1)), c.at(1).get<bool>()});
+            list.push_back(
+                {std::stoi(name.substr(0, bar)), std::stoi(name.substr(bar + 1)), c.at(1).get<bool>()});
         }
     }
     return table;
 }
 
-std::string columnName(int i) { return "PileTable" + std::to_string(i); }
-bool isFoundation(const std::string& pile) { return std::find(std::begin(kFoundations), std::end(kFoundations), pile) != std::end(kFoundations); }
+std::string columnName(int i) {
+    return "PileTable" + std::to_string(i);
+}
+bool isFoundation(const std::string& pile) {
+    return std::find(std::begin(kFoundations), std::end(kFoundations), pile) != std::end(kFoundations);
+}
 
 bool fitsColumn(const std::vector<CardView>& column, const CardView& first) {
     if (column.empty()) return first.rank == 13;
@@ -58,8 +64,8 @@ struct Action {
     std::string to;
 };
 
-// The next useful action, in order of value: a card to a foundation, a turned-up card, a run moved to uncover a
-// card, a waste card played, then the stock.
+// The next useful action, in order of value: a card to a foundation, a turned-up card, a run moved to uncover
+// a card, a waste card played, then the stock.
 std::optional<Action> choose(const Table& t) {
     std::vector<std::string> sources{"PileWaste"};
     for (int i = 1; i <= 7; ++i) sources.push_back(columnName(i));
@@ -71,14 +77,16 @@ std::optional<Action> choose(const Table& t) {
     }
     for (int i = 1; i <= 7; ++i) {
         const auto& column = t.at(columnName(i));
-        if (!column.empty() && !column.back().up) return Action{Action::Flip, columnName(i), column.size() - 1, ""};
+        if (!column.empty() && !column.back().up)
+            return Action{Action::Flip, columnName(i), column.size() - 1, ""};
     }
     // Runs that uncover a face-down card: the column with most face-down cards first.
     std::optional<Action> best;
     size_t bestHidden = 0;
     for (int i = 1; i <= 7; ++i) {
         const auto& column = t.at(columnName(i));
-        const auto lowest = std::find_if(column.begin(), column.end(), [](const CardView& c) { return c.up; });
+        const auto lowest =
+            std::find_if(column.begin(), column.end(), [](const CardView& c) { return c.up; });
         const size_t hidden = static_cast<size_t>(lowest - column.begin());
         if (lowest == column.end() || hidden == 0 || (best && hidden <= bestHidden)) continue;
         for (int j = 1; j <= 7; ++j) {
@@ -109,7 +117,9 @@ Table predict(Table t, const Action& a, bool drawThree, const std::string& doubl
             from.erase(from.begin() + static_cast<long>(a.index), from.end());
             break;
         }
-        case Action::Flip: t[a.from].back().up = true; break;
+        case Action::Flip:
+            t[a.from].back().up = true;
+            break;
         case Action::Draw:
             for (int i = 0; i < (drawThree ? 3 : 1) && !t["PileDraw"].empty(); ++i) {
                 CardView c = t["PileDraw"].back();
@@ -138,7 +148,8 @@ std::string aimAt(const Table& t, const std::string& pile) {
 
 std::string describe(const Action& a) {
     static const char* kinds[] = {"move", "flip", "draw", "recycle"};
-    return std::string(kinds[a.kind]) + " " + a.from + "[" + std::to_string(a.index) + "]" + (a.to.empty() ? "" : " -> " + a.to);
+    return std::string(kinds[a.kind]) + " " + a.from + "[" + std::to_string(a.index) + "]" +
+           (a.to.empty() ? "" : " -> " + a.to);
 }
 
 long countOf(const Json& list, const std::string& value) {
@@ -155,11 +166,13 @@ std::vector<std::string> AutoPlayer::checkTable(const Json& state) {
     for (const auto& [pile, cards] : t) {
         for (const CardView& c : cards) {
             ++total;
-            if (c.suit < 0 || c.suit > 3 || c.rank < 1 || c.rank > 13) problems.push_back("no such card " + c.name());
+            if (c.suit < 0 || c.suit > 3 || c.rank < 1 || c.rank > 13)
+                problems.push_back("no such card " + c.name());
             if (!seen.insert(c.name()).second) problems.push_back(c.name() + " lies on the table twice");
         }
     }
-    if (total != 52 || seen.size() != 52) problems.push_back(std::to_string(seen.size()) + " different cards on the table");
+    if (total != 52 || seen.size() != 52)
+        problems.push_back(std::to_string(seen.size()) + " different cards on the table");
     if (t.size() != 13) problems.push_back(std::to_string(t.size()) + " piles instead of 13");
     const auto pileOf = [&](const std::string& name) -> const std::vector<CardView>& {
         static const std::vector<CardView> none;
@@ -173,8 +186,11 @@ std::vector<std::string> AutoPlayer::checkTable(const Json& state) {
     for (const char* f : kFoundations) {
         const auto& cards = pileOf(f);
         for (size_t i = 0; i < cards.size(); ++i) {
-            const bool fits = cards[i].up && cards[i].suit == cards[0].suit && cards[i].rank == static_cast<int>(i) + 1;
-            if (!fits) problems.push_back(std::string(f) + " holds " + cards[i].name() + " at place " + std::to_string(i));
+            const bool fits =
+                cards[i].up && cards[i].suit == cards[0].suit && cards[i].rank == static_cast<int>(i) + 1;
+            if (!fits)
+                problems.push_back(std::string(f) + " holds " + cards[i].name() + " at place " +
+                                   std::to_string(i));
         }
     }
     for (int i = 1; i <= 7; ++i) {
@@ -184,10 +200,12 @@ std::vector<std::string> AutoPlayer::checkTable(const Json& state) {
                 problems.push_back(columnName(i) + ": face-down " + cards[k].name() + " on a face-up card");
             if (cards[k - 1].up && cards[k].up &&
                 (cards[k].rank + 1 != cards[k - 1].rank || cards[k].red() == cards[k - 1].red()))
-                problems.push_back(columnName(i) + ": " + cards[k].name() + " does not fit on " + cards[k - 1].name());
+                problems.push_back(columnName(i) + ": " + cards[k].name() + " does not fit on " +
+                                   cards[k - 1].name());
         }
     }
-    if (!state.at("dragPile").empty()) problems.push_back("cards left selected: " + state.at("dragPile").dump());
+    if (!state.at("dragPile").empty())
+        problems.push_back("cards left selected: " + state.at("dragPile").dump());
     return problems;
 }
 
@@ -199,15 +217,21 @@ AutoPlayer::Result AutoPlayer::play(const Options& options) {
 AutoPlayer::Result AutoPlayer::play(DriverProcess& game, const Options& options) {
     Result r;
     r.seed = options.seed;
-    const auto fail = [&](const std::string& what) { r.problems.push_back("seed " + std::to_string(options.seed) + ": " + what); };
+    const auto fail = [&](const std::string& what) {
+        r.problems.push_back("seed " + std::to_string(options.seed) + ": " + what);
+    };
     const auto send = [&](const Json& command) {
         const Json answer = game.send(command);
         if (!answer.value("ok", false)) fail(command.dump() + " answered " + answer.dump());
         return answer;
     };
-    send({{"cmd", "set_setting"}, {"key", "drawCards"}, {"type", "int"}, {"value", options.drawThree ? 1 : 0}});
+    send({{"cmd", "set_setting"},
+          {"key", "drawCards"},
+          {"type", "int"},
+          {"value", options.drawThree ? 1 : 0}});
     const Json storedBefore = send({{"cmd", "settings"}})["settings"];
-    const int64_t totalBefore = storedBefore.contains("score") ? storedBefore["score"]["value"].get<int64_t>() : 0;
+    const int64_t totalBefore =
+        storedBefore.contains("score") ? storedBefore["score"]["value"].get<int64_t>() : 0;
     Json s = game.state();
     for (int i = 0; i < 60 && s["gameState"] == "begin"; ++i) {
         send({{"cmd", "frames"}, {"n", 5}, {"dt", 0.1}});
@@ -224,11 +248,12 @@ AutoPlayer::Result AutoPlayer::play(DriverProcess& game, const Options& options)
     while (r.actions < options.maxActions && r.problems.empty()) {
         s = game.state();
         for (const auto& p : checkTable(s)) fail(p);
-        if (s.value("countDuplicateTableClick", -1) != 0) fail("tap counter left at " + s["countDuplicateTableClick"].dump());
+        if (s.value("countDuplicateTableClick", -1) != 0)
+            fail("tap counter left at " + s["countDuplicateTableClick"].dump());
         const int64_t clock = options.drawThree ? 0 : s["actualTime"].get<int64_t>();
         if (s["ScoreSum"].get<int64_t>() != r.scoringEvents - clock)
-            fail("ScoreSum " + s["ScoreSum"].dump() + " but the score texts add up to " + std::to_string(r.scoringEvents) +
-                 " and the clock took " + std::to_string(clock));
+            fail("ScoreSum " + s["ScoreSum"].dump() + " but the score texts add up to " +
+                 std::to_string(r.scoringEvents) + " and the clock took " + std::to_string(clock));
         if (!r.problems.empty() || s["gameState"] == "gamewon") break;
 
         const Table table = parse(s);
@@ -249,7 +274,8 @@ AutoPlayer::Result AutoPlayer::play(DriverProcess& game, const Options& options)
                 if (how == 2 && single && isFoundation(action->to)) {
                     // A double tap sends it to the first foundation, in slot order, that takes it.
                     for (const char* f : kFoundations)
-                        if (doubleTapTarget.empty() && fitsFoundation(table.at(f), table.at(action->from)[action->index]))
+                        if (doubleTapTarget.empty() &&
+                            fitsFoundation(table.at(f), table.at(action->from)[action->index]))
                             doubleTapTarget = f;
                     tap(card);
                     tap(card);
@@ -288,7 +314,8 @@ AutoPlayer::Result AutoPlayer::play(DriverProcess& game, const Options& options)
             r.scoringEvents += value;
             (value > 0 ? gains : losses) += 1;
         }
-        if (countOf(after["sounds"], "win_score") != gains || countOf(after["sounds"], "lose_score") != losses)
+        if (countOf(after["sounds"], "win_score") != gains ||
+            countOf(after["sounds"], "lose_score") != losses)
             fail(describe(*action) + ": sounds " + after["sounds"].dump() + " for " + std::to_string(gains) +
                  " gains and " + std::to_string(losses) + " losses shown");
         if (parse(after) != predict(table, *action, options.drawThree, doubleTapTarget))

@@ -1,14 +1,14 @@
 #pragma once
-// An automated player that plays a seeded game through the driver using only taps and drags, as a person would:
-// it sends cards to the foundations (by double tap, by drag or by tap-then-target), turns up face-down column
-// cards, moves runs that uncover a card, plays the waste and draws from the stock until the game is won or no
-// useful move is left. After every action it checks the table: all 52 cards present once, every pile within its
-// rules, the exact outcome it expected, and the running score against the scoring events it saw.
+// An automated player that plays a seeded game through the driver using only taps and drags, as a person
+// would: it sends cards to the foundations (by double tap, by drag or by tap-then-target), turns up face-down
+// column cards, moves runs that uncover a card, plays the waste and draws from the stock until the game is
+// won or no useful move is left. After every action it checks the table: all 52 cards present once, every
+// pile within its rules, the exact outcome it expected, and the running score against the scoring events it
+// saw.
 #include <cstdint>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
-
-#include <nlohmann/json.hpp>
 
 namespace cascade::test {
 
@@ -25,11 +25,11 @@ public:
     struct Result {
         uint64_t seed = 0;
         bool won = false;
-        int actions = 0;            // taps and drags sent (a double tap counts two)
-        int moves = 0;              // actions that changed the table other than stock draws and recycles
+        int actions = 0;  // taps and drags sent (a double tap counts two)
+        int moves = 0;    // actions that changed the table other than stock draws and recycles
         int foundationCards = 0;
-        int64_t score = 0;          // ScoreSum at the end
-        int64_t scoringEvents = 0;  // the sum of the score texts seen
+        int64_t score = 0;                  // ScoreSum at the end
+        int64_t scoringEvents = 0;          // the sum of the score texts seen
         std::vector<std::string> problems;  // empty when every check held
     };
 

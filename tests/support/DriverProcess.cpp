@@ -7,10 +7,10 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <fstream>
 #include <iostream>
-#include <chrono>
 #include <stdexcept>
 #include <utility>
 
@@ -20,9 +20,9 @@ namespace {
 std::filesystem::path freshDir() {
     static std::atomic<int> counter{0};
     const auto stamp = std::chrono::steady_clock::now().time_since_epoch().count();
-    auto dir = std::filesystem::temp_directory_path() /
-               ("cascade-driver-" + std::to_string(getpid()) + "-" + std::to_string(stamp) + "-" +
-                std::to_string(counter++));
+    auto dir =
+        std::filesystem::temp_directory_path() / ("cascade-driver-" + std::to_string(getpid()) + "-" +
+                                                  std::to_string(stamp) + "-" + std::to_string(counter++));
     std::filesystem::create_directories(dir);
     return dir;
 }
@@ -80,7 +80,8 @@ DriverProcess::~DriverProcess() {
     if (code != 0) {
         // A game that ends badly (a crash, a sanitizer report at exit) fails whatever test ran it.
         std::ifstream err(dataDir_ / "driver-stderr.log");
-        std::cerr << "cascade exited with status " << code << "; its standard error:\n" << err.rdbuf() << std::endl;
+        std::cerr << "cascade exited with status " << code << "; its standard error:\n"
+                  << err.rdbuf() << std::endl;
         std::abort();
     }
     if (toChild_ >= 0) close(toChild_);
@@ -91,7 +92,9 @@ DriverProcess::~DriverProcess() {
     }
 }
 
-DriverProcess::Json DriverProcess::send(const Json& command) { return sendLine(command.dump()); }
+DriverProcess::Json DriverProcess::send(const Json& command) {
+    return sendLine(command.dump());
+}
 
 DriverProcess::Json DriverProcess::sendLine(const std::string& line) {
     const std::string text = line + "\n";
@@ -110,7 +113,8 @@ DriverProcess::Json DriverProcess::sendLine(const std::string& line) {
             buffer_.erase(0, newline + 1);
             return Json::parse(answer);
         }
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+            deadline - std::chrono::steady_clock::now());
         if (left.count() <= 0) throw std::runtime_error("no answer from the game to: " + line);
         pollfd p{fromChild_, POLLIN, 0};
         if (poll(&p, 1, static_cast<int>(left.count())) <= 0) continue;

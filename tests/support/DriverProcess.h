@@ -3,10 +3,9 @@
 #include <sys/types.h>
 
 #include <filesystem>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
-
-#include <nlohmann/json.hpp>
 
 namespace cascade::test {
 
@@ -15,12 +14,12 @@ public:
     using Json = nlohmann::json;
 
     struct Setup {
-        // Switch the stored "sound" setting on before the first frame, so the sounds of the very first frame are
-        // recorded; off for tests of a pristine installation.
+        // Switch the stored "sound" setting on before the first frame, so the sounds of the very first frame
+        // are recorded; off for tests of a pristine installation.
         bool soundOn = true;
     };
-    // Starts the game headless in driver mode. Without a data folder a fresh temporary one is made (and removed
-    // at the end). The game's standard error goes to driver-stderr.log in the data folder.
+    // Starts the game headless in driver mode. Without a data folder a fresh temporary one is made (and
+    // removed at the end). The game's standard error goes to driver-stderr.log in the data folder.
     explicit DriverProcess(std::vector<std::string> extraArgs = {}, std::filesystem::path dataDir = {});
     DriverProcess(std::vector<std::string> extraArgs, std::filesystem::path dataDir, Setup setup);
     ~DriverProcess();

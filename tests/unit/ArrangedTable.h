@@ -1,7 +1,7 @@
 #pragma once
 // Lays a live play scene's table out from a short description for the tests of moves, borders and scoring:
-// cards are named "suit_rank" ("1_7" is the seven of hearts), "~" in front means face down. Cards not named go
-// face down into the stock.
+// cards are named "suit_rank" ("1_7" is the seven of hearts), "~" in front means face down. Cards not named
+// go face down into the stock.
 #include <map>
 #include <set>
 #include <string>

@@ -65,7 +65,8 @@ protected:
     AudioMixer& mixer = AudioMixer::instance();
     fs::path dir;
     fs::path previousRoot;
-    std::string prefix;  // the mixer caches by resource path for the whole run, so every test uses its own paths
+    std::string
+        prefix;  // the mixer caches by resource path for the whole run, so every test uses its own paths
 
     void SetUp() override {
         const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
@@ -103,7 +104,8 @@ protected:
 
     static bool logMentions(const std::string& text) {
         const auto lines = Log::takeRecent();
-        return std::any_of(lines.begin(), lines.end(), [&](const std::string& l) { return l.find(text) != std::string::npos; });
+        return std::any_of(lines.begin(), lines.end(),
+                           [&](const std::string& l) { return l.find(text) != std::string::npos; });
     }
 };
 
@@ -118,14 +120,15 @@ struct FormatCase {
 
 TEST_F(AudioMixerTest, LoadsEveryFormatAsStereoAtTheMixerRate) {
     const FormatCase cases[] = {
-        {22050, {0.5f}, Encoding::Pcm16},          {44100, {0.5f}, Encoding::Float32},
-        {22050, {0.25f, -0.5f}, Encoding::Pcm16},  {44100, {0.25f, -0.5f}, Encoding::Pcm16},
+        {22050, {0.5f}, Encoding::Pcm16},           {44100, {0.5f}, Encoding::Float32},
+        {22050, {0.25f, -0.5f}, Encoding::Pcm16},   {44100, {0.25f, -0.5f}, Encoding::Pcm16},
         {48000, {0.25f, -0.5f}, Encoding::Float32},
     };
     int n = 0;
     for (const FormatCase& c : cases) {
         SCOPED_TRACE("rate " + std::to_string(c.rate) + ", channels " + std::to_string(c.frame.size()));
-        const std::string path = writeSound("clip" + std::to_string(n++), wavBytes(c.rate, c.frame, c.rate / 2, c.encoding));
+        const std::string path =
+            writeSound("clip" + std::to_string(n++), wavBytes(c.rate, c.frame, c.rate / 2, c.encoding));
         const auto clip = mixer.load(path);
         ASSERT_NE(clip, nullptr);
         EXPECT_EQ(clip->name, path);
@@ -213,7 +216,8 @@ TEST_F(AudioMixerTest, OneShotsOverlapEndOnTheirOwnAndAreRecordedInOrder) {
     mixer.advanceSilent(0.05);
     EXPECT_EQ(mixer.activeVoices(), 0);
 
-    EXPECT_EQ(mixer.takePlayed(), (std::vector<std::string>{prefix + "Short", prefix + "Short", prefix + "Long", prefix + "Short"}));
+    EXPECT_EQ(mixer.takePlayed(), (std::vector<std::string>{prefix + "Short", prefix + "Short",
+                                                            prefix + "Long", prefix + "Short"}));
     EXPECT_TRUE(mixer.takePlayed().empty());
 }
 
@@ -326,7 +330,8 @@ protected:
         mixer.close();
         std::ifstream in(output, std::ios::binary);
         std::vector<float> samples(fs::file_size(output) / sizeof(float));
-        in.read(reinterpret_cast<char*>(samples.data()), static_cast<std::streamsize>(samples.size() * sizeof(float)));
+        in.read(reinterpret_cast<char*>(samples.data()),
+                static_cast<std::streamsize>(samples.size() * sizeof(float)));
         return samples;
     }
 };
@@ -343,7 +348,8 @@ TEST_F(AudioMixerDeviceTest, MixesScaledOneShotsAndSoftClipsTheirSum) {
     ASSERT_TRUE(waitFor([&] { return mixer.activeVoices() == 0; }));
     const auto samples = closeAndRead();
 
-    EXPECT_EQ(std::count(samples.begin(), samples.end(), 0.125f), 2 * 3000) << "one pass, scaled by its volume";
+    EXPECT_EQ(std::count(samples.begin(), samples.end(), 0.125f), 2 * 3000)
+        << "one pass, scaled by its volume";
     EXPECT_GE(*std::min_element(samples.begin(), samples.end()), 0.0f);
     EXPECT_LE(*std::max_element(samples.begin(), samples.end()), 1.0f) << "six voices stay within full scale";
     // Full scale itself is bent below 1.0 rather than passed through or flattened by a hard clip.

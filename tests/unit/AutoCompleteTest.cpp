@@ -50,8 +50,10 @@ TEST_F(AutoComplete, AnAceWaitingWhileAnotherSuitOpenedTheFirstFoundation) {
     TableSpec layout;
     for (int rank = 1; rank <= 13; ++rank) layout["PileDiamond"].push_back(Card::nameOf(3, rank));  // clubs
     // Every other card lies face up in the columns in descending alternating runs.
-    layout["PileTable1"] = {"2_13", "1_12", "2_11", "1_10", "2_9", "1_8", "2_7", "1_6", "2_5", "1_4", "2_3", "1_2", "2_1"};
-    layout["PileTable2"] = {"1_13", "2_12", "1_11", "2_10", "1_9", "2_8", "1_7", "2_6", "1_5", "2_4", "1_3", "2_2", "1_1"};
+    layout["PileTable1"] = {"2_13", "1_12", "2_11", "1_10", "2_9", "1_8", "2_7",
+                            "1_6",  "2_5",  "1_4",  "2_3",  "1_2", "2_1"};
+    layout["PileTable2"] = {"1_13", "2_12", "1_11", "2_10", "1_9", "2_8", "1_7",
+                            "2_6",  "1_5",  "2_4",  "1_3",  "2_2", "1_1"};
     layout["PileTable3"] = {"0_13"};
     for (int rank = 12; rank >= 1; --rank) layout["PileTable3"].push_back(Card::nameOf(0, rank));
     arrange(game(), layout);

@@ -49,7 +49,8 @@ TEST_F(Borders, ARunOfFourGetsFourBordersAndCardDownEndsTheSelection) {
     ASSERT_EQ(DragCard::dragPile()->count(), 4);
     CardClickEffect& effect = *CardClickEffect::instance;
     ASSERT_EQ(effect.Cards.size(), 4u);
-    for (const auto& [suit, rank] : {std::pair{3, 10}, {1, 9}, {2, 8}, {0, 7}}) EXPECT_EQ(bordersOn(*card(suit, rank)), 1);
+    for (const auto& [suit, rank] : {std::pair{3, 10}, {1, 9}, {2, 8}, {0, 7}})
+        EXPECT_EQ(bordersOn(*card(suit, rank)), 1);
     EXPECT_EQ(effect.boders.back()->name, "boderLastCard");  // the run's top card
     EXPECT_EQ(effect.boders.front()->name, "BorderCard1");
     effect.CardDown();
@@ -57,7 +58,8 @@ TEST_F(Borders, ARunOfFourGetsFourBordersAndCardDownEndsTheSelection) {
     EXPECT_TRUE(effect.boders.empty());
     EXPECT_EQ(DragCard::dragPile()->count(), 0);
     frame();
-    for (const auto& [suit, rank] : {std::pair{3, 10}, {1, 9}, {2, 8}, {0, 7}}) EXPECT_EQ(bordersOn(*card(suit, rank)), 0);
+    for (const auto& [suit, rank] : {std::pair{3, 10}, {1, 9}, {2, 8}, {0, 7}})
+        EXPECT_EQ(bordersOn(*card(suit, rank)), 0);
 }
 
 TEST_F(Borders, BordersFollowTheirCardsWhenTheLayoutMovesThem) {
@@ -87,7 +89,8 @@ TEST_F(Borders, AMissingCardIsLoggedAndBordersNothing) {
     card(1, 7)->gameobject->name = "1_7";
     EXPECT_TRUE(CardClickEffect::instance->Cards.empty());
     const auto log = Log::takeRecent();
-    EXPECT_NE(std::find(log.begin(), log.end(), "Error: Card not found!"), log.end()) << ::testing::PrintToString(log);
+    EXPECT_NE(std::find(log.begin(), log.end(), "Error: Card not found!"), log.end())
+        << ::testing::PrintToString(log);
 }
 
 TEST_F(Borders, ABackgroundTapDropsTheSelectionAndKeepsTheCounter) {

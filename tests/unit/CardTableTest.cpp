@@ -112,9 +112,13 @@ TEST(PileTableSteps, WideOrCompactByCountAndScene) {
         int count;
         const char* scene;
         bool wide;
-    } cases[] = {{9, "Game-Landscape", true},  {10, "Game-Landscape", false}, {11, "Game-Portrait", true},
-                 {12, "Game-Portrait", false}, {1, "Menu", false}};
-    for (const auto& c : cases) EXPECT_EQ(PileTable::usesWideSteps(c.count, c.scene), c.wide) << c.count << c.scene;
+    } cases[] = {{9, "Game-Landscape", true},
+                 {10, "Game-Landscape", false},
+                 {11, "Game-Portrait", true},
+                 {12, "Game-Portrait", false},
+                 {1, "Menu", false}};
+    for (const auto& c : cases)
+        EXPECT_EQ(PileTable::usesWideSteps(c.count, c.scene), c.wide) << c.count << c.scene;
     EXPECT_FLOAT_EQ(PileTable::stepAfter(true, true), 0.37f);
     EXPECT_FLOAT_EQ(PileTable::stepAfter(false, true), 0.2f);
     EXPECT_FLOAT_EQ(PileTable::stepAfter(true, false), 0.26f);
@@ -158,10 +162,9 @@ TEST_F(CardTable, WasteFansTheNewestCards) {
         std::vector<int> slots;  // slot of each waste card, top card first
     } cases[] = {
         {1, 2, 1, {0, 1, 1, 1, 1, 1}},  // draw three twice, one played: fan of 2, older cards on slot 1
-        {1, 1, 0, {0, 1, 2}},
-        {1, 2, 0, {0, 1, 2, 2, 2, 2}},
-        {1, 1, 3, {0, 0, 0}},        // counter at 0: all on slot 0
-        {0, 3, 0, {0, 0, 0}},        // draw one
+        {1, 1, 0, {0, 1, 2}},          {1, 2, 0, {0, 1, 2, 2, 2, 2}},
+        {1, 1, 3, {0, 0, 0}},  // counter at 0: all on slot 0
+        {0, 3, 0, {0, 0, 0}},  // draw one
     };
     for (const auto& c : cases) {
         Settings::instance().setInt(Keys::drawCards, c.drawMode);
@@ -176,7 +179,8 @@ TEST_F(CardTable, WasteFansTheNewestCards) {
         for (size_t k = 0; k < waste.size(); ++k) {
             const Card* wc = waste[waste.size() - 1 - k];
             const Vec3 slot = game().WastePosition[static_cast<size_t>(c.slots[k])]->position();
-            EXPECT_NEAR(wc->gameobject->position().x, slot.x, 1e-4) << "card " << k << " of case " << c.slots.size();
+            EXPECT_NEAR(wc->gameobject->position().x, slot.x, 1e-4)
+                << "card " << k << " of case " << c.slots.size();
             // The whole waste is the frontmost block, top card in front.
             EXPECT_EQ(wc->gameobject->GetSiblingIndex(), cards->childCount() - 1 - static_cast<int>(k));
         }
@@ -185,7 +189,8 @@ TEST_F(CardTable, WasteFansTheNewestCards) {
 }
 
 TEST_F(CardTable, LayoutKeepsTheLongestColumnOnScreenAtEveryAspect) {
-    for (Vec2 screen : {Vec2{1280, 720}, Vec2{720, 1280}, Vec2{2560, 1080}, Vec2{1024, 768}, Vec2{1080, 2400}}) {
+    for (Vec2 screen :
+         {Vec2{1280, 720}, Vec2{720, 1280}, Vec2{2560, 1080}, Vec2{1024, 768}, Vec2{1080, 2400}}) {
         Camera::main().screenSize = screen;
         dealt(screen.y > screen.x ? "Game-Portrait" : "Game-Landscape");
         // Build the tallest column: six face-down cards, then king to ace face up.

@@ -8,16 +8,16 @@
 #include "TableFixture.h"
 #include "game/DragCard.h"
 #include "game/EndGameEffect.h"
-#include "game/PileTable.h"
 #include "game/PileSuit.h"
+#include "game/PileTable.h"
 #include "platform/Camera.h"
 #include "platform/ParticleSystem.h"
-#include "platform/Text.h"
-#include "platform/Texture.h"
 #include "platform/Random.h"
 #include "platform/SceneManager.h"
 #include "platform/SceneObject.h"
 #include "platform/Settings.h"
+#include "platform/Text.h"
+#include "platform/Texture.h"
 #include "shell/SettingsKeys.h"
 
 namespace cascade::test {
@@ -25,7 +25,8 @@ namespace {
 
 class EndAnimation : public TableFixture {
 protected:
-    // Wins a table one card from the end (the king of clubs waits on the first column), drawing this animation.
+    // Wins a table one card from the end (the king of clubs waits on the first column), drawing this
+    // animation.
     void winWith(int animation);
 };
 
@@ -41,7 +42,8 @@ void EndAnimation::winWith(int animation) {
     TableSpec layout;
     const char* piles[4] = {"PileDiamond", "PileHeart", "PileSpade", "PileClub"};
     for (int suit = 0; suit < 4; ++suit)
-        for (int rank = 1; rank <= (suit == 3 ? 12 : 13); ++rank) layout[piles[suit]].push_back(Card::nameOf(suit, rank));
+        for (int rank = 1; rank <= (suit == 3 ? 12 : 13); ++rank)
+            layout[piles[suit]].push_back(Card::nameOf(suit, rank));
     layout["PileTable1"] = {"3_13"};
     arrange(*GameScript::instance, layout);
     Random::forceNext({animation});
@@ -58,8 +60,8 @@ TEST_F(EndAnimation, SuitBurstsEveryFourSecondsEachLivingSix) {
     auto bursts = effects("Prefabs/Firework");
     ASSERT_EQ(bursts.size(), 4u);
     const float xs[4] = {-3, -1.5f, 0, 1.5f};
-    const char* textures[4] = {"Textures/Particles/club", "Textures/Particles/diamond", "Textures/Particles/spade",
-                               "Textures/Particles/heart"};
+    const char* textures[4] = {"Textures/Particles/club", "Textures/Particles/diamond",
+                               "Textures/Particles/spade", "Textures/Particles/heart"};
     for (size_t i = 0; i < 4; ++i) {
         EXPECT_NEAR(bursts[i].object->position().x, xs[i], 1e-4);
         EXPECT_NEAR(bursts[i].object->position().y, -3.5f, 1e-4);

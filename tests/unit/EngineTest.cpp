@@ -89,7 +89,8 @@ TEST_F(Engine_, DestructionIsDeferredChildrenFirstAndHandlesLetGo) {
     EXPECT_TRUE(handle);
     run(0.5);
     EXPECT_FALSE(handle);
-    EXPECT_EQ(log, (std::vector<std::string>{"parent:start", "child:start", "child:destroy", "parent:destroy"}));
+    EXPECT_EQ(log,
+              (std::vector<std::string>{"parent:start", "child:start", "child:destroy", "parent:destroy"}));
 }
 
 int aliveGuards = 0;
@@ -178,14 +179,18 @@ struct Pointer : Component {
     std::vector<std::string>* log;
     std::string tag;
     bool cancel = false;
-    Pointer() { listensTo(kPointerDown | kPointerUp | kPointerClick | kBeginDrag | kDrag | kEndDrag | kDrop); }
+    Pointer() {
+        listensTo(kPointerDown | kPointerUp | kPointerClick | kBeginDrag | kDrag | kEndDrag | kDrop);
+    }
     void OnPointerDown(PointerEvent&) override { log->push_back(tag + ":down"); }
     void OnPointerUp(PointerEvent&) override { log->push_back(tag + ":up"); }
     void OnPointerClick(PointerEvent&) override { log->push_back(tag + ":click"); }
     void OnBeginDrag(PointerEvent& e) override {
         log->push_back(tag + ":begin");
-        if (cancel) e.pointerDrag = nullptr;
-        else gameObject().GetComponent<Image>()->raycastTarget = false;  // a dragged object takes no hits
+        if (cancel)
+            e.pointerDrag = nullptr;
+        else
+            gameObject().GetComponent<Image>()->raycastTarget = false;  // a dragged object takes no hits
     }
     void OnDrag(PointerEvent&) override {
         if (log->empty() || log->back() != tag + ":drag") log->push_back(tag + ":drag");

@@ -18,7 +18,9 @@ namespace {
 using Hint = TableFixture;
 using List = std::vector<std::string>;
 
-SuggestManager& hints() { return *GameScript::instance->gameObject().GetComponent<SuggestManager>(); }
+SuggestManager& hints() {
+    return *GameScript::instance->gameObject().GetComponent<SuggestManager>();
+}
 
 TableSpec wonTable() {
     TableSpec layout;
@@ -39,25 +41,46 @@ struct Case {
 TEST_F(Hint, SearchOrderAndListFormat) {
     // A full set of foundations minus the cards a case needs keeps the stock out of the way.
     const std::vector<Case> cases = {
-        {"waste to a foundation first", {{"PileWaste", {"1_5"}}, {"PileHeart", {"1_1", "1_2", "1_3", "1_4"}},
-                                         {"PileTable1", {"3_7"}}, {"PileTable2", {"0_6"}}}, false, List{"1_4", "1_5"}},
-        {"waste ace to the first empty foundation", {{"PileWaste", {"3_1"}}, {"PileDiamond", {"0_1"}}, {"PileHeart", {"1_1"}}},
-         false, List{"3", "3_1"}},
+        {"waste to a foundation first",
+         {{"PileWaste", {"1_5"}},
+          {"PileHeart", {"1_1", "1_2", "1_3", "1_4"}},
+          {"PileTable1", {"3_7"}},
+          {"PileTable2", {"0_6"}}},
+         false,
+         List{"1_4", "1_5"}},
+        {"waste ace to the first empty foundation",
+         {{"PileWaste", {"3_1"}}, {"PileDiamond", {"0_1"}}, {"PileHeart", {"1_1"}}},
+         false,
+         List{"3", "3_1"}},
         {"waste to a column", {{"PileWaste", {"0_6"}}, {"PileTable3", {"2_7"}}}, false, List{"0_6", "2_7"}},
         {"waste king to the first empty column",
-         {{"PileWaste", {"2_13"}}, {"PileTable1", {"0_5"}}, {"PileTable2", {"0_6"}}, {"PileTable3", {"0_7"}},
-          {"PileTable5", {"0_9"}}, {"PileTable6", {"0_10"}}, {"PileTable7", {"0_11"}}},
-         false, List{"8", "2_13"}},
+         {{"PileWaste", {"2_13"}},
+          {"PileTable1", {"0_5"}},
+          {"PileTable2", {"0_6"}},
+          {"PileTable3", {"0_7"}},
+          {"PileTable5", {"0_9"}},
+          {"PileTable6", {"0_10"}},
+          {"PileTable7", {"0_11"}}},
+         false,
+         List{"8", "2_13"}},
         {"a face-down top card before a foundation move further right",
-         {{"PileTable2", {"~1_9"}}, {"PileTable5", {"3_1"}}}, false, List{"0", "1_9"}},
+         {{"PileTable2", {"~1_9"}}, {"PileTable5", {"3_1"}}},
+         false,
+         List{"0", "1_9"}},
         {"a column top card to a foundation", {{"PileTable4", {"2_1"}}}, false, List{"1", "2_1"}},
         {"a run onto a target's top card, top card first",
-         {{"PileTable2", {"2_7"}}, {"PileTable5", {"~0_10", "1_6", "3_5", "0_4"}}}, false,
+         {{"PileTable2", {"2_7"}}, {"PileTable5", {"~0_10", "1_6", "3_5", "0_4"}}},
+         false,
          List{"2_7", "0_4", "3_5", "1_6"}},
         {"a lone king to the first empty column",
-         {{"PileTable1", {"2_10"}}, {"PileTable3", {"0_3"}}, {"PileTable4", {"3_8"}}, {"PileTable5", {"1_5"}},
-          {"PileTable6", {"3_13"}}, {"PileTable7", {"2_12"}}},
-         false, List{"6", "3_13"}},
+         {{"PileTable1", {"2_10"}},
+          {"PileTable3", {"0_3"}},
+          {"PileTable4", {"3_8"}},
+          {"PileTable5", {"1_5"}},
+          {"PileTable6", {"3_13"}},
+          {"PileTable7", {"2_12"}}},
+         false,
+         List{"6", "3_13"}},
         {"the stock when nothing else moves", {{"PileTable1", {"2_9"}}}, false, List{"12", "PileDraw"}},
         {"nothing once every card is home", wonTable(), true, std::nullopt},
     };

@@ -13,7 +13,7 @@ namespace cascade::test {
 namespace {
 
 class NotiBoardTest : public ShellFixture {
-  protected:
+protected:
     void SetUp() override {
         ShellFixture::SetUp();
         load("Game-Landscape");

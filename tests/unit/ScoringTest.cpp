@@ -65,7 +65,10 @@ TEST_F(Scoring, ValuesFollowTheDrawModeReadAtEachUse) {
 
 TEST_F(Scoring, AFoundationScoresOnceWhenItsAceArrives) {
     dealt();
-    arrange(game(), {{"PileTable1", {"1_1"}}, {"PileTable2", {"1_2"}}, {"PileTable3", {"2_2"}}, {"PileTable4", {"0_1"}},
+    arrange(game(), {{"PileTable1", {"1_1"}},
+                     {"PileTable2", {"1_2"}},
+                     {"PileTable3", {"2_2"}},
+                     {"PileTable4", {"0_1"}},
                      {"PileTable5", {"3_3"}}});
     const int64_t start = game().ScoreSum;
     const Vec3 foundation = game().getPile("PileSpade")->frame()->position();

@@ -12,7 +12,7 @@ namespace cascade::test {
 namespace {
 
 class ScreenFaderTest : public ShellFixture {
-  protected:
+protected:
     // Frames whose game time is slowed to nothing: the fader must still run on real time.
     void realFrames(double seconds) {
         for (double t = 0; t < seconds - 1e-9; t += 1.0 / 60) Engine::instance().frame(0, 1.f / 60.f);

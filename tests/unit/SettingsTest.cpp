@@ -80,7 +80,7 @@ bool loggedError(const std::vector<std::string>& lines, const std::string& part)
 }
 
 class SettingsTest : public ::testing::Test {
-  protected:
+protected:
     void SetUp() override {
         std::string pattern = (fs::temp_directory_path() / "cascade-settings-XXXXXX").string();
         ASSERT_NE(mkdtemp(pattern.data()), nullptr);

@@ -14,7 +14,7 @@
 namespace cascade::test {
 
 class ShellFixture : public TableFixture {
-  protected:
+protected:
     void SetUp() override {
         TableFixture::SetUp();
         ScreenFader::applicationIsQuitting = false;

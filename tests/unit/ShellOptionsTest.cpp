@@ -10,7 +10,7 @@ namespace cascade::test {
 namespace {
 
 class ShellOptionsTest : public ::testing::Test {
-  protected:
+protected:
     void SetUp() override {
         file_ = std::filesystem::temp_directory_path() /
                 ("cascade-config-" + std::to_string(getpid()) + "-" +

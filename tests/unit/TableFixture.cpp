@@ -64,7 +64,8 @@ void TableFixture::dealt(const std::string& scene) {
 
 std::vector<std::string> TableFixture::sounds() {
     std::vector<std::string> out;
-    for (const auto& clip : AudioMixer::instance().takePlayed()) out.push_back(SoundConfig::soundNameOf(clip));
+    for (const auto& clip : AudioMixer::instance().takePlayed())
+        out.push_back(SoundConfig::soundNameOf(clip));
     return out;
 }
 

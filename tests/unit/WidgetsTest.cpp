@@ -17,7 +17,7 @@ namespace cascade::test {
 namespace {
 
 class WidgetsTest : public ShellFixture {
-  protected:
+protected:
     void SetUp() override {
         ShellFixture::SetUp();
         load("Menu");
@@ -118,7 +118,7 @@ TEST_F(WidgetsTest, DropdownNearTheBottomOpensUpwards) {
 }
 
 class InputFieldTest : public WidgetsTest {
-  protected:
+protected:
     void SetUp() override {
         WidgetsTest::SetUp();
         SceneObject& box = place("Name", {0, 0}, {400, 60});

@@ -10,14 +10,14 @@
 namespace cascade::assetgen {
 
 class AssetGenerator {
-  public:
+public:
     AssetGenerator(std::filesystem::path outputDir, const FontLibrary& fonts);
 
     // Makes every asset, or only those whose resource path starts with one of the prefixes; false when
     // any could not be written.
     bool run(const std::vector<std::string>& prefixes, unsigned threads) const;
 
-  private:
+private:
     struct Job {
         std::string resourcePath;  // e.g. "Textures/Set/0_1"
         std::string extension;     // ".png" or ".wav"

@@ -3,7 +3,7 @@
 namespace cascade::assetgen {
 
 class Biquad {
-  public:
+public:
     static Biquad lowpass(double hz, double q = 0.7071);
     static Biquad highpass(double hz, double q = 0.7071);
     static Biquad bandpass(double hz, double q);
@@ -12,7 +12,7 @@ class Biquad {
     void retune(const Biquad& design);
     float process(float x);
 
-  private:
+private:
     Biquad(double b0, double b1, double b2, double a1, double a2);
 
     double b0_, b1_, b2_, a1_, a2_;

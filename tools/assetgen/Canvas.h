@@ -13,7 +13,7 @@
 namespace cascade::assetgen {
 
 class Canvas {
-  public:
+public:
     Canvas(int width, int height, int supersample);
 
     int width() const { return width_; }
@@ -41,7 +41,7 @@ class Canvas {
     // Writes the image as PNG; false (with the reason on stderr) when the file cannot be written.
     bool savePng(const std::string& path, bool dither = false) const;
 
-  private:
+private:
     static void blend(float* px, const Color& c, float coverage);
     template <typename Coverage>
     void paintWith(const Rect& area, const Coverage& coverage, const Paint& paint);

@@ -7,7 +7,7 @@
 namespace cascade::assetgen {
 
 class CardFacePainter {
-  public:
+public:
     explicit CardFacePainter(const FontLibrary& fonts);
 
     // suit 0 diamonds, 1 hearts, 2 spades, 3 clubs; rank 1 (ace) to 13 (king).
@@ -18,7 +18,7 @@ class CardFacePainter {
     // The suit colour with a gentle top-lit gradient over the given vertical span.
     static Paint suitPaint(int suit, float top, float bottom);
 
-  private:
+private:
     void paintIndices(Canvas& canvas, int suit, int rank) const;
     static void paintPips(Canvas& canvas, int suit, int rank);
     void paintAce(Canvas& canvas, int suit) const;

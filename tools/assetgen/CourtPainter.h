@@ -9,13 +9,13 @@
 namespace cascade::assetgen {
 
 class CourtPainter {
-  public:
+public:
     explicit CourtPainter(const FontLibrary& fonts);
 
     // rank 11 jack, 12 queen, 13 king.
     void paint(Canvas& canvas, int suit, int rank) const;
 
-  private:
+private:
     struct Palette {
         Color robe;
         Color robeDeep;

@@ -9,7 +9,7 @@
 namespace cascade::assetgen {
 
 class DistanceField {
-  public:
+public:
     // Grid points cover area (inclusive) every cellSize pixels.
     DistanceField(const Rect& area, float cellSize);
     // columns x rows grid points, the first at origin, cellSize apart.
@@ -23,7 +23,7 @@ class DistanceField {
     // Beyond the grid the distance grows by the gap to the grid, which keeps glows around the edge correct.
     float sample(Vec2 p) const;
 
-  private:
+private:
     Vec2 origin_;
     float cell_;
     int columns_;

@@ -14,7 +14,7 @@ struct _TTF_Font;
 namespace cascade::assetgen {
 
 class FontLibrary {
-  public:
+public:
     enum class Face { SansBold, SerifBold };
 
     explicit FontLibrary(std::string fontDir);
@@ -30,7 +30,7 @@ class FontLibrary {
     // letters.
     Shape text(Face face, const std::string& utf8, float capHeight, float tracking = 0.0f) const;
 
-  private:
+private:
     Shape render(Face face, const std::string& utf8, float capHeight, float tracking) const;
     _TTF_Font* font(Face face, int pointSize) const;
     std::string path(Face face) const;

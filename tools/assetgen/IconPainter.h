@@ -8,7 +8,7 @@
 namespace cascade::assetgen {
 
 class IconPainter {
-  public:
+public:
     // The icon names, as their files are named.
     static const std::vector<std::string>& names();
     // An empty canvas for an unknown name.
@@ -17,7 +17,7 @@ class IconPainter {
     // head whose base sits on the circle and whose point lies just past the arc, so it follows the curve.
     static Shape circularArrow(Vec2 center, float radius, float start, float sweep, float width);
 
-  private:
+private:
     static Shape shape(const std::string& name);
 };
 

@@ -6,7 +6,7 @@
 namespace cascade::assetgen {
 
 class JobRunner {
-  public:
+public:
     // True when every task returned true.
     static bool runAll(const std::vector<std::function<bool()>>& tasks, unsigned threads);
 };

@@ -6,12 +6,12 @@
 namespace cascade::assetgen {
 
 class LogoPainter {
-  public:
+public:
     explicit LogoPainter(const FontLibrary& fonts);
 
     Canvas paint() const;  // 1024 x 320
 
-  private:
+private:
     static void paintFan(Canvas& canvas);
 
     const FontLibrary& fonts_;

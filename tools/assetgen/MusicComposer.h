@@ -5,13 +5,13 @@
 namespace cascade::assetgen {
 
 class MusicComposer {
-  public:
+public:
     static constexpr double kBeatsPerMinute = 128.0;
     static constexpr int kBeats = 16;  // four bars of 4/4: 7.5 s
 
     static SoundBuffer victory();
 
-  private:
+private:
     static double beat(double beats) { return beats * 60.0 / kBeatsPerMinute; }
     static void reverb(SoundBuffer& sound, float wet);
 };

@@ -7,7 +7,7 @@
 namespace cascade::assetgen {
 
 class Noise {
-  public:
+public:
     explicit Noise(std::uint32_t seed) : seed_(seed) {}
 
     // A value in [0, 1) fixed for each integer lattice point.
@@ -17,7 +17,7 @@ class Noise {
     // Sum of octaves of value noise, each twice as fine and half as strong; in [0, 1).
     float fractal(Vec2 p, int octaves) const;
 
-  private:
+private:
     std::uint32_t seed_;
 };
 

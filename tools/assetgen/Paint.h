@@ -10,7 +10,7 @@
 namespace cascade::assetgen {
 
 class Paint {
-  public:
+public:
     struct Stop {
         float at;
         Color color;
@@ -24,7 +24,7 @@ class Paint {
 
     Color at(Vec2 p) const { return source_ ? (*source_)(p) : solid_; }
 
-  private:
+private:
     Color solid_;
     std::shared_ptr<const std::function<Color(Vec2)>> source_;
 };

@@ -6,7 +6,7 @@
 namespace cascade::assetgen {
 
 class ParticlePainter {
-  public:
+public:
     static Canvas suit(int suit);  // 128 x 128
     static Canvas spark();         // 64 x 64
     static Canvas star();          // 64 x 64

@@ -8,7 +8,7 @@
 namespace cascade::assetgen {
 
 class Path {
-  public:
+public:
     explicit Path(Vec2 start);
 
     Path& lineTo(Vec2 p);
@@ -21,7 +21,7 @@ class Path {
     Shape fill() const;
     Shape stroke(float width) const;
 
-  private:
+private:
     static constexpr int kCurveSteps = 18;
     std::vector<Vec2> points_;
 };

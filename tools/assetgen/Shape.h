@@ -13,7 +13,7 @@ namespace cascade::assetgen {
 class DistanceField;
 
 class Shape {
-  public:
+public:
     using Sdf = std::function<float(Vec2)>;
 
     Shape(Sdf sdf, Rect bounds);
@@ -54,7 +54,7 @@ class Shape {
     // Samples the shape once into a grid so later lookups cost the same whatever its complexity.
     Shape cached(float cellSize, float margin) const;
 
-  private:
+private:
     std::shared_ptr<const Sdf> sdf_;
     Rect bounds_;
 };

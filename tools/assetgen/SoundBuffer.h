@@ -5,7 +5,7 @@
 namespace cascade::assetgen {
 
 class SoundBuffer {
-  public:
+public:
     static constexpr int kRate = 44100;
 
     explicit SoundBuffer(double seconds);
@@ -24,7 +24,7 @@ class SoundBuffer {
     void normalize(double peakDb);
     float peak() const;
 
-  private:
+private:
     std::vector<float> samples_;
 };
 

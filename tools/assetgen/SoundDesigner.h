@@ -5,7 +5,7 @@
 namespace cascade::assetgen {
 
 class SoundDesigner {
-  public:
+public:
     static constexpr double kPeakDb = -6.0;
 
     static SoundBuffer click();      // UI tick
@@ -20,7 +20,7 @@ class SoundDesigner {
     static SoundBuffer winScore();
     static SoundBuffer ding();
 
-  private:
+private:
     static SoundBuffer finish(SoundBuffer sound, double fadeInMs, double fadeOutMs);
 };
 

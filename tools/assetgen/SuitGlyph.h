@@ -6,7 +6,7 @@
 namespace cascade::assetgen {
 
 class SuitGlyph {
-  public:
+public:
     enum Suit { Diamonds = 0, Hearts = 1, Spades = 2, Clubs = 3 };
 
     // Sampled once per process, so stamping many pips stays cheap.
@@ -18,7 +18,7 @@ class SuitGlyph {
     // The spade without its stem, in the same unit frame, for ornaments that follow the blade.
     static Shape spadeBlade();
 
-  private:
+private:
     static Shape build(int suit);
 };
 

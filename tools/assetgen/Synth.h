@@ -8,7 +8,7 @@
 namespace cascade::assetgen {
 
 class Synth {
-  public:
+public:
     struct Partial {
         double ratio;  // frequency relative to the fundamental
         float gain;

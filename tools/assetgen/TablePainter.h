@@ -7,7 +7,7 @@
 namespace cascade::assetgen {
 
 class TablePainter {
-  public:
+public:
     explicit TablePainter(const FontLibrary& fonts);
 
     Canvas back() const;
@@ -19,7 +19,7 @@ class TablePainter {
     Canvas highlight(Color core, Color glow) const;
     Canvas felt() const;
 
-  private:
+private:
     const FontLibrary& fonts_;
 };
 

@@ -7,7 +7,7 @@
 namespace cascade::assetgen {
 
 class UiPainter {
-  public:
+public:
     enum class Medal { Gold, Silver, Bronze };
 
     explicit UiPainter(const FontLibrary& fonts);
@@ -18,7 +18,7 @@ class UiPainter {
     static Canvas pixel();           // 4 x 4
     Canvas medal(Medal kind) const;  // 128 x 128
 
-  private:
+private:
     const FontLibrary& fonts_;
 };
 

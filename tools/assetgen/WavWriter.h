@@ -7,7 +7,7 @@
 namespace cascade::assetgen {
 
 class WavWriter {
-  public:
+public:
     // False (with the reason on stderr) when the file cannot be written.
     static bool write(const std::string& path, const SoundBuffer& sound);
 };
