@@ -114,7 +114,7 @@ void DragCard::XuLyClick(Card* cardClick) {
     if (!cardClick || !game) return;
     game->PlayAudio("pick");
     ResetDragPile();
-    collectGroup(*cardClick);
+    collect(groupOf(*cardClick));
     for (Card* card : dragPile()->cards)
         if (card->gameobject) card->gameobject->SetAsLastSibling();
     highlightDragPile();
@@ -136,29 +136,28 @@ void DragCard::OnDoubleClick() {
     ResetCardEffect();
 }
 
-void DragCard::collectGroup(Card& card) {
+DragCard::Group DragCard::groupOf(Card& card) {
     GameScript* game = GameScript::instance;
-    PileDrag* drag = dragPile();
     Pile* pile = card.getPile();
-    if (!game || !drag || !pile || !pile->contains(&card)) return;
+    Group group;
+    if (!game || !pile || !pile->contains(&card)) return group;
     const std::string& name = pile->getPileName();
-    if (name == "PileWaste" && &card == pile->getCard()) {
-        drag->setSourcePile(pile);
-        drag->AddCard(&card);
-    }
-    if (game->isRedrawAllowed() && DragCheck::isFoundationName(name)) {
-        drag->setSourcePile(pile);
-        drag->AddCard(pile->getCard());
-    }
+    if (name == "PileWaste" && &card == pile->getCard()) group = {pile, {&card}};
+    if (game->isRedrawAllowed() && DragCheck::isFoundationName(name)) group = {pile, {pile->getCard()}};
     if (DragCheck::isColumnName(name)) {
-        if (card.isVisible()) {
-            drag->setSourcePile(pile);
-            drag->AddCards(pile->ListToMove(&card));
-        } else if (Card* lowest = pile->getLastCardVisible()) {
-            drag->setSourcePile(pile);
-            drag->AddCards(pile->ListToMove(lowest));
-        }
+        if (card.isVisible())
+            group = {pile, pile->ListToMove(&card)};
+        else if (Card* lowest = pile->getLastCardVisible())
+            group = {pile, pile->ListToMove(lowest)};
     }
+    return group;
+}
+
+void DragCard::collect(const Group& group) {
+    PileDrag* drag = dragPile();
+    if (!drag || group.cards.empty()) return;
+    drag->setSourcePile(group.source);
+    drag->AddCards(group.cards);
 }
 
 void DragCard::highlightDragPile() {
@@ -182,37 +181,51 @@ void DragCard::ResetDragPile() {
         pile->removeCards();
         pile->setSourcePile(nullptr);
     }
+    carrying_ = false;
+}
+
+void DragCard::holdCarriedCards() {
+    PileDrag* drag = dragPile();
+    if (!carrying_ || !drag) return;
+    // The layout just started glides back to the pile and put the cards into the pile's drawing order; the
+    // drag's release decides where they go.
+    for (Card* card : drag->cards) {
+        if (!card->gameobject) continue;
+        Tween::Kill(*card->gameobject);
+        card->gameobject->SetAsLastSibling();
+    }
 }
 
 // ---- drags
 
 void DragCard::OnBeginDrag(PointerEvent& event) {
-    countDuplicateTableClick = 0;
     GameScript* game = GameScript::instance;
     PileDrag* drag = dragPile();
     const Pile* pile = cardScript ? cardScript->getPile() : nullptr;
-    if (game && drag && pile && pile->getPileName() != "PileDraw") {
-        ResetCardEffect();
-        game->PlayAudio("pick");
-        collectGroup(*cardScript);
-        if (drag->count() > 0) {
-            for (Card* card : drag->cards) {
-                SceneObject* object = card->gameobject;
-                if (!object) continue;
-                // The lifted cards take no hits, so the release finds what lies under them.
-                if (auto* image = object->GetComponent<Image>()) image->raycastTarget = false;
-                if (auto* shadow = object->GetComponent<DropShadow>()) shadow->enabled = true;
-                Tween::Kill(*object);
-                object->SetAsLastSibling();
-                _dsCardDangDiChuyen.emplace_back(object);
-                Log::info("Drag name: " + gameObject().name + " - " + std::to_string(drag->count()));
-            }
-            highlightDragPile();
-            return;
-        }
+    const Group group =
+        game && drag && pile && pile->getPileName() != "PileDraw" ? groupOf(*cardScript) : Group{};
+    if (group.cards.empty()) {
+        // A pile frame, a stock card or nothing to carry: no drag, drop or drag end follows, and the
+        // selection and the tap counter stay as they were.
+        event.pointerDrag = nullptr;
+        return;
     }
-    // A pile frame, a stock card or nothing to carry: no drag, drop or drag end follows.
-    event.pointerDrag = nullptr;
+    ResetCardEffect();
+    game->PlayAudio("pick");
+    collect(group);
+    carrying_ = true;
+    for (Card* card : drag->cards) {
+        SceneObject* object = card->gameobject;
+        if (!object) continue;
+        // The lifted cards take no hits, so the release finds what lies under them.
+        if (auto* image = object->GetComponent<Image>()) image->raycastTarget = false;
+        if (auto* shadow = object->GetComponent<DropShadow>()) shadow->enabled = true;
+        Tween::Kill(*object);
+        object->SetAsLastSibling();
+        _dsCardDangDiChuyen.emplace_back(object);
+        Log::info("Drag name: " + gameObject().name + " - " + std::to_string(drag->count()));
+    }
+    highlightDragPile();
 }
 
 void DragCard::OnDrag(PointerEvent& event) {

@@ -59,8 +59,9 @@ void GameScript::Awake() {
 }
 
 void GameScript::Start() {
-    // The drag pile outlives play scenes: no card of an earlier game may stay selected.
-    DragCard::ResetDragPile();
+    // The drag pile and the tap counter outlive play scenes: no card of an earlier game may stay selected,
+    // and no tap of it may count towards a double tap.
+    DragCard::ResetCardEffect();
     if (PauseButton) PauseButton->SetActive(false);
     gameState = GameState::begin;
     instance = this;
@@ -156,6 +157,7 @@ Routine GameScript::distributeCards() {
 
 void GameScript::drawCards() {
     for (Pile* pile : tablePiles()) pile->drawDeck();
+    DragCard::holdCarriedCards();
 }
 
 std::vector<Pile*> GameScript::tablePiles() const {
@@ -297,6 +299,7 @@ void GameScript::winGame() {
     if (NewGameButton) NewGameButton->SetActive(false);
     if (PauseButton) PauseButton->SetActive(false);
     if (PausePanel) PausePanel->SetActive(false);
+    if (ButtonSolve) ButtonSolve->SetActive(false);
     StartCoroutine(showNewGameButtonLater(3));
     gameState = GameState::gamewon;
 }
@@ -419,6 +422,9 @@ bool GameScript::Flip(Card* card) {
 // ---- stock and waste
 
 void GameScript::drawCardWaste() {
+    // Drawing and recycling move cards between the stock and the waste: a selection made before refers to a
+    // place that is gone.
+    DragCard::ResetCardEffect();
     _cardsToWaste = drawThree() ? 3 : 1;
     bool found = false;
     for (int i = 0; i < _cardsToWaste; ++i) {
@@ -434,6 +440,7 @@ void GameScript::drawCardWaste() {
 }
 
 bool GameScript::turnDeck() {
+    DragCard::ResetCardEffect();
     isUpdateNeccessary = true;
     bool moved = false;
     while (Card* card = wastePile->getCard()) {
@@ -518,6 +525,10 @@ Routine GameScript::SolveWin(std::vector<Card> list) {
     if (ButtonSolve) ButtonSolve->SetActive(false);
     if (PauseButton) PauseButton->SetActive(false);
     for (const Card& c : list) {
+        // Each card goes up through the double tap, which would send a selection instead: the one made before
+        // the press, or one made meanwhile (input goes on; a drag in progress is let finish first).
+        co_await WaitUntil{[] { return !DragCard::carrying(); }};
+        DragCard::ResetCardEffect();
         if (Card* x = FindCard(c.suitValue(), c.rankValue()); x && x->gameobject) {
             if (auto* handler = x->gameobject->GetComponent<DragCard>()) handler->OnDoubleClick();
         } else {
@@ -527,6 +538,12 @@ Routine GameScript::SolveWin(std::vector<Card> list) {
         Log::info(std::to_string(c.suitValue()) + "_" + std::to_string(c.rankValue()));
     }
     solving = false;
+    // A table left unfinished (the player moved cards meanwhile) gets its pause button back, and the next
+    // layout offers the auto-complete again when it still applies.
+    if (gameState != GameState::gamewon) {
+        if (PauseButton) PauseButton->SetActive(true);
+        isUpdateNeccessary = true;
+    }
 }
 
 Card* GameScript::FindCard(int suit, int rang) const {
@@ -550,11 +567,7 @@ bool GameScript::checkSolve() {
 
 void GameScript::layTable(const std::vector<std::vector<PlacedCard>>& piles) {
     StopAllCoroutines();  // the deal, if it still runs
-    if (CardClickEffect* effect = CardClickEffect::instance)
-        effect->CardDown();
-    else
-        DragCard::ResetDragPile();
-    DragCard::countDuplicateTableClick = 0;
+    DragCard::ResetCardEffect();
     const std::vector<Pile*> all = tablePiles();
     for (Pile* pile : all) pile->Clear();
     for (size_t i = 0; i < all.size() && i < piles.size(); ++i) {

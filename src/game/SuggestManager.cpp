@@ -44,6 +44,11 @@ void SuggestManager::Update() {
         timeWaitSuggest = Time::time;
         Log::info("Button 0 Down!");
     }
+    // While the deal runs there is nothing to hint at yet: the idle time starts when play starts.
+    if (GameScript::IsGameState(GameScript::GameState::begin)) {
+        timeWaitSuggest = Time::time;
+        return;
+    }
     if (Time::time - timeWaitSuggest > duration) TurnEffectOn();
 }
 

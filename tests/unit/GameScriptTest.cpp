@@ -3,9 +3,12 @@
 
 #include <algorithm>
 
+#include "ArrangedTable.h"
 #include "TableFixture.h"
+#include "game/CardClickEffect.h"
 #include "game/DragCard.h"
 #include "game/PileDeck.h"
+#include "game/PileDrag.h"
 #include "game/PileSuit.h"
 #include "game/PileTable.h"
 #include "game/PileWaste.h"
@@ -166,6 +169,23 @@ TEST_F(Game, RecycleReplaysThePassInTheSameOrder) {
     while (game().deckPile->count() > 0) game().deckPile->removeCard(game().deckPile->getCard());
     EXPECT_FALSE(game().turnDeck());
     EXPECT_TRUE(sounds().empty());
+}
+
+TEST_F(Game, DrawingAndRecyclingEndTheSelection) {
+    dealt();
+    arrange(game(), {{"PileWaste", {"0_5", "1_7"}}, {"PileTable1", {"2_8"}}});
+    // Whoever calls them: a selected waste card has left its place afterwards.
+    for (const bool recycle : {false, true}) {
+        SCOPED_TRACE(recycle ? "recycle" : "draw");
+        DragCard::XuLyClick(game().wastePile->getCard());
+        ASSERT_EQ(DragCard::dragPile()->count(), 1);
+        if (recycle)
+            game().turnDeck();
+        else
+            game().drawCardWaste();
+        EXPECT_EQ(DragCard::dragPile()->count(), 0);
+        EXPECT_TRUE(CardClickEffect::instance->Cards.empty());
+    }
 }
 
 TEST_F(Game, ShuffleIsRepeatableWithTheSeed) {

@@ -93,11 +93,11 @@ TEST_F(Hint, SearchOrderAndListFormat) {
 }
 
 TEST_F(Hint, ShowsAfterTenIdleSecondsAndGoesAtTheNextPress) {
-    // A scene that comes up more than ten seconds after the app started shows a hint in its first frame.
+    // A scene that comes up more than ten seconds after the app started: no hint during the deal.
     Time::time = std::max(Time::time, 20.0);
     load();
-    EXPECT_FALSE(hints().outlinedNames().empty());
     run(3.2);
+    EXPECT_TRUE(hints().outlinedNames().empty());
     arrange(game(), {{"PileWaste", {"1_5"}}, {"PileHeart", {"1_1", "1_2", "1_3", "1_4"}}});
     hints().TurnEffectOff();
     hints().timeWaitSuggest = Time::time;
