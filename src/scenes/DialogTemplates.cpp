@@ -1,5 +1,7 @@
 // The dialog boards: a dimmed backdrop over the whole screen that takes every hit (the dialogs are modal),
-// with a paper board holding the title, the message and a centred row of buttons.
+// with a paper board holding the title, the message and a centred row of buttons. Their texts come from the
+// callers, the update offer's from the server, so they are shown as plain text; the message wraps and sizes
+// itself down to stay between the title and the buttons.
 #include <utility>
 #include <vector>
 
@@ -22,6 +24,10 @@ const Color kBrick = Color::rgba(0x9c, 0x3b, 0x2e);
 void boardButton(SceneObject& row, const char* name, Color tint, float width) {
     Button& button = ui::textButton(row, name, "", {width, 76}, tint, [] {});
     button.RemoveAllListeners();
+    Text* label = button.gameObject().GetComponentInChildren<Text>(true);
+    label->richText = false;
+    label->wrap = false;
+    label->shrinkToFit = true;
 }
 
 void buildBoard(SceneObject& root, float width, const std::vector<std::pair<const char*, Color>>& buttons) {
@@ -33,12 +39,17 @@ void buildBoard(SceneObject& root, float width, const std::vector<std::pair<cons
     SceneObject& board = ui::panel(root, "Board", "UI/Panel", ui::kPaper, 48);
     ui::place(board, {0.5f, 0.5f}, {0.5f, 0.5f}, {0.5f, 0.5f}, {0, 0}, {width, 380});
     Text& title = ui::label(board, "Title", "", 38, ui::kInk, TextAnchor::MiddleCenter, true);
+    title.richText = false;
+    title.wrap = false;
+    title.shrinkToFit = true;
     ui::place(title.gameObject(), {0, 1}, {1, 1}, {0.5f, 1}, {0, -30}, {-80, 56});
     SceneObject& rule = ui::panel(board, "Rule", "UI/Pixel", ui::kGold);
     ui::place(rule, {0.5f, 1}, {0.5f, 1}, {0.5f, 1}, {0, -92}, {120, 4});
     Text& message =
         ui::label(board, "Message", "", 28, Color::rgba(0x33, 0x3d, 0x38), TextAnchor::MiddleCenter);
     message.lineSpacing = 1.15f;
+    message.richText = false;
+    message.shrinkToFit = true;
     ui::place(message.gameObject(), {0, 0}, {1, 1}, {0.5f, 0.5f}, {0, 22}, {-96, -230});
     SceneObject& row = board.CreateChild("Buttons");
     ui::place(row, {0, 0}, {1, 0}, {0.5f, 0}, {0, 36}, {-60, 76});

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <fstream>
 #include <optional>
 
@@ -200,6 +201,18 @@ TEST(ShellStartUp, LinksAndVersionComeFromAConfigFileAndTheCommandLineWins) {
     s = game.state();
     EXPECT_EQ(s["linksOpened"], Json::array({"https://cli.test/store", "https://example.test/privacy"}));
     EXPECT_EQ(text(game, "Version"), "v2.5");
+    game.quit();
+    std::filesystem::remove_all(dir);
+}
+
+TEST(ShellStartUp, AVersionFromTheConfigFileIsShownAsItIsWritten) {
+    const auto dir = freshDir("config-markup");
+    std::filesystem::create_directories(dir);
+    const auto file = dir / "cascade.conf";
+    std::ofstream(file) << "app_version = <size=140>2.5</size>\n";
+    DriverProcess game({"--scene", "Menu", "--config", file.string()}, dir);
+    const Json version = game.send({{"cmd", "object"}, {"name", "Version"}});
+    EXPECT_EQ(version["shownText"], "v<size=140>2.5</size>");
     game.quit();
     std::filesystem::remove_all(dir);
 }
@@ -485,6 +498,68 @@ TEST(ShellUpdate, CancelSilencesTheOfferForTwentyMoreGamesOfTheStoredCount) {
         EXPECT_EQ(setting(game, "soVanUpdate"), 40);
     });
     std::filesystem::remove_all(dir);
+}
+
+// A text from the server of any length and content stays inside the board, between the title and the buttons,
+// and inside the screen, and reads as the letters it holds.
+TEST(ShellUpdate, TheOfferTextStaysInsideItsBoardAsPlainTextAtAnyLength) {
+    std::string words, manyWords, unbroken(200, 'W');
+    for (int i = 0; i < 120; ++i) words += "Faster deals, new card backs and fixes. ";
+    for (int i = 0; i < 20; ++i) manyWords += words;
+    struct Case {
+        const char* name;
+        std::string text;
+        bool shrinks, cut;
+    };
+    const Case cases[] = {
+        {"short", "Faster deals and a new card back.", false, false},
+        {"markup", "A <size=140>giant</size> <b>bold</b> <color=red>word</color>", false, false},
+        {"many lines", words.substr(0, 360), true, false},
+        {"one unbroken word", unbroken, true, false},
+        {"far too long", manyWords, true, true},
+    };
+    const std::pair<int, int> screens[] = {{1280, 720}, {720, 1280}};
+    for (const auto& [width, height] : screens) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + " at " + std::to_string(width) + "x" + std::to_string(height));
+            DriverProcess game({"--scene", "Menu", "--app-version", "1.0.0", "--size",
+                                std::to_string(width) + "x" + std::to_string(height)});
+            setString(game, "nowVersionAndroid", "1.1.0");
+            setString(game, "newFeatures", c.text);
+            game.step(0.1);
+            ASSERT_TRUE(ok(game.send({{"cmd", "render"}})));
+            const auto board = dialog(game.state());
+            ASSERT_TRUE(board);
+            EXPECT_EQ((*board)["message"], c.text);
+            EXPECT_EQ((*board)["messageShown"], c.text);  // tags are letters, not markup
+            const Json& layout = (*board)["layout"];
+            ASSERT_TRUE(layout.is_object()) << board->dump();
+            const auto edges = [](const Json& r) {
+                const float x = r[0], y = r[1], w = r[2], h = r[3];
+                return std::array<float, 4>{x, y, x + w, y + h};  // left, bottom, right, top
+            };
+            const auto lines = edges(layout["messageLines"]), frame = edges(layout["board"]);
+            const auto title = edges(layout["title"]), buttons = edges(layout["buttons"]);
+            const float halfWidth = 5.f * width / height, eps = 1e-3f;
+            EXPECT_GT(lines[2] - lines[0], 0);
+            EXPECT_GE(lines[0], frame[0] - eps);
+            EXPECT_LE(lines[2], frame[2] + eps);
+            EXPECT_LE(lines[3], title[1] + eps) << "runs over the title";
+            EXPECT_GE(lines[1], buttons[3] - eps) << "runs over the buttons";
+            EXPECT_GE(frame[0], -halfWidth - eps);
+            EXPECT_LE(frame[2], halfWidth + eps);
+            EXPECT_GE(frame[1], -5 - eps);
+            EXPECT_LE(frame[3], 5 + eps);
+            EXPECT_EQ(layout["messageScale"].get<float>() < 1, c.shrinks) << layout.dump();
+            EXPECT_GE(layout["messageScale"].get<float>(), 0.5f);
+            EXPECT_EQ(layout["messageCut"], c.cut);
+            if (c.text == unbroken) {
+                const std::string shot =
+                    (game.dataDir() / ("offer-" + std::to_string(width) + ".png")).string();
+                ASSERT_TRUE(ok(game.send({{"cmd", "screenshot"}, {"path", shot}})));
+            }
+        }
+    }
 }
 
 // ---- options and orientation
