@@ -2,6 +2,7 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <chrono>
 #include <fstream>
 #include <limits>
@@ -351,6 +352,12 @@ void Settings::setBool(const std::string& key, bool value) {
 }
 void Settings::setString(const std::string& key, const std::string& value) {
     setValue(key, value);
+}
+
+void Settings::addToInt(const std::string& key, int amount) {
+    const int64_t sum = static_cast<int64_t>(getInt(key)) + amount;
+    setInt(key, static_cast<int>(std::clamp<int64_t>(sum, std::numeric_limits<int>::min(),
+                                                     std::numeric_limits<int>::max())));
 }
 
 void Settings::setValue(const std::string& key, Value value) {

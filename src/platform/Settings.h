@@ -51,6 +51,8 @@ public:
     void setLong(const std::string& key, int64_t value);
     void setBool(const std::string& key, bool value);
     void setString(const std::string& key, const std::string& value);
+    // Adds to a stored int (0 when never written), staying at the int limits instead of overflowing.
+    void addToInt(const std::string& key, int amount);
     void deleteKey(const std::string& key);
     void deleteAll();
 

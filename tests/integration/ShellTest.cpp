@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <fstream>
+#include <limits>
 #include <optional>
 
 #include "DriverProcess.h"
@@ -559,6 +560,56 @@ TEST(ShellUpdate, TheOfferTextStaysInsideItsBoardAsPlainTextAtAnyLength) {
                 ASSERT_TRUE(ok(game.send({{"cmd", "screenshot"}, {"path", shot}})));
             }
         }
+    }
+}
+
+// Counters near the int limit stay there: the prompts that "Later" and "Cancel" silenced stay silent.
+TEST(ShellCounters, StoredCountersStopAtTheLimitInsteadOfTurningNegative) {
+    constexpr int kMax = std::numeric_limits<int>::max();
+    {
+        DriverProcess game({"--scene", "Menu"});
+        setInt(game, "soVanBaiDaChoi", kMax - 1);
+        setInt(game, "soVanReview", kMax - 5);
+        game.send({{"cmd", "key"}, {"key", "back"}});
+        ASSERT_TRUE(dialog(game.state()));
+        mustClick(game, "ButtonLater");
+        EXPECT_EQ(setting(game, "soVanReview"), kMax);
+        mustClick(game, "ButtonCancel");
+        game.send({{"cmd", "key"}, {"key", "back"}});
+        const auto board = dialog(game.state());
+        ASSERT_TRUE(board);
+        EXPECT_EQ((*board)["message"], "Do you really want to exit game?");
+    }
+    const auto dir = freshDir("counters");
+    for (int launch = 0; launch < 2; ++launch) {
+        DriverProcess game({"--scene", "Menu", "--app-version", "1.0.0"}, dir);
+        if (launch == 0) {
+            setString(game, "nowVersionAndroid", "1.1.0");
+            setBool(game, "cancelUpdate", true);
+            setInt(game, "soVanUpdate", kMax - 15);
+            setInt(game, "soVanBaiDaChoi", kMax - 2);
+        }
+        game.step(0.1);
+        const auto board = dialog(game.state());
+        if (launch == 1) {
+            EXPECT_FALSE(board) << "the cancelled offer came back";
+            break;
+        }
+        ASSERT_TRUE(board);
+        mustClick(game, "ButtonNo");
+        EXPECT_EQ(setting(game, "soVanUpdate"), kMax);
+    }
+    std::filesystem::remove_all(dir);
+    {
+        DriverProcess game({"--scene", "Game-Landscape"});
+        setInt(game, "soVanBaiDaChoi", kMax - 1);
+        game.step(3.2);
+        EXPECT_EQ(setting(game, "soVanBaiDaChoi"), kMax);
+        mustClick(game, "NewGameButton");
+        mustClick(game, "ButtonOk");
+        game.step(1.6);
+        EXPECT_EQ(game.state()["gameState"], "begin");
+        EXPECT_EQ(setting(game, "soVanBaiDaChoi"), kMax);
     }
 }
 
