@@ -1,6 +1,8 @@
 // The app shell driven through the driver: first run, splash, menu, scene flow, dialogs, exit flow, update
 // offer, options and orientation.
 #include <gtest/gtest.h>
+#include <sys/mount.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <array>
@@ -215,6 +217,82 @@ TEST(ShellStartUp, AVersionFromTheConfigFileIsShownAsItIsWritten) {
     const Json version = game.send({{"cmd", "object"}, {"name", "Version"}});
     EXPECT_EQ(version["shownText"], "v<size=140>2.5</size>");
     game.quit();
+    std::filesystem::remove_all(dir);
+}
+
+// Makes a folder unwritable for the game until the guard ends: permission bits, or for root (whom permissions
+// do not stop) a read-only bind mount of the folder onto itself. False when neither can be had here.
+class ReadOnlyFolder {
+public:
+    explicit ReadOnlyFolder(const std::filesystem::path& dir) : dir_(dir) {
+        if (geteuid() != 0) {
+            std::filesystem::permissions(
+                dir_, std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
+            made_ = true;
+        } else if (mount(dir_.c_str(), dir_.c_str(), nullptr, MS_BIND, nullptr) == 0) {
+            mounted_ = true;
+            made_ = mount(nullptr, dir_.c_str(), nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr) == 0;
+        }
+    }
+    ~ReadOnlyFolder() {
+        if (mounted_)
+            umount2(dir_.c_str(), MNT_DETACH);
+        else if (made_)
+            std::filesystem::permissions(dir_, std::filesystem::perms::owner_all);
+    }
+    ReadOnlyFolder(const ReadOnlyFolder&) = delete;
+    ReadOnlyFolder& operator=(const ReadOnlyFolder&) = delete;
+    explicit operator bool() const { return made_; }
+
+private:
+    std::filesystem::path dir_;
+    bool mounted_ = false, made_ = false;
+};
+
+TEST(ShellStartUp, AReadOnlyDataFolderKeepsItsStoredChoicesAndSaysOnceThatChangesAreNotSaved) {
+    const auto dir = freshDir("read-only");
+    {
+        DriverProcess game({"--scene", "Menu"}, dir, DriverProcess::Setup{.soundOn = false});
+        dismissFirstRun(game);
+        mustClick(game, "ButtonOptions");
+        ASSERT_TRUE(ok(game.send({{"cmd", "toggle"}, {"object", "Sound"}, {"on", false}})));
+        ASSERT_TRUE(ok(game.send({{"cmd", "select"}, {"object", "DrawCards"}, {"index", 1}})));
+        EXPECT_EQ(game.quit(), 0);
+    }
+    {
+        const ReadOnlyFolder readOnly(dir);
+        if (!readOnly) GTEST_SKIP() << "no way to make a folder read-only here";
+        DriverProcess game({"--scene", "Menu"}, dir, DriverProcess::Setup{.soundOn = false});
+        game.step(0.1);
+        Json s = game.state();
+        EXPECT_TRUE(logged(s["log"], "Hello Play Again True!"));
+        EXPECT_FALSE(active(game, "Policy_obj"));
+        EXPECT_EQ(setting(game, "sound"), false);
+        EXPECT_EQ(setting(game, "drawCards"), 1);
+        const auto notSaved = [](const Json& log) {
+            return std::count_if(log.begin(), log.end(), [](const Json& l) {
+                return l.get<std::string>().find("cannot be saved") != std::string::npos;
+            });
+        };
+        EXPECT_EQ(notSaved(s["log"]), 1) << s["log"].dump();
+        // Changes work for this run, without a complaint at each save.
+        mustClick(game, "ButtonOptions");
+        ASSERT_TRUE(ok(game.send({{"cmd", "toggle"}, {"object", "EndAnimation"}, {"on", false}})));
+        ASSERT_TRUE(ok(game.send({{"cmd", "select"}, {"object", "DrawCards"}, {"index", 0}})));
+        EXPECT_EQ(setting(game, "endAnimation"), false);
+        EXPECT_EQ(setting(game, "drawCards"), 0);
+        s = game.state();
+        EXPECT_EQ(notSaved(s["log"]), 0) << s["log"].dump();
+        EXPECT_FALSE(loggedPrefix(s["log"], "Error: "));
+        EXPECT_EQ(game.quit(), 0);
+    }
+    {
+        // Nothing of the read-only run reached the store, and the store is intact.
+        DriverProcess game({"--scene", "Menu"}, dir, DriverProcess::Setup{.soundOn = false});
+        EXPECT_EQ(setting(game, "endAnimation"), true);
+        EXPECT_EQ(setting(game, "drawCards"), 1);
+        EXPECT_EQ(setting(game, "sound"), false);
+    }
     std::filesystem::remove_all(dir);
 }
 
