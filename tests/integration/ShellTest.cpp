@@ -2,6 +2,7 @@
 // offer, options and orientation.
 #include <gtest/gtest.h>
 #include <sys/mount.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -293,6 +294,43 @@ TEST(ShellStartUp, AReadOnlyDataFolderKeepsItsStoredChoicesAndSaysOnceThatChange
         EXPECT_EQ(setting(game, "drawCards"), 1);
         EXPECT_EQ(setting(game, "sound"), false);
     }
+    std::filesystem::remove_all(dir);
+}
+
+TEST(ShellStartUp, ControlCharactersFromOutsideReachTheLogEscaped) {
+    const auto dir = freshDir("log-escape");
+    {
+        DriverProcess game({"--scene", "Menu"}, dir);
+        setString(game, "nowVersionAndroid", "1.0\nError: forged line\x1b[2J");
+        game.quit();
+    }
+    {
+        DriverProcess game({"--scene", "Menu"}, dir);
+        game.step(0.1);
+        const Json log = game.state()["log"];
+        EXPECT_FALSE(loggedPrefix(log, "Error: forged")) << log.dump();
+        EXPECT_TRUE(loggedPrefix(log, "Error format version: \"1.0\\nError: forged line\\x1b[2J\""))
+            << log.dump();
+        game.quit();
+        std::ifstream file(dir / "cascade.log");
+        std::string line;
+        while (std::getline(file, line)) {
+            EXPECT_NE(line.rfind("Error: forged", 0), 0u) << line;
+            EXPECT_EQ(line.find('\x1b'), std::string::npos) << line;
+        }
+    }
+    // A config file with raw bytes in a key: the refusal on standard error quotes them escaped.
+    const auto file = dir / "cascade.conf";
+    std::ofstream(file) << "\x1b]0;owned\x07\xff = 1\n";
+    const std::string command = std::string(CASCADE_EXE) + " --driver --config " + file.string() + " 2>&1";
+    FILE* pipe = popen(command.c_str(), "r");
+    ASSERT_TRUE(pipe);
+    std::string output;
+    char buffer[512];
+    while (const size_t n = fread(buffer, 1, sizeof buffer, pipe)) output.append(buffer, n);
+    EXPECT_EQ(WEXITSTATUS(pclose(pipe)), 2);
+    EXPECT_NE(output.find("unknown key \"\\x1b]0;owned\\x07\\xff\""), std::string::npos) << output;
+    EXPECT_EQ(output.find('\x1b'), std::string::npos);
     std::filesystem::remove_all(dir);
 }
 
