@@ -764,6 +764,29 @@ TEST(ShellOptions, TheSwitchesAndTheDrawModeAreStoredAtOnceAndTheNextGameDrawsTh
     EXPECT_EQ(game.state()["piles"]["PileWaste"].size(), 3u);
 }
 
+// The game draws one card for a stored 0 and three for anything else; the options show the same.
+TEST(ShellOptions, TheDrawModeShownIsTheOneTheGamePlaysForAnyStoredValue) {
+    const std::pair<int, const char*> cases[] = {
+        {0, "1 card"}, {1, "3 cards"}, {-1, "3 cards"}, {7, "3 cards"}};
+    for (const auto& [stored, caption] : cases) {
+        SCOPED_TRACE(stored);
+        const auto dir = freshDir("draw-mode");
+        {
+            DriverProcess game({"--scene", "Menu"}, dir);
+            setInt(game, "drawCards", stored);
+            setBool(game, "play_again", true);
+            game.quit();
+        }
+        DriverProcess game({"--scene", "Menu"}, dir);
+        game.step(0.05);
+        mustClick(game, "ButtonOptions");
+        EXPECT_EQ(text(game, "Label"), caption);
+        EXPECT_EQ(setting(game, "drawCards").get<int>() != 0, stored != 0);
+        game.quit();
+        std::filesystem::remove_all(dir);
+    }
+}
+
 TEST(ShellOrientation, TheButtonCyclesAutoLandscapePortraitAndStoresEachPress) {
     DriverProcess game({"--scene", "Menu"});
     dismissFirstRun(game);

@@ -17,7 +17,9 @@ TEST(LogTest, ControlCharactersAndBytesThatAreNotUtf8AreWrittenEscaped) {
         {"\x1b[31mred\x1b[0m", "\\x1b[31mred\\x1b[0m"},
         {std::string("nul\0byte", 8), "nul\\x00byte"},
         {"del\x7f", "del\\x7f"},
-        {"C1 \xc2\x9b" "2J", "C1 \\u009b2J"},
+        {"C1 \xc2\x9b"
+         "2J",
+         "C1 \\u009b2J"},
         {"raw \x9b\xff\xc3", "raw \\x9b\\xff\\xc3"},
         {"overlong \xc0\xaf and surrogate \xed\xa0\x80", "overlong \\xc0\\xaf and surrogate \\xed\\xa0\\x80"},
         {"K\xc3\xb6nig \xe2\x99\xa0 \xf0\x9f\x83\x8f", "K\xc3\xb6nig \xe2\x99\xa0 \xf0\x9f\x83\x8f"},
