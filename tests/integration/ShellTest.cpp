@@ -157,6 +157,50 @@ TEST(ShellStartUp, FirstRunWritesDefaultsAndShowsThePolicyThenASecondLaunchKeeps
     std::filesystem::remove_all(dir);
 }
 
+TEST(ShellStartUp, ThePolicyComesBackAtEachMenuUntilItIsClosedOnce) {
+    const auto dir = freshDir("policy");
+    {
+        DriverProcess game({"--scene", "Menu"}, dir);
+        EXPECT_TRUE(active(game, "Policy_obj"));
+        game.quit();  // the first run ends before the panel is closed
+    }
+    {
+        DriverProcess game({"--scene", "Menu"}, dir);
+        game.step(0.05);
+        EXPECT_TRUE(logged(game.state()["log"], "Hello Play Again True!"));
+        EXPECT_TRUE(active(game, "Policy_obj"));
+        EXPECT_FALSE(active(game, "Input_Name"));
+        EXPECT_FALSE(ok(click(game, "ButtonPlay")));  // the panel covers the menu
+        EXPECT_TRUE(setting(game, "policyClosed").is_null());
+    }
+    {
+        DriverProcess game({"--scene", "Game-Landscape"}, dir);
+        game.step(3.2);
+        mustClick(game, "ButtonBackToMenu");
+        mustClick(game, "ButtonOk");
+        game.step(0.8);
+        ASSERT_EQ(game.state()["scene"], "Menu");
+        EXPECT_TRUE(active(game, "Policy_obj")) << "a new menu shows it again";
+        game.step(1.5);  // the fade-in is over
+        mustClick(game, "ButtonPolicyClose");
+        EXPECT_EQ(setting(game, "policyClosed"), true);
+        EXPECT_TRUE(active(game, "Input_Name"));
+        mustClick(game, "ButtonSaveName");
+        mustClick(game, "ButtonPlay");
+        game.step(0.8 + 3.2);
+        mustClick(game, "ButtonBackToMenu");
+        mustClick(game, "ButtonOk");
+        game.step(0.8);
+        ASSERT_EQ(game.state()["scene"], "Menu");
+        EXPECT_FALSE(active(game, "Policy_obj"));
+    }
+    {
+        DriverProcess game({"--scene", "Menu"}, dir);
+        EXPECT_FALSE(active(game, "Policy_obj"));
+    }
+    std::filesystem::remove_all(dir);
+}
+
 TEST(ShellStartUp, SplashHandsOverAfterOneSecondAndTheOverlayClearsFromTwoSeconds) {
     DriverProcess game;
     struct Point {
@@ -775,6 +819,7 @@ TEST(ShellOptions, TheDrawModeShownIsTheOneTheGamePlaysForAnyStoredValue) {
             DriverProcess game({"--scene", "Menu"}, dir);
             setInt(game, "drawCards", stored);
             setBool(game, "play_again", true);
+            setBool(game, "policyClosed", true);
             game.quit();
         }
         DriverProcess game({"--scene", "Menu"}, dir);
