@@ -82,6 +82,7 @@ Json dialogLayout(SceneObject& object, const Text* message) {
     if (!board) return Json();
     Json layout = {{"board", worldRect(board)},
                    {"title", worldRect(board->FindChild("Title"))},
+                   {"rule", worldRect(board->FindChild("Rule"))},
                    {"buttons", worldRect(board->FindChild("Buttons"))}};
     if (message) {
         const Text::Shown& shown = message->lastShown();

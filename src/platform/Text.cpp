@@ -307,6 +307,14 @@ void cutToFit(std::vector<Line>& lines, Layout& layout, float width, float heigh
 
 }  // namespace
 
+float Text::preferredHeight(Renderer& renderer) const {
+    const float pixelScale = gameObject().worldMatrix().scaleY() * renderer.camera().pixelsPerUnit();
+    if (text.empty() || pixelScale <= 0) return 0;
+    const std::vector<Run> all = runs();
+    Layout layout(renderer, all, pixelScale);
+    return heightOf(layout.lay(1, wrap ? gameObject().localRect().w : 0, fontSize), lineSpacing);
+}
+
 void Text::draw(Renderer& renderer, const Affine& world, float alpha) {
     lastShown_ = {};
     if (text.empty()) return;

@@ -63,6 +63,9 @@ public:
     };
     const Shown& lastShown() const { return lastShown_; }
 
+    // The height, in local units, that the text takes at its own sizes in its rectangle's width.
+    float preferredHeight(Renderer& renderer) const;
+
     void draw(Renderer& renderer, const Affine& world, float alpha) override;
     void hashInto(uint64_t& hash) const override;
 

@@ -662,25 +662,28 @@ TEST(ShellUpdate, CancelSilencesTheOfferForTwentyMoreGamesOfTheStoredCount) {
 }
 
 // A text from the server of any length and content stays inside the board, between the title and the buttons,
-// and inside the screen, and reads as the letters it holds.
+// and inside the screen, and reads as the letters it holds. The board grows with a long text up to the
+// screen's height; the text then sizes itself down to half, and what does not fit even so is cut.
 TEST(ShellUpdate, TheOfferTextStaysInsideItsBoardAsPlainTextAtAnyLength) {
-    std::string words, manyWords, unbroken(200, 'W');
-    for (int i = 0; i < 120; ++i) words += "Faster deals, new card backs and fixes. ";
-    for (int i = 0; i < 20; ++i) manyWords += words;
+    std::string sentences;
+    for (int i = 0; i < 2400; ++i) sentences += "Faster deals, new card backs and fixes. ";
     struct Case {
         const char* name;
         std::string text;
-        bool shrinks, cut;
+        bool grows;
+        std::optional<bool> shrinks;  // nullopt: depends on the screen
+        bool cut;
     };
     const Case cases[] = {
-        {"short", "Faster deals and a new card back.", false, false},
-        {"markup", "A <size=140>giant</size> <b>bold</b> <color=red>word</color>", false, false},
-        {"many lines", words.substr(0, 360), true, false},
-        {"one unbroken word", unbroken, true, false},
-        {"far too long", manyWords, true, true},
+        {"short", "Faster deals and a new card back.", false, false, false},
+        {"markup", "A <size=140>giant</size> <b>bold</b> <color=red>word</color>", false, false, false},
+        {"several lines", sentences.substr(0, 360), true, false, false},
+        {"one unbroken word", std::string(300, 'W'), true, std::nullopt, false},
+        {"far too long", sentences, true, true, true},
     };
     const std::pair<int, int> screens[] = {{1280, 720}, {720, 1280}};
     for (const auto& [width, height] : screens) {
+        float baseHeight = 0;  // the board's height for a short text
         for (const Case& c : cases) {
             SCOPED_TRACE(std::string(c.name) + " at " + std::to_string(width) + "x" + std::to_string(height));
             DriverProcess game({"--scene", "Menu", "--app-version", "1.0.0", "--size",
@@ -700,25 +703,26 @@ TEST(ShellUpdate, TheOfferTextStaysInsideItsBoardAsPlainTextAtAnyLength) {
                 return std::array<float, 4>{x, y, x + w, y + h};  // left, bottom, right, top
             };
             const auto lines = edges(layout["messageLines"]), frame = edges(layout["board"]);
-            const auto title = edges(layout["title"]), buttons = edges(layout["buttons"]);
+            const auto rule = edges(layout["rule"]), buttons = edges(layout["buttons"]);
             const float halfWidth = 5.f * width / height, eps = 1e-3f;
             EXPECT_GT(lines[2] - lines[0], 0);
             EXPECT_GE(lines[0], frame[0] - eps);
             EXPECT_LE(lines[2], frame[2] + eps);
-            EXPECT_LE(lines[3], title[1] + eps) << "runs over the title";
+            EXPECT_LE(lines[3], rule[1] + eps) << "runs over the title";
             EXPECT_GE(lines[1], buttons[3] - eps) << "runs over the buttons";
             EXPECT_GE(frame[0], -halfWidth - eps);
             EXPECT_LE(frame[2], halfWidth + eps);
             EXPECT_GE(frame[1], -5 - eps);
             EXPECT_LE(frame[3], 5 + eps);
-            EXPECT_EQ(layout["messageScale"].get<float>() < 1, c.shrinks) << layout.dump();
-            EXPECT_GE(layout["messageScale"].get<float>(), 0.5f);
-            EXPECT_EQ(layout["messageCut"], c.cut);
-            if (c.text == unbroken) {
-                const std::string shot =
-                    (game.dataDir() / ("offer-" + std::to_string(width) + ".png")).string();
-                ASSERT_TRUE(ok(game.send({{"cmd", "screenshot"}, {"path", shot}})));
+            const float boardHeight = frame[3] - frame[1];
+            if (baseHeight == 0) baseHeight = boardHeight;
+            EXPECT_EQ(boardHeight > baseHeight + eps, c.grows) << layout.dump();
+            const float scale = layout["messageScale"];
+            if (c.shrinks) {
+                EXPECT_EQ(scale < 1, *c.shrinks) << layout.dump();
             }
+            EXPECT_GE(scale, 0.5f);
+            EXPECT_EQ(layout["messageCut"], c.cut);
         }
     }
 }
