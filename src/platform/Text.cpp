@@ -225,13 +225,12 @@ private:
             return;
         }
         // Too wide for any line: as many letters as fit on each line, at least one.
+        const size_t lettersEnd = letters.size();
         size_t from = 0;
-        while (overflows(measured(word.substr(from), run, px).width)) {
-            std::vector<size_t> ends;
-            for (size_t i = nextCodePoint(word, from); i <= word.size(); i = nextCodePoint(word, i)) {
+        while (overflows(measured(word.substr(from, lettersEnd - from), run, px).width)) {
+            std::vector<size_t> ends;  // where each letter from `from` on ends
+            for (size_t i = nextCodePoint(word, from); i <= lettersEnd; i = nextCodePoint(word, i))
                 ends.push_back(i);
-                if (i == word.size()) break;
-            }
             size_t lo = 0, hi = ends.size() - 1;  // ends[lo] always fits (or is the single first letter)
             while (lo < hi) {
                 const size_t mid = (lo + hi + 1) / 2;
