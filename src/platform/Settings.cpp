@@ -253,7 +253,8 @@ Settings::Attempt Settings::attachReadOnly(std::string& problem) {
         if (asOnDisk && logWaiting) break;
         const std::string name = asOnDisk ? "file:" + uriPath(file_) + "?immutable=1" : utf8(file_);
         sqlite3* db = nullptr;
-        const int rc = sqlite3_open_v2(name.c_str(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr);
+        const int rc = sqlite3_open_v2(name.c_str(), &db,
+                                       SQLITE_OPEN_READONLY | (asOnDisk ? SQLITE_OPEN_URI : 0), nullptr);
         std::map<std::string, Value> loaded;
         bool hasTable = false;
         std::string readProblem;
