@@ -1,6 +1,7 @@
 #include "platform/Settings.h"
 
 #include <sqlite3.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -247,10 +248,12 @@ Settings::Attempt Settings::attach(std::string& problem) {
 Settings::Attempt Settings::attachReadOnly(std::string& problem) {
     if (!pathExists(file_)) return Attempt::Failed;
     // Reading a store in write-ahead-log mode needs a shared-memory file beside it, which a read-only folder
-    // cannot get; a store with no log waiting beside it is then read as the file holds it.
-    const bool logWaiting = pathExists(withSuffix(file_, "-wal"));
+    // cannot get; there, a store with no log waiting beside it is read as the file holds it (nothing can
+    // write to it in that mode without the shared-memory file either).
+    const fs::path folder = fs::absolute(file_).parent_path();
+    const bool asOnDiskAllowed = access(folder.c_str(), W_OK) != 0 && !pathExists(withSuffix(file_, "-wal"));
     for (const bool asOnDisk : {false, true}) {
-        if (asOnDisk && logWaiting) break;
+        if (asOnDisk && !asOnDiskAllowed) break;
         const std::string name = asOnDisk ? "file:" + uriPath(file_) + "?immutable=1" : utf8(file_);
         sqlite3* db = nullptr;
         const int rc = sqlite3_open_v2(name.c_str(), &db,
