@@ -281,7 +281,10 @@ Json Driver::cmdObject(const Json& c) {
         !parent || parent == &SceneManager::sceneRoot() || parent == &SceneManager::persistentRoot();
     s["parent"] = isRoot ? Json() : Json(parent->name);
     s["siblingIndex"] = object->GetSiblingIndex();
-    if (const Text* text = object->GetComponent<Text>()) s["text"] = text->text;
+    if (const Text* text = object->GetComponent<Text>()) {
+        s["text"] = text->text;
+        s["shownText"] = text->shownText();
+    }
     return s;
 }
 

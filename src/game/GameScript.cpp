@@ -85,7 +85,7 @@ void GameScript::Start() {
     }
     initGame();
     Settings& settings = Settings::instance();
-    settings.setInt(Keys::soVanBaiDaChoi, settings.getInt(Keys::soVanBaiDaChoi) + 1);
+    settings.addToInt(Keys::soVanBaiDaChoi, 1);
     settings.save();
 }
 

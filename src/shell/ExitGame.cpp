@@ -47,7 +47,7 @@ void ExitGame::ThoatMenuStart() {
         },
         [] {
             Settings& s = Settings::instance();
-            s.setInt(Keys::soVanReview, s.getInt(Keys::soVanReview) + Const::SoVanBaiChoiDeReview);
+            s.addToInt(Keys::soVanReview, Const::SoVanBaiChoiDeReview);
             s.save();
             openExitConfirmation();
         });

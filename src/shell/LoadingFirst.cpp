@@ -13,16 +13,16 @@ void LoadingFirst::Awake() {
     requestLocation();
     InitBackend();
     Settings& settings = Settings::instance();
-    if (settings.getBool(Keys::play_again)) {
-        Log::info("Hello Play Again True!");
-        if (Policy_obj) Policy_obj->SetActive(false);
-        return;
-    }
-    Log::info("Hello Play Again False!");
+    const bool firstRun = !settings.getBool(Keys::play_again);
+    Log::info(firstRun ? "Hello Play Again False!" : "Hello Play Again True!");
+    // The policy panel comes back at each creation of the menu until the player has closed it once, so a
+    // first run that ends before then still gets it read.
     if (Policy_obj) {
-        Policy_obj->SetActive(true);
-        if (Input_Name) Input_Name->SetActive(false);
+        const bool showPolicy = !settings.getBool(Keys::policyClosed);
+        Policy_obj->SetActive(showPolicy);
+        if (showPolicy && Input_Name) Input_Name->SetActive(false);
     }
+    if (!firstRun) return;
     Init4FirstRun();
     settings.setBool(Keys::play_again, true);
     settings.save();
@@ -51,6 +51,9 @@ void LoadingFirst::openPolicy() {
 }
 
 void LoadingFirst::closePolicy() {
+    Settings& settings = Settings::instance();
+    settings.setBool(Keys::policyClosed, true);
+    settings.save();
     if (Policy_obj) Policy_obj->SetActive(false);
     if (Input_Name) Input_Name->SetActive(true);
 }

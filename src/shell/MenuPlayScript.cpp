@@ -36,7 +36,7 @@ void MenuPlayScript::CheckNewVersion() {
         [] {
             Settings& s = Settings::instance();
             s.setBool(Keys::cancelUpdate, true);
-            s.setInt(Keys::soVanUpdate, s.getInt(Keys::soVanUpdate) + Const::SoVanBaiChoUpdate);
+            s.addToInt(Keys::soVanUpdate, Const::SoVanBaiChoUpdate);
             s.save();
         },
         {});

@@ -30,7 +30,8 @@ void PopupOptions::Awake() {
     gameObject().SetAsLastSibling();
     gameObject().SetActive(false);
     const Settings& settings = Settings::instance();
-    if (DrawCards) DrawCards->setValue(settings.getInt(Keys::drawCards));
+    // The game draws three cards for any stored value but 0, so the list shows entry 1 for all of them.
+    if (DrawCards) DrawCards->setValue(settings.getInt(Keys::drawCards) != 0 ? 1 : 0);
     if (Sound) Sound->setIsOn(settings.getBool(Keys::sound));
     if (EndAnimation) EndAnimation->setIsOn(settings.getBool(Keys::endAnimation));
 }
