@@ -197,7 +197,7 @@ void DragCard::OnBeginDrag(PointerEvent& event) {
         collectGroup(*cardScript);
         if (drag->count() > 0) {
             for (Card* card : drag->cards) {
-                SceneObject* object = card->gameobject;
+                SceneObject* object = card->gameobject.get();
                 if (!object) continue;
                 // The lifted cards take no hits, so the release finds what lies under them.
                 if (auto* image = object->GetComponent<Image>()) image->raycastTarget = false;
@@ -221,7 +221,7 @@ void DragCard::OnDrag(PointerEvent& event) {
     const Vec2 w = Camera::main().screenToWorld(event.position);
     const Vec3 d = Vec3{w.x, w.y, 0} - drag->firstCard()->gameobject->position();
     for (Card* card : drag->cards) {
-        SceneObject* object = card->gameobject;
+        SceneObject* object = card->gameobject.get();
         if (!object) continue;
         Tween::Kill(*object);  // a layout started meanwhile must not pull the card away from the pointer
         object->setPosition(object->position() + d);

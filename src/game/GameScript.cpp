@@ -493,7 +493,7 @@ void GameScript::IncreaseScoreFlip(Card* card) {
     if (!card) return;
     PlayAudio("flip");
     card->flip();
-    RisingText::Show("+" + std::to_string(ScoreFlip()), scoreTextAt(card->gameobject, 0.6f));
+    RisingText::Show("+" + std::to_string(ScoreFlip()), scoreTextAt(card->gameobject.get(), 0.6f));
     ScoreSum += ScoreFlip();
     PlayAudio("win_score");
 }

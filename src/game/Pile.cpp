@@ -83,7 +83,7 @@ int Pile::startIndex() const {
 
 void Pile::placeCard(Card& card, Vec3 position, int drawingIndex) {
     if (!card.gameobject) return;
-    Tween::MoveTo(*card.gameobject, position, Const::ThoiGianXepBai);
+    Tween::MoveTo(*card.gameobject.get(), position, Const::ThoiGianXepBai);
     card.gameobject->SetSiblingIndex(drawingIndex);
 }
 

@@ -39,7 +39,7 @@ TEST(Card, NamesColoursAndCopies) {
         EXPECT_EQ(copy.hasSuit(), static_cast<Card::Suit>(c.suit));
         EXPECT_EQ(copy.hasRang(), static_cast<Card::Rang>(c.rank));
         EXPECT_TRUE(copy.isVisible());
-        EXPECT_EQ(copy.gameobject, nullptr);
+        EXPECT_EQ(copy.gameobject.get(), nullptr);
         EXPECT_EQ(copy.getPile(), nullptr);
         EXPECT_FALSE(copy.didCardScore());
     }
@@ -50,7 +50,7 @@ TEST_F(CardTable, LiveCardsAreNamedFaceDownAndShareTheImageCache) {
     ASSERT_EQ(game().cardList.size(), 52u);
     const auto cacheBefore = Card::spriteCards().at("2_12");
     for (const auto& card : game().cardList) {
-        ASSERT_NE(card->gameobject, nullptr);
+        ASSERT_NE(card->gameobject.get(), nullptr);
         EXPECT_EQ(card->gameobject->name, card->name());
         EXPECT_EQ(card->gameobject->parent()->name, "Cards");
         EXPECT_EQ(card->gameobject->size(), game().cardSize());

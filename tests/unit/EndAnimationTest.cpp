@@ -99,7 +99,7 @@ TEST_F(EndAnimation, FallingCardsGoKingsFirstSuitsInTurnAndLeaveNoCard) {
     run(3);
     for (const auto& card : GameScript::instance->cardList) {
         EXPECT_EQ(SceneObject::Find(card->name()), nullptr) << card->name();
-        EXPECT_EQ(card->gameobject, nullptr);
+        EXPECT_EQ(card->gameobject.get(), nullptr);
     }
     // Every card ended in a firework, which cleans itself up.
     EXPECT_TRUE(effects("fireWork").empty());

@@ -239,7 +239,7 @@ TEST_F(Game, DataOnlyCopiesMirrorTheTable) {
             const Card* live = game().tablePile[i]->cards[static_cast<size_t>(k)];
             EXPECT_EQ(copy->name(), live->name());
             EXPECT_EQ(copy->isVisible(), live->isVisible());
-            EXPECT_EQ(copy->gameobject, nullptr);
+            EXPECT_EQ(copy->gameobject.get(), nullptr);
             EXPECT_EQ(copy->getPile(), columns[i].get());
         }
     }
