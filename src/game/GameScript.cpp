@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "common/SettingsKeys.h"
+#include "common/SoundConfig.h"
 #include "game/Card.h"
 #include "game/CardClickEffect.h"
 #include "game/Const.h"
@@ -24,8 +26,6 @@
 #include "platform/Text.h"
 #include "platform/Texture.h"
 #include "platform/Time.h"
-#include "shell/SettingsKeys.h"
-#include "shell/SoundConfig.h"
 
 namespace cascade {
 

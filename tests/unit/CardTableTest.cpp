@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "TableFixture.h"
+#include "common/SettingsKeys.h"
 #include "game/DragCard.h"
 #include "game/PileDeck.h"
 #include "game/PileDrag.h"
@@ -13,7 +14,6 @@
 #include "platform/SceneObject.h"
 #include "platform/Settings.h"
 #include "platform/Tween.h"
-#include "shell/SettingsKeys.h"
 
 namespace cascade::test {
 namespace {

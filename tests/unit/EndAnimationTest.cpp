@@ -6,6 +6,7 @@
 
 #include "ArrangedTable.h"
 #include "TableFixture.h"
+#include "common/SettingsKeys.h"
 #include "game/DragCard.h"
 #include "game/EndGameEffect.h"
 #include "game/PileSuit.h"
@@ -18,7 +19,6 @@
 #include "platform/Settings.h"
 #include "platform/Text.h"
 #include "platform/Texture.h"
-#include "shell/SettingsKeys.h"
 
 namespace cascade::test {
 namespace {

@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "TableFixture.h"
+#include "common/SettingsKeys.h"
 #include "game/DragCard.h"
 #include "game/PileDeck.h"
 #include "game/PileSuit.h"
@@ -13,7 +14,6 @@
 #include "platform/SceneObject.h"
 #include "platform/Settings.h"
 #include "platform/Text.h"
-#include "shell/SettingsKeys.h"
 
 namespace cascade::test {
 namespace {

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "ShellFixture.h"
+#include "common/SettingsKeys.h"
 #include "platform/Dropdown.h"
 #include "platform/Image.h"
 #include "platform/Settings.h"
@@ -13,7 +14,6 @@
 #include "shell/NotiBoard.h"
 #include "shell/OrientationConfig.h"
 #include "shell/PopupOptions.h"
-#include "shell/SettingsKeys.h"
 
 namespace cascade::test {
 namespace {

@@ -2,6 +2,8 @@
 
 #include <chrono>
 
+#include "common/SettingsKeys.h"
+#include "common/SoundConfig.h"
 #include "platform/Assets.h"
 #include "platform/AudioMixer.h"
 #include "platform/Log.h"
@@ -10,8 +12,6 @@
 #include "platform/SceneManager.h"
 #include "platform/Settings.h"
 #include "scenes/Scenes.h"
-#include "shell/SettingsKeys.h"
-#include "shell/SoundConfig.h"
 
 namespace cascade::test {
 

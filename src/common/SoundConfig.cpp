@@ -1,12 +1,12 @@
-#include "shell/SoundConfig.h"
+#include "common/SoundConfig.h"
 
 #include <array>
 
+#include "common/SettingsKeys.h"
 #include "platform/AudioSource.h"
 #include "platform/SceneManager.h"
 #include "platform/SceneObject.h"
 #include "platform/Settings.h"
-#include "shell/SettingsKeys.h"
 
 namespace cascade {
 namespace {
