@@ -18,10 +18,6 @@
 namespace cascade {
 namespace {
 
-bool isColumn(const Pile& pile) {
-    return pile.getPileName().find("PileTable") != std::string::npos;
-}
-
 std::string vecText(Vec3 v) {
     return "(" + std::to_string(v.x) + ", " + std::to_string(v.y) + ", " + std::to_string(v.z) + ")";
 }
@@ -64,8 +60,7 @@ void DragCard::OnSingleClick() {
     const Card* last = drag->getCard();
     Log::info("Clicked: " + pile->getPileName() + " drag: " + std::to_string(drag->count()) +
               " last: " + (last ? last->name() : "null"));
-    const std::string& name = pile->getPileName();
-    if (name == "PileDraw") {
+    if (pile->kind() == Pile::Kind::Deck) {
         // The deal takes its cards from the stock: no draws until it is over.
         if (pile->count() > 0 && !GameScript::IsGameState(GameScript::GameState::begin)) {
             game->drawCardWaste();
@@ -74,9 +69,9 @@ void DragCard::OnSingleClick() {
         ResetCardEffect();
         return;
     }
-    if (isColumn(*pile) || name == "PileWaste") {
+    if (pile->kind() == Pile::Kind::Table || pile->kind() == Pile::Kind::Waste) {
         // Whichever card of a column was tapped, a face-down top card is what turns up.
-        if (isColumn(*pile) && pile->count() > 0 && game->Flip(pile->getCard())) {
+        if (pile->kind() == Pile::Kind::Table && pile->count() > 0 && game->Flip(pile->getCard())) {
             ResetCardEffect();
             return;
         }
@@ -127,7 +122,7 @@ void DragCard::OnDoubleClick() {
     if (!cardScript || !game || !drag) return;
     Pile* pile = cardScript->getPile();
     if (!pile || pile->count() == 0) return;
-    if (pile->getPileName() == "PileWaste" && cardScript != pile->getCard()) return;
+    if (pile->kind() == Pile::Kind::Waste && cardScript != pile->getCard()) return;
     if (drag->count() == 0) {
         drag->setSourcePile(pile);
         drag->AddCard(pile->getCard());
@@ -141,16 +136,15 @@ void DragCard::collectGroup(Card& card) {
     PileDrag* drag = dragPile();
     Pile* pile = card.getPile();
     if (!game || !drag || !pile || !pile->contains(&card)) return;
-    const std::string& name = pile->getPileName();
-    if (name == "PileWaste" && &card == pile->getCard()) {
+    if (pile->kind() == Pile::Kind::Waste && &card == pile->getCard()) {
         drag->setSourcePile(pile);
         drag->AddCard(&card);
     }
-    if (game->isRedrawAllowed() && DragCheck::isFoundationName(name)) {
+    if (game->isRedrawAllowed() && pile->kind() == Pile::Kind::Suit) {
         drag->setSourcePile(pile);
         drag->AddCard(pile->getCard());
     }
-    if (DragCheck::isColumnName(name)) {
+    if (pile->kind() == Pile::Kind::Table) {
         if (card.isVisible()) {
             drag->setSourcePile(pile);
             drag->AddCards(pile->ListToMove(&card));
@@ -191,7 +185,7 @@ void DragCard::OnBeginDrag(PointerEvent& event) {
     GameScript* game = GameScript::instance;
     PileDrag* drag = dragPile();
     const Pile* pile = cardScript ? cardScript->getPile() : nullptr;
-    if (game && drag && pile && pile->getPileName() != "PileDraw") {
+    if (game && drag && pile && pile->kind() != Pile::Kind::Deck) {
         ResetCardEffect();
         game->PlayAudio("pick");
         collectGroup(*cardScript);

@@ -332,7 +332,7 @@ void GameScript::getTargetPile(const SceneObject* hitGameobject, Pile*& destinat
 
 namespace {
 std::unique_ptr<Pile> copyOf(const Pile& live) {
-    auto copy = std::make_unique<Pile>();
+    auto copy = std::make_unique<Pile>(live.kind());
     for (const Card* card : live.cards)
         copy->addCopy(card->suitValue(), card->rankValue(), card->isVisible());
     return copy;
@@ -380,9 +380,9 @@ bool GameScript::Drop(Pile* hitPile, PileDrag* dragPile, Card* hitCard) {
         return false;
     }
     bringToFront(*hitPile);
-    if (dynamic_cast<PileTable*>(hitPile)) PlayAudio("drop_true");
-    if (dynamic_cast<PileWaste*>(source)) DecreaseWaste();
-    if (dynamic_cast<PileSuit*>(hitPile)) {
+    if (hitPile->kind() == Pile::Kind::Table) PlayAudio("drop_true");
+    if (source && source->kind() == Pile::Kind::Waste) DecreaseWaste();
+    if (hitPile->kind() == Pile::Kind::Suit) {
         PlayAudio("suit");
         IncreaseScoreSuit(hitPile, hitPile->firstCard());
     }
@@ -395,7 +395,7 @@ void GameScript::DoubleClick(PileDrag* dragPile) {
     const Pile* source = dragPile->getSourcePile();
     PileSuit* hit = nullptr;
     if (_dragChecker->DoubleClick(dragPile, hit) && hit) {
-        if (source && source->getPileName() == "PileWaste") DecreaseWaste();
+        if (source && source->kind() == Pile::Kind::Waste) DecreaseWaste();
         // The card flies over the table to its foundation.
         bringToFront(*hit);
         PlayAudio("suit");
