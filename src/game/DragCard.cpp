@@ -34,7 +34,7 @@ PileDrag* DragCard::dragPile() {
 }
 
 void DragCard::Start() {
-    GameScript* game = GameScript::instance;
+    GameScript* game = GameScript::instance.get();
     auto& pile = dragPileStorage();
     // One drag pile serves every play scene; its frame goes with the scene that made it, so a later scene
     // makes a fresh one (which also starts the scene with nothing selected).
@@ -49,7 +49,7 @@ void DragCard::OnPointerClick(PointerEvent&) {
 // ---- taps
 
 void DragCard::OnSingleClick() {
-    GameScript* game = GameScript::instance;
+    GameScript* game = GameScript::instance.get();
     PileDrag* drag = dragPile();
     if (!game || !drag) return;
     Pile* pile = nullptr;
@@ -105,7 +105,7 @@ void DragCard::OnSingleClick() {
 }
 
 void DragCard::XuLyClick(Card* cardClick) {
-    GameScript* game = GameScript::instance;
+    GameScript* game = GameScript::instance.get();
     if (!cardClick || !game) return;
     game->PlayAudio("pick");
     ResetDragPile();
@@ -117,7 +117,7 @@ void DragCard::XuLyClick(Card* cardClick) {
 
 void DragCard::OnDoubleClick() {
     Log::info("Double click");
-    GameScript* game = GameScript::instance;
+    GameScript* game = GameScript::instance.get();
     PileDrag* drag = dragPile();
     if (!cardScript || !game || !drag) return;
     Pile* pile = cardScript->getPile();
@@ -132,7 +132,7 @@ void DragCard::OnDoubleClick() {
 }
 
 void DragCard::collectGroup(Card& card) {
-    GameScript* game = GameScript::instance;
+    GameScript* game = GameScript::instance.get();
     PileDrag* drag = dragPile();
     Pile* pile = card.getPile();
     if (!game || !drag || !pile || !pile->contains(&card)) return;
@@ -156,7 +156,7 @@ void DragCard::collectGroup(Card& card) {
 }
 
 void DragCard::highlightDragPile() {
-    CardClickEffect* effect = CardClickEffect::instance;
+    CardClickEffect* effect = CardClickEffect::instance.get();
     PileDrag* drag = dragPile();
     if (!effect || !drag) return;
     const auto& cards = drag->cards;
@@ -164,7 +164,7 @@ void DragCard::highlightDragPile() {
 }
 
 void DragCard::ResetCardEffect() {
-    if (CardClickEffect* effect = CardClickEffect::instance)
+    if (CardClickEffect* effect = CardClickEffect::instance.get())
         effect->CardDown();
     else
         ResetDragPile();
@@ -182,7 +182,7 @@ void DragCard::ResetDragPile() {
 
 void DragCard::OnBeginDrag(PointerEvent& event) {
     countDuplicateTableClick = 0;
-    GameScript* game = GameScript::instance;
+    GameScript* game = GameScript::instance.get();
     PileDrag* drag = dragPile();
     const Pile* pile = cardScript ? cardScript->getPile() : nullptr;
     if (game && drag && pile && pile->kind() != Pile::Kind::Deck) {
@@ -225,7 +225,7 @@ void DragCard::OnDrag(PointerEvent& event) {
 }
 
 void DragCard::OnDrop(PointerEvent&) {
-    GameScript* game = GameScript::instance;
+    GameScript* game = GameScript::instance.get();
     PileDrag* drag = dragPile();
     if (!game || !drag) return;
     Pile* pile = nullptr;
@@ -240,7 +240,7 @@ void DragCard::OnEndDrag(PointerEvent& event) {
     const SceneObject* hit = event.pointerCurrentRaycast;
     const bool miss = !hit || !hit->parent() || hit->parent()->name != "Cards" || hit->name == "PileDraw" ||
                       hit->name == "PileWaste";
-    GameScript* game = GameScript::instance;
+    GameScript* game = GameScript::instance.get();
     if (miss && game) {
         game->PlayAudio("drop_false");
         game->isUpdateNeccessary = true;

@@ -91,7 +91,6 @@ void GameScript::Start() {
 void GameScript::OnDestroy() {
     // The drag pile outlives the scene; it must not keep references to this game's cards.
     DragCard::ResetDragPile();
-    if (instance == this) instance = nullptr;
 }
 
 void GameScript::initGame() {
@@ -400,7 +399,7 @@ void GameScript::DoubleClick(PileDrag* dragPile) {
         bringToFront(*hit);
         PlayAudio("suit");
         IncreaseScoreSuit(hit, hit->firstCard());
-        if (CardClickEffect* effect = CardClickEffect::instance)
+        if (CardClickEffect* effect = CardClickEffect::instance.get())
             effect->CardDown();
         else
             DragCard::ResetDragPile();
@@ -550,7 +549,7 @@ bool GameScript::checkSolve() {
 
 void GameScript::layTable(const std::vector<std::vector<PlacedCard>>& piles) {
     StopAllCoroutines();  // the deal, if it still runs
-    if (CardClickEffect* effect = CardClickEffect::instance)
+    if (CardClickEffect* effect = CardClickEffect::instance.get())
         effect->CardDown();
     else
         DragCard::ResetDragPile();

@@ -33,7 +33,7 @@ std::string sr(const Card& c) {
 void SuggestManager::Start() {
     _suggestCards.clear();
     _isLoad = false;
-    _gameScript = GameScript::instance;
+    _gameScript = GameScript::instance.get();
 }
 
 void SuggestManager::Update() {
@@ -46,7 +46,7 @@ void SuggestManager::Update() {
 }
 
 std::optional<std::vector<std::string>> SuggestManager::Suggest() const {
-    GameScript* game = _gameScript ? _gameScript : GameScript::instance;
+    GameScript* game = _gameScript ? _gameScript : GameScript::instance.get();
     if (!game) return std::nullopt;
     const Pile* waste = game->getPile("PileWaste");
     const Pile* stock = game->getPile("PileDraw");

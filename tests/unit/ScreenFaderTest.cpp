@@ -3,10 +3,12 @@
 #include "ShellFixture.h"
 #include "common/SettingsKeys.h"
 #include "platform/Canvas.h"
+#include "platform/Engine.h"
 #include "platform/EventSystem.h"
 #include "platform/Log.h"
 #include "platform/Settings.h"
 #include "platform/Time.h"
+#include "shell/ScreenFader.h"
 
 namespace cascade::test {
 namespace {

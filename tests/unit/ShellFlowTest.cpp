@@ -4,6 +4,7 @@
 #include "common/SettingsKeys.h"
 #include "platform/Dropdown.h"
 #include "platform/Image.h"
+#include "platform/Screen.h"
 #include "platform/Settings.h"
 #include "platform/Text.h"
 #include "platform/Texture.h"
@@ -53,12 +54,12 @@ TEST_F(ShellFlowTest, NewGameAndBackToMenuGoAtOnceAfterAWinAndAskOtherwise) {
 
 TEST_F(ShellFlowTest, CancelLeavesTheGameAsItWas) {
     dealt();
-    const GameScript* before = GameScript::instance;
+    const GameScript* before = GameScript::instance.get();
     press("NewGameButton");
     press("ButtonCancel");
     run(2.1);
     EXPECT_EQ(GameScript::gameState, GameScript::GameState::playing);
-    EXPECT_EQ(GameScript::instance, before);
+    EXPECT_EQ(GameScript::instance.get(), before);
     EXPECT_EQ(Settings::instance().getInt(Keys::soVanBaiDaChoi), 1);
 }
 

@@ -4,6 +4,7 @@
 
 #include "common/SettingsKeys.h"
 #include "common/SoundConfig.h"
+#include "platform/Application.h"
 #include "platform/Assets.h"
 #include "platform/AudioMixer.h"
 #include "platform/Log.h"
@@ -36,6 +37,7 @@ void TableFixture::SetUp() {
     Settings::instance().open(dir_ / "settings.db");
     Settings::instance().setBool(Keys::sound, true);
     Random::seed(7);
+    Application::resetRunState();
     AudioMixer::instance().takePlayed();
     Log::takeRecent();
 }
