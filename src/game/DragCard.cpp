@@ -238,9 +238,12 @@ void DragCard::OnDrop(PointerEvent&) {
 
 void DragCard::OnEndDrag(PointerEvent& event) {
     const SceneObject* hit = event.pointerCurrentRaycast;
-    const bool miss = !hit || !hit->parent() || hit->parent()->name != "Cards" || hit->name == "PileDraw" ||
-                      hit->name == "PileWaste";
     GameScript* game = GameScript::instance.get();
+    // Released over nothing, or over the stock or the waste, which take no cards.
+    const Pile* hitPile = game ? game->getPile(hit) : nullptr;
+    const bool miss =
+        !hit || !hit->parent() || hit->parent()->name != "Cards" ||
+        (hitPile && (hitPile->kind() == Pile::Kind::Deck || hitPile->kind() == Pile::Kind::Waste));
     if (miss && game) {
         game->PlayAudio("drop_false");
         game->isUpdateNeccessary = true;

@@ -322,8 +322,8 @@ void GameScript::getTargetPile(const SceneObject* hitGameobject, Pile*& destinat
     destinationPile = nullptr;
     destinationCard = nullptr;
     if (!hitGameobject) return;
-    if (hitGameobject->name.find("Pile") != std::string::npos) {
-        destinationPile = getPile(hitGameobject);
+    if (Pile* pile = getPile(hitGameobject)) {
+        destinationPile = pile;
     } else if (auto* handler = hitGameobject->GetComponent<DragCard>()) {
         destinationCard = handler->getCard();
     }
