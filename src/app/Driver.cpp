@@ -3,6 +3,7 @@
 #include <cmath>
 #include <iostream>
 
+#include "common/SoundConfig.h"
 #include "platform/AudioMixer.h"
 #include "platform/Camera.h"
 #include "platform/Display.h"
@@ -13,7 +14,6 @@
 #include "platform/SceneObject.h"
 #include "platform/Settings.h"
 #include "platform/Text.h"
-#include "shell/SoundConfig.h"
 
 namespace cascade {
 namespace {

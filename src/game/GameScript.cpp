@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "common/SettingsKeys.h"
+#include "common/SoundConfig.h"
 #include "game/Card.h"
 #include "game/CardClickEffect.h"
 #include "game/Const.h"
@@ -24,8 +26,6 @@
 #include "platform/Text.h"
 #include "platform/Texture.h"
 #include "platform/Time.h"
-#include "shell/SettingsKeys.h"
-#include "shell/SoundConfig.h"
 
 namespace cascade {
 
@@ -92,7 +92,6 @@ void GameScript::Start() {
 void GameScript::OnDestroy() {
     // The drag pile outlives the scene; it must not keep references to this game's cards.
     DragCard::ResetDragPile();
-    if (instance == this) instance = nullptr;
 }
 
 void GameScript::initGame() {
@@ -326,8 +325,8 @@ void GameScript::getTargetPile(const SceneObject* hitGameobject, Pile*& destinat
     destinationPile = nullptr;
     destinationCard = nullptr;
     if (!hitGameobject) return;
-    if (hitGameobject->name.find("Pile") != std::string::npos) {
-        destinationPile = getPile(hitGameobject);
+    if (Pile* pile = getPile(hitGameobject)) {
+        destinationPile = pile;
     } else if (auto* handler = hitGameobject->GetComponent<DragCard>()) {
         destinationCard = handler->getCard();
     }
@@ -335,7 +334,7 @@ void GameScript::getTargetPile(const SceneObject* hitGameobject, Pile*& destinat
 
 namespace {
 std::unique_ptr<Pile> copyOf(const Pile& live) {
-    auto copy = std::make_unique<Pile>();
+    auto copy = std::make_unique<Pile>(live.kind());
     for (const Card* card : live.cards)
         copy->addCopy(card->suitValue(), card->rankValue(), card->isVisible());
     return copy;
@@ -383,9 +382,9 @@ bool GameScript::Drop(Pile* hitPile, PileDrag* dragPile, Card* hitCard) {
         return false;
     }
     bringToFront(*hitPile);
-    if (dynamic_cast<PileTable*>(hitPile)) PlayAudio("drop_true");
-    if (dynamic_cast<PileWaste*>(source)) DecreaseWaste();
-    if (dynamic_cast<PileSuit*>(hitPile)) {
+    if (hitPile->kind() == Pile::Kind::Table) PlayAudio("drop_true");
+    if (source && source->kind() == Pile::Kind::Waste) DecreaseWaste();
+    if (hitPile->kind() == Pile::Kind::Suit) {
         PlayAudio("suit");
         IncreaseScoreSuit(hitPile, hitPile->firstCard());
     }
@@ -398,12 +397,12 @@ void GameScript::DoubleClick(PileDrag* dragPile) {
     const Pile* source = dragPile->getSourcePile();
     PileSuit* hit = nullptr;
     if (_dragChecker->DoubleClick(dragPile, hit) && hit) {
-        if (source && source->getPileName() == "PileWaste") DecreaseWaste();
+        if (source && source->kind() == Pile::Kind::Waste) DecreaseWaste();
         // The card flies over the table to its foundation.
         bringToFront(*hit);
         PlayAudio("suit");
         IncreaseScoreSuit(hit, hit->firstCard());
-        if (CardClickEffect* effect = CardClickEffect::instance)
+        if (CardClickEffect* effect = CardClickEffect::instance.get())
             effect->CardDown();
         else
             DragCard::ResetDragPile();
@@ -500,7 +499,7 @@ void GameScript::IncreaseScoreFlip(Card* card) {
     if (!card) return;
     PlayAudio("flip");
     card->flip();
-    RisingText::Show("+" + std::to_string(ScoreFlip()), scoreTextAt(card->gameobject, 0.6f));
+    RisingText::Show("+" + std::to_string(ScoreFlip()), scoreTextAt(card->gameobject.get(), 0.6f));
     ScoreSum += ScoreFlip();
     PlayAudio("win_score");
 }

@@ -10,7 +10,8 @@
 
 namespace cascade {
 
-PileDeck::PileDeck(GameScript& game, Vec3 position, const std::string& name) : Pile(game, position, name) {
+PileDeck::PileDeck(GameScript& game, Vec3 position, const std::string& name)
+    : Pile(game, Kind::Deck, position, name) {
     SceneObject* object = frame();
     if (!object) return;
     texture = TextureCache::get("Textures/deck");

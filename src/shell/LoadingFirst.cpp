@@ -1,11 +1,11 @@
 #include "shell/LoadingFirst.h"
 
+#include "common/SettingsKeys.h"
 #include "platform/Application.h"
 #include "platform/Log.h"
 #include "platform/SceneObject.h"
 #include "platform/Settings.h"
 #include "shell/Links.h"
-#include "shell/SettingsKeys.h"
 
 namespace cascade {
 

@@ -1,12 +1,12 @@
 #include "shell/PopupOptions.h"
 
+#include "common/SettingsKeys.h"
 #include "platform/Application.h"
 #include "platform/Dropdown.h"
 #include "platform/SceneObject.h"
 #include "platform/Settings.h"
 #include "platform/Toggle.h"
 #include "shell/Links.h"
-#include "shell/SettingsKeys.h"
 
 namespace cascade {
 

@@ -6,6 +6,7 @@
 
 #include "ArrangedTable.h"
 #include "TableFixture.h"
+#include "common/SettingsKeys.h"
 #include "game/DragCard.h"
 #include "game/EndGameEffect.h"
 #include "game/PileSuit.h"
@@ -18,7 +19,6 @@
 #include "platform/Settings.h"
 #include "platform/Text.h"
 #include "platform/Texture.h"
-#include "shell/SettingsKeys.h"
 
 namespace cascade::test {
 namespace {
@@ -99,7 +99,7 @@ TEST_F(EndAnimation, FallingCardsGoKingsFirstSuitsInTurnAndLeaveNoCard) {
     run(3);
     for (const auto& card : GameScript::instance->cardList) {
         EXPECT_EQ(SceneObject::Find(card->name()), nullptr) << card->name();
-        EXPECT_EQ(card->gameobject, nullptr);
+        EXPECT_EQ(card->gameobject.get(), nullptr);
     }
     // Every card ended in a firework, which cleans itself up.
     EXPECT_TRUE(effects("fireWork").empty());

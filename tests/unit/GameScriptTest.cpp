@@ -5,6 +5,7 @@
 
 #include "ArrangedTable.h"
 #include "TableFixture.h"
+#include "common/SettingsKeys.h"
 #include "game/CardClickEffect.h"
 #include "game/DragCard.h"
 #include "game/PileDeck.h"
@@ -16,7 +17,6 @@
 #include "platform/SceneObject.h"
 #include "platform/Settings.h"
 #include "platform/Text.h"
-#include "shell/SettingsKeys.h"
 
 namespace cascade::test {
 namespace {
@@ -259,7 +259,7 @@ TEST_F(Game, DataOnlyCopiesMirrorTheTable) {
             const Card* live = game().tablePile[i]->cards[static_cast<size_t>(k)];
             EXPECT_EQ(copy->name(), live->name());
             EXPECT_EQ(copy->isVisible(), live->isVisible());
-            EXPECT_EQ(copy->gameobject, nullptr);
+            EXPECT_EQ(copy->gameobject.get(), nullptr);
             EXPECT_EQ(copy->getPile(), columns[i].get());
         }
     }

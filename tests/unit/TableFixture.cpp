@@ -2,6 +2,9 @@
 
 #include <chrono>
 
+#include "common/SettingsKeys.h"
+#include "common/SoundConfig.h"
+#include "platform/Application.h"
 #include "platform/Assets.h"
 #include "platform/AudioMixer.h"
 #include "platform/Log.h"
@@ -10,8 +13,6 @@
 #include "platform/SceneManager.h"
 #include "platform/Settings.h"
 #include "scenes/Scenes.h"
-#include "shell/SettingsKeys.h"
-#include "shell/SoundConfig.h"
 
 namespace cascade::test {
 
@@ -36,6 +37,7 @@ void TableFixture::SetUp() {
     Settings::instance().open(dir_ / "settings.db");
     Settings::instance().setBool(Keys::sound, true);
     Random::seed(7);
+    Application::resetRunState();
     AudioMixer::instance().takePlayed();
     Log::takeRecent();
 }
