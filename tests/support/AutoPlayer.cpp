@@ -92,6 +92,13 @@ std::vector<std::string> namesOf(const Table& t, const Selection& s) {
     return names;
 }
 
+// The names of the cards in the drag pile of a driver "state" answer.
+std::vector<std::string> selectionOf(const Json& state) {
+    std::vector<std::string> names;
+    for (const Json& c : state.at("dragPile")) names.push_back(c.at(0).get<std::string>());
+    return names;
+}
+
 // What one gesture must do to the game.
 struct Expect {
     Table table;
@@ -522,9 +529,7 @@ void Session::played(int gestureFrames, const Expect& e, const std::string& what
     for (const auto& p : AutoPlayer::checkTable(s)) fail(what + ": " + p);
     const Table after = parse(s);
     if (after != e.table) fail(what + " left " + s["piles"].dump());
-    std::vector<std::string> selected;
-    for (const Json& c : s["dragPile"]) selected.push_back(c.at(0).get<std::string>());
-    if (selected != namesOf(e.table, e.selection))
+    if (selectionOf(s) != namesOf(e.table, e.selection))
         fail(what + " left selected " + s["dragPile"].dump() + " instead of " +
              Json(namesOf(e.table, e.selection)).dump());
     const int counter = s["countDuplicateTableClick"].get<int>();
@@ -629,13 +634,10 @@ void Session::tryRefusedMove() {
         for (const std::string& target : targets) {
             if (target == p.pile || Rules::allows(table_, group, target)) continue;
             const auto& to = table_.at(target);
-            bool isNear = false;
-            if (target == "PileWaste")
-                isNear = false;
-            else if (isColumn(target))
-                isNear = to.empty() || to.back().rank == first.rank + 1 || to.back().red() != first.red();
-            else
-                isNear = !single || first.rank == (to.empty() ? 1 : to.back().rank + 1) || to.empty();
+            const bool isNear =
+                isColumn(target)
+                    ? to.empty() || to.back().rank == first.rank + 1 || to.back().red() != first.red()
+                    : isFoundation(target) && (!single || to.empty() || first.rank == to.back().rank + 1);
             (isNear ? near : far).push_back({group, target});
         }
     }
@@ -691,9 +693,7 @@ void Session::pauseAndResume() {
     if (playing_) playSeconds_ += kFrame;  // the release frame plays again
     s = game_.state();
     if (s["gameState"] != "playing") fail("the resume button left the game " + s["gameState"].dump());
-    std::vector<std::string> selected;
-    for (const Json& c : s["dragPile"]) selected.push_back(c.at(0).get<std::string>());
-    if (selected != namesOf(table_, rules_.selection))
+    if (selectionOf(s) != namesOf(table_, rules_.selection))
         fail("the pause changed the selection: " + s["dragPile"].dump());
     if (s["countDuplicateTableClick"].get<int>() != rules_.counter) fail("the pause changed the tap counter");
     checkScore(s, "pause and resume");
