@@ -1,7 +1,7 @@
-// Opens the headless display, draws a cached image and a plain rectangle, and returns from main without closing
-// anything, as the in-process benchmarks do. Everything left open is torn down by static destructors, in an
-// order no one chose; the process must still end with status 0 (and AddressSanitizer must find no use of a
-// destroyed object).
+// Opens the headless display, draws a cached image and a plain rectangle, and returns from main without
+// closing anything, as the in-process benchmarks do. Everything left open is torn down by static destructors,
+// in an order no one chose; the process must still end with status 0 (and AddressSanitizer must find no use
+// of a destroyed object).
 #include "platform/Assets.h"
 #include "platform/Display.h"
 #include "platform/Renderer.h"
