@@ -83,7 +83,7 @@ Renderer::Renderer(SDL_Renderer* sdl, const Camera& camera) : sdl_(sdl), camera_
 Renderer::~Renderer() {
     for (auto& [key, cached] : textCache_) SDL_DestroyTexture(cached.texture);
     for (auto& [key, f] : fonts_) TTF_CloseFont(f);
-    TextureCache::releaseGpu();
+    Texture::releaseAllUploads();
 }
 
 uint64_t Renderer::sceneSignature(const Camera& camera) {

@@ -4,6 +4,7 @@
 #include <SDL_image.h>
 
 #include <map>
+#include <unordered_set>
 
 #include "platform/Assets.h"
 #include "platform/Log.h"
@@ -40,6 +41,14 @@ SDL_Surface* halve(SDL_Surface* src) {
         }
     }
     return dst;
+}
+
+// Every texture that holds uploaded copies. Never destroyed: textures kept in statics (the cache below, the
+// renderer's plain white) die at exit in no fixed order relative to the display, and each one still leaves
+// this set when it goes.
+std::unordered_set<Texture*>& withUploads() {
+    static auto* textures = new std::unordered_set<Texture*>;
+    return *textures;
 }
 
 std::map<std::string, std::shared_ptr<Texture>>& cache() {
@@ -110,15 +119,22 @@ void Texture::releaseUploads() {
     for (SDL_Texture* t : levels_) SDL_DestroyTexture(t);
     levels_.clear();
     uploadedFor_ = nullptr;
+    withUploads().erase(this);
+}
+
+void Texture::releaseAllUploads() {
+    // Each release takes its texture out of the set.
+    auto& textures = withUploads();
+    while (!textures.empty()) (*textures.begin())->releaseUploads();
 }
 
 SDL_Texture* Texture::forSize(SDL_Renderer* renderer, float pixelWidth) {
     decode();
     if (!surface_ || !renderer) return nullptr;
     if (uploadedFor_ != renderer) {
-        for (SDL_Texture* t : levels_) SDL_DestroyTexture(t);
-        levels_.clear();
+        releaseUploads();
         uploadedFor_ = renderer;
+        withUploads().insert(this);
         SDL_Surface* level = surface_;
         while (true) {
             SDL_Texture* t = SDL_CreateTextureFromSurface(renderer, level);
@@ -159,10 +175,6 @@ std::vector<std::shared_ptr<Texture>> TextureCache::getFolder(const std::string&
     std::vector<std::shared_ptr<Texture>> out;
     for (const auto& path : Assets::listFolder(resourceFolder, ".png")) out.push_back(get(path));
     return out;
-}
-
-void TextureCache::releaseGpu() {
-    for (auto& [name, texture] : cache()) texture->releaseUploads();
 }
 
 int TextureCache::loadedCount() {
