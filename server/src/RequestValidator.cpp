@@ -153,24 +153,27 @@ RequestValidator::Event RequestValidator::event(std::string_view text) {
 }
 
 std::size_t RequestValidator::count(std::string_view query) {
+    std::optional<std::string_view> given;
     while (!query.empty()) {
         const auto amp = query.find('&');
         const auto pair = query.substr(0, amp);
         query = amp == std::string_view::npos ? std::string_view{} : query.substr(amp + 1);
         if (pair.substr(0, 6) != "count=") continue;
-        std::int64_t value = 0;
-        switch (TextRules::parseInt64(pair.substr(6), value)) {
-            case TextRules::IntegerParse::ok:
-                break;
-            case TextRules::IntegerParse::notAnInteger:
-                throw badField("NOT_AN_INTEGER", "count", "must be a decimal integer");
-            case TextRules::IntegerParse::outOfRange:
-                throw badField("OUT_OF_RANGE", "count", "must be from 1 to 100");
-        }
-        if (value < 1 || value > static_cast<std::int64_t>(maxCount)) {
-            throw badField("OUT_OF_RANGE", "count", "must be from 1 to 100");
-        }
-        return static_cast<std::size_t>(value);
+        if (given) throw badField("DUPLICATE_KEY", "count", "is given more than once");
+        given = pair.substr(6);
     }
-    return maxCount;
+    if (!given) return maxCount;
+    std::int64_t value = 0;
+    switch (TextRules::parseInt64(*given, value)) {
+        case TextRules::IntegerParse::ok:
+            break;
+        case TextRules::IntegerParse::notAnInteger:
+            throw badField("NOT_AN_INTEGER", "count", "must be a decimal integer");
+        case TextRules::IntegerParse::outOfRange:
+            throw badField("OUT_OF_RANGE", "count", "must be from 1 to 100");
+    }
+    if (value < 1 || value > static_cast<std::int64_t>(maxCount)) {
+        throw badField("OUT_OF_RANGE", "count", "must be from 1 to 100");
+    }
+    return static_cast<std::size_t>(value);
 }

@@ -13,7 +13,7 @@ void ServerFixture::start(std::vector<std::string> args, const std::string& conf
     const std::string configFile = directory_.file("server.json");
     std::ofstream(configFile) << config;
     args.insert(args.begin(), {"--config", configFile, "--db", database()});
-    server_ = std::make_unique<ServerProcess>(args, directory_.file("server.log"));
+    server_ = std::make_unique<ServerProcess>(args, directory_.file("server.log"), fileSizeLimit_);
     client_ = std::make_unique<HttpClient>(server_->port());
 }
 
