@@ -72,6 +72,17 @@ public:
         return false;
     }
 
+    // Every X-Forwarded-For line of a request as one list, in order: a client may send a line of
+    // its own before a proxy adds its line.
+    static std::string forwardedFor(const boost::beast::http::fields& fields) {
+        std::string list;
+        for (const auto& line : boost::make_iterator_range(fields.equal_range("X-Forwarded-For"))) {
+            if (!list.empty()) list += ", ";
+            list += line.value();
+        }
+        return list;
+    }
+
 private:
     using Clock = std::chrono::steady_clock;
     using Parser = boost::beast::http::request_parser<boost::beast::http::string_body>;
@@ -162,12 +173,7 @@ private:
         request.target = std::string(message.target());
         request.body = std::move(message.body());
         request.authorization = std::string(message[http::field::authorization]);
-        // Several X-Forwarded-For lines are one list, in order (a client may send its own line
-        // before a proxy adds one).
-        for (const auto& line : boost::make_iterator_range(message.equal_range("X-Forwarded-For"))) {
-            if (!request.forwardedFor.empty()) request.forwardedFor += ", ";
-            request.forwardedFor += line.value();
-        }
+        request.forwardedFor = forwardedFor(message);
         request.peer = peer_;
         logTarget_ = request.method + " " + Logger::printable(request.target);
         const bool keepAlive = message.keep_alive();

@@ -111,8 +111,8 @@ TEST_F(ConnectionTest, AnEndlessChunkLineNeverGrowsTheServersMemory) {
     for (auto& attacker : attackers) attacker.join();
     const long peakAfter = statusKiB(serverPid(), "VmHWM");
     // 256 MiB were sent; a bounded server holds a few buffers of 24 KiB each.
-    EXPECT_LT(peakAfter - peakBefore, 16 * 1024) << "peak resident KiB before " << peakBefore << ", after "
-                                                 << peakAfter;
+    EXPECT_LT(peakAfter - peakBefore, 16 * 1024)
+        << "peak resident KiB before " << peakBefore << ", after " << peakAfter;
     for (const auto& answer : answers) {
         EXPECT_EQ(answer.rfind("HTTP/1.1 400", 0), 0u) << answer;
         EXPECT_NE(answer.find("BAD_REQUEST"), std::string::npos) << answer;

@@ -71,7 +71,8 @@ TEST_F(StorageFileTest, ADatabaseDeletedOrReplacedUnderTheServerIsNoticed) {
         const auto saved = save(player, "11", "after");
         EXPECT_EQ(saved.status, 503u) << what << ": " << saved.body;
         EXPECT_EQ(saved.details(), "UNAVAILABLE") << what;
-        const nlohmann::json body = {{"displayName", "-"}, {"userName", "late"}, {"password", "password-1234"}};
+        const nlohmann::json body = {
+            {"displayName", "-"}, {"userName", "late"}, {"password", "password-1234"}};
         EXPECT_EQ(client().post("/auth/register", body.dump()).details(), "UNAVAILABLE") << what;
         EXPECT_NE(log().find("database " + database() + " was deleted or replaced"), std::string::npos)
             << what;
@@ -85,7 +86,8 @@ TEST_F(StorageFileTest, HugePlayerIdsDoNotStopStartUp) {
         SqliteConnection db(database());
         for (const std::int64_t id : {std::int64_t{7}, std::int64_t{1} << 35, std::int64_t{1} << 62}) {
             auto insert = db.prepare(
-                "INSERT INTO players (id, user_name, display_name, password_hash, created_at, xu, reached_seq, "
+                "INSERT INTO players (id, user_name, display_name, password_hash, created_at, xu, "
+                "reached_seq, "
                 "name, city, country, saved_at) VALUES (?1, ?2, '-', 'x', 0, ?3, ?1, ?2, '', '', 0)");
             insert.bind(1, id).bind(2, "id-" + std::to_string(id)).bind(3, id % 1000);
             insert.step();
