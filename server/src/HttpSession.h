@@ -103,7 +103,6 @@ private:
     // Reads until the buffer holds a whole header block, so that its raw lines can be checked
     // before the parser (which would join folded lines) sees them.
     void readHeader() {
-        namespace http = boost::beast::http;
         const auto bytes = buffered();
         const auto end = bytes.find("\r\n\r\n");
         if (end != std::string_view::npos) {
