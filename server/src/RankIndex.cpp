@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <bit>
 #include <new>
+#include <utility>
 
 RankIndex::Run::~Run() {
     for (Node* node : nodes_) destroyNode(node);
@@ -52,13 +53,18 @@ std::size_t RankIndex::NodesById::home(std::int64_t userId) const {
     return static_cast<std::size_t>((static_cast<std::uint64_t>(userId) * 0x9E3779B97F4A7C15ull) >> shift_);
 }
 
-RankIndex::Node* RankIndex::NodesById::find(std::int64_t userId) const {
+RankIndex::Node* const* RankIndex::NodesById::find(std::int64_t userId) const {
     if (slots_.empty()) return nullptr;
     const std::size_t mask = slots_.size() - 1;
     for (std::size_t i = home(userId);; i = (i + 1) & mask) {
-        Node* node = slots_[i];
-        if (node == nullptr || node->item.userId == userId) return node;
+        Node* const* slot = &slots_[i];
+        if (*slot == nullptr) return nullptr;
+        if ((*slot)->item.userId == userId) return slot;
     }
+}
+
+RankIndex::Node** RankIndex::NodesById::find(std::int64_t userId) {
+    return const_cast<Node**>(std::as_const(*this).find(userId));
 }
 
 void RankIndex::NodesById::insert(Node* node) {
@@ -69,26 +75,6 @@ void RankIndex::NodesById::insert(Node* node) {
     while (slots_[i] != nullptr) i = (i + 1) & mask;
     slots_[i] = node;
     ++used_;
-}
-
-void RankIndex::NodesById::erase(std::int64_t userId) {
-    if (slots_.empty()) return;
-    const std::size_t mask = slots_.size() - 1;
-    std::size_t hole = home(userId);
-    while (slots_[hole] != nullptr && slots_[hole]->item.userId != userId) hole = (hole + 1) & mask;
-    if (slots_[hole] == nullptr) return;
-    // Backward-shift deletion: move later entries of the run into the hole unless that would put
-    // them before their home slot, so that every entry stays reachable from its home.
-    for (std::size_t next = (hole + 1) & mask; slots_[next] != nullptr; next = (next + 1) & mask) {
-        const std::size_t want = home(slots_[next]->item.userId);
-        const bool movable = ((next - want) & mask) >= ((next - hole) & mask);
-        if (movable) {
-            slots_[hole] = slots_[next];
-            hole = next;
-        }
-    }
-    slots_[hole] = nullptr;
-    --used_;
 }
 
 void RankIndex::NodesById::clear() {
@@ -210,12 +196,13 @@ void RankIndex::erase(Node* node) {
     }
     while (height_ > 1 && head_->levels()[height_ - 1].forward == nullptr) --height_;
     --length_;
-    byUser_.erase(node->item.userId);
     destroyNode(node);
 }
 
 void RankIndex::upsert(Item item) {
-    if (Node* old = byUser_.find(item.userId)) erase(old);
+    // A player already on the board keeps its slot in byUser_, which then names the new node.
+    Node** slot = byUser_.find(item.userId);
+    if (slot != nullptr) erase(*slot);
 
     Node* update[maxHeight];
     std::uint64_t rank[maxHeight];
@@ -238,7 +225,11 @@ void RankIndex::upsert(Item item) {
         height_ = height;
     }
     Node* node = makeNode(std::move(item), height);
-    byUser_.insert(node);
+    if (slot != nullptr) {
+        *slot = node;
+    } else {
+        byUser_.insert(node);
+    }
     for (int i = 0; i < height; ++i) {
         node->levels()[i].forward = update[i]->levels()[i].forward;
         update[i]->levels()[i].forward = node;
@@ -250,8 +241,9 @@ void RankIndex::upsert(Item item) {
 }
 
 std::optional<std::uint64_t> RankIndex::rankOf(std::int64_t userId) const {
-    const Node* target = byUser_.find(userId);
-    if (target == nullptr) return std::nullopt;
+    Node* const* slot = byUser_.find(userId);
+    if (slot == nullptr) return std::nullopt;
+    const Node* target = *slot;
     std::uint64_t rank = 0;
     const Node* x = head_;
     for (int i = height_ - 1; i >= 0; --i) {

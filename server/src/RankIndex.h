@@ -87,13 +87,15 @@ public:
 private:
     // Each player's node by user id: an open-addressing hash table (linear probing) of node
     // pointers, the key being the node's own user id. Its size follows the number of players,
-    // whatever their ids are.
+    // whatever their ids are. Players never leave the board, so entries are only added or
+    // pointed at a new node.
     class NodesById {
     public:
-        Node* find(std::int64_t userId) const;
+        // The slot holding the player's node, or nullptr when the player is not present.
+        Node* const* find(std::int64_t userId) const;
+        Node** find(std::int64_t userId);
         // `node`'s user id must not be present.
         void insert(Node* node);
-        void erase(std::int64_t userId);
         void clear();
         void reserve(std::size_t count);
 
@@ -110,6 +112,7 @@ private:
     static Node* makeNode(Item&& item, int height);
     static void destroyNode(Node* node);
     void clear();
+    // Unlinks and frees the node; byUser_ is left to the caller.
     void erase(Node* node);
 
     Node* head_;

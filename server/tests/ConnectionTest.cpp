@@ -149,6 +149,14 @@ TEST_F(ConnectionTest, ConnectionsAreCappedInTotalAndPerAddress) {
     EXPECT_TRUE(admitted);
     EXPECT_NE(log().find("refused: 4 connections in total or 2 from one address are open"), std::string::npos)
         << log();
+
+    // A trusted proxy speaks for many clients: only the total holds it.
+    held.clear();
+    start({"--trusted-proxy", "127.0.0.5"}, R"({"max_connections": 4, "max_connections_per_address": 2})");
+    for (int i = 0; i < 4; ++i) {
+        held.push_back(std::make_unique<Connection>(port(), "127.0.0.5"));
+        EXPECT_TRUE(held.back()->healthy()) << "proxy connection " << i;
+    }
 }
 
 TEST_F(ConnectionTest, AConnectionThatSendsNothingIsClosedSoon) {
