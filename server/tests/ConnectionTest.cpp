@@ -20,6 +20,18 @@ using Clock = std::chrono::steady_clock;
 
 using ConnectionTest = ServerFixture;
 
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool addressSanitizer = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool addressSanitizer = true;
+#else
+constexpr bool addressSanitizer = false;
+#endif
+#else
+constexpr bool addressSanitizer = false;
+#endif
+
 // A field of /proc/PID/status in KiB ("VmRSS", "VmHWM").
 long statusKiB(pid_t pid, const std::string& field) {
     std::ifstream in("/proc/" + std::to_string(pid) + "/status");
@@ -110,9 +122,12 @@ TEST_F(ConnectionTest, AnEndlessChunkLineNeverGrowsTheServersMemory) {
     }
     for (auto& attacker : attackers) attacker.join();
     const long peakAfter = statusKiB(serverPid(), "VmHWM");
-    // 256 MiB were sent; a bounded server holds a few buffers of 24 KiB each.
-    EXPECT_LT(peakAfter - peakBefore, 16 * 1024)
-        << "peak resident KiB before " << peakBefore << ", after " << peakAfter;
+    // 256 MiB were sent; a bounded server holds a few buffers of 24 KiB each. (AddressSanitizer keeps
+    // freed memory resident in its quarantine, so there only the answers are checked.)
+    if (!addressSanitizer) {
+        EXPECT_LT(peakAfter - peakBefore, 16 * 1024)
+            << "peak resident KiB before " << peakBefore << ", after " << peakAfter;
+    }
     for (const auto& answer : answers) {
         EXPECT_EQ(answer.rfind("HTTP/1.1 400", 0), 0u) << answer;
         EXPECT_NE(answer.find("BAD_REQUEST"), std::string::npos) << answer;
