@@ -106,7 +106,7 @@ TEST_F(ConnectionTest, AnEndlessChunkLineNeverGrowsTheServersMemory) {
     std::vector<std::thread> attackers;
     std::vector<std::string> answers(4);
     for (auto& answer : answers) {
-        attackers.emplace_back([&] {
+        attackers.emplace_back([this, &answer] {
             Connection attacker(port(), "127.0.0.1");
             boost::system::error_code error;
             asio::write(attacker.socket(),
@@ -116,8 +116,11 @@ TEST_F(ConnectionTest, AnEndlessChunkLineNeverGrowsTheServersMemory) {
             const std::string block(1 << 16, 'x');
             for (std::size_t sent = 0; sent < streamed / 4 && !error; sent += block.size()) {
                 asio::write(attacker.socket(), asio::buffer(block), error);
+                // The answer is taken as soon as it comes: once the server stops reading, the rest of
+                // the stream may reset the connection.
+                if (answer.empty()) answer = attacker.receive(std::chrono::milliseconds(0));
             }
-            answer = attacker.receive(std::chrono::seconds(5));
+            if (answer.empty()) answer = attacker.receive(std::chrono::seconds(5));
         });
     }
     for (auto& attacker : attackers) attacker.join();
