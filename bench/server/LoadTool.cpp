@@ -60,7 +60,7 @@ int fill(const std::map<std::string, std::string>& args) {
     const std::string path = option(args, "--db", "");
     const long players = std::stol(option(args, "--players", "1000000"));
     const auto start = Clock::now();
-    { SqliteStorage schema(path); }
+    { SqliteStorage schema(path, SqliteStorage::Opening::create); }
     const std::string hash =
         PasswordHasher(PasswordHasher::minPasses, PasswordHasher::minMemoryMiB).hash(password);
 

@@ -23,6 +23,10 @@ ApiError unavailable() {
     return ApiError(503, "UNAVAILABLE", "the change could not be stored; nothing was changed");
 }
 
+ApiHandler::Response storageGone() {
+    return ApiHandler::errorResponse(ApiError(503, "UNAVAILABLE", "the server's database is unavailable"));
+}
+
 ApiHandler::Response internalError(const std::exception& error) {
     Logger::line(std::string("internal error: ") + error.what());
     return ApiHandler::errorResponse(ApiError(500, "INTERNAL", "the server failed to answer"));
@@ -113,6 +117,8 @@ void ApiHandler::handle(Request request, Reply reply) {
         dispatch(found, request, path, query, reply);
     } catch (const ApiError& error) {
         reply(errorResponse(error));
+    } catch (const Storage::Unavailable&) {
+        reply(storageGone());
     } catch (const std::exception& error) {
         reply(internalError(error));
     }
@@ -203,6 +209,8 @@ void ApiHandler::onHashPool(Reply reply, std::function<void(Reply&)> work) {
             work(reply);
         } catch (const ApiError& error) {
             reply(errorResponse(error));
+        } catch (const Storage::Unavailable&) {
+            reply(storageGone());
         } catch (const std::exception& error) {
             reply(internalError(error));
         }

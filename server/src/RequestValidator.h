@@ -37,7 +37,8 @@ public:
     static SignIn signIn(std::string_view body);
     static Event event(std::string_view body);
 
-    // The `count` parameter of a query string ("count=5&x=y"); 100 when absent.
+    // The `count` parameter of a query string ("count=5&x=y"); 100 when absent. Bodies and the
+    // query are refused when they give one key twice (DUPLICATE_KEY).
     static std::size_t count(std::string_view query);
 
 private:

@@ -37,6 +37,9 @@ public:
     std::string geoipFile = "/usr/share/GeoIP/GeoIP.dat";
     std::string geoipV6File = "/usr/share/GeoIP/GeoIPv6.dat";
     std::vector<std::string> trustedProxies;
+    std::size_t maxConnections = 10000;
+    // Trusted proxies are held to the total only.
+    std::size_t maxConnectionsPerAddress = 256;
     std::int64_t sessionTtlSeconds = 30 * 24 * 3600;
     RateLimit registerLimit{10, 5};
     RateLimit authenticateLimit{60, 20};
