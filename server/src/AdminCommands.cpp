@@ -1,3 +1,6 @@
+// The subcommands of cascade-server: serve, initialise the database, lock and unlock players, set the version
+// data, show counts.
+
 #include "AdminCommands.h"
 
 #include <algorithm>

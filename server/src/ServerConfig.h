@@ -1,4 +1,5 @@
 #pragma once
+// Every setting of cascade-server with its default, read from the config file and the command line.
 
 #include <cstddef>
 #include <cstdint>
