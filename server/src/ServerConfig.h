@@ -38,7 +38,7 @@ public:
     std::string geoipFile = "/usr/share/GeoIP/GeoIP.dat";
     std::string geoipV6File = "/usr/share/GeoIP/GeoIPv6.dat";
     std::vector<std::string> trustedProxies;
-    std::int64_t sessionTtlSeconds = 30 * 24 * 3600;
+    std::int64_t sessionTtlSeconds = std::int64_t{30} * 24 * 3600;
     RateLimit registerLimit{10, 5};
     RateLimit authenticateLimit{60, 20};
     unsigned long long argon2Passes = 2;

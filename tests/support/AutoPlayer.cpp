@@ -221,7 +221,7 @@ AutoPlayer::Result AutoPlayer::play(DriverProcess& game, const Options& options)
         r.problems.push_back("seed " + std::to_string(options.seed) + ": " + what);
     };
     const auto send = [&](const Json& command) {
-        const Json answer = game.send(command);
+        Json answer = game.send(command);
         if (!answer.value("ok", false)) fail(command.dump() + " answered " + answer.dump());
         return answer;
     };
