@@ -200,12 +200,10 @@ Settings::Attempt Settings::attach(std::string& problem) {
         return Attempt::NotAStore;
     }
     // The store holds the device identity, so a new file is readable by its owner only (SQLite gives its
-    // journal files the same permissions). It is made only if missing (O_EXCL): another process may have
-    // made and filled it since the check above, and that store must not be emptied.
-    if (!pathExists(file_)) {
-        const int fd = ::open(file_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, S_IRUSR | S_IWUSR);
-        if (fd >= 0) ::close(fd);
-    }
+    // journal files the same permissions). O_EXCL makes it only where nothing is: a store that another
+    // process made and filled meanwhile is left as it is.
+    const int created = ::open(file_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, S_IRUSR | S_IWUSR);
+    if (created >= 0) ::close(created);
     sqlite3* db = nullptr;
     int rc = sqlite3_open_v2(utf8(file_).c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
     if (rc != SQLITE_OK) {
