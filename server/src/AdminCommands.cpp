@@ -1,3 +1,6 @@
+// The subcommands of cascade-server: serve, initialise the database, lock and unlock players, set the version
+// data, show counts.
+
 #include "AdminCommands.h"
 
 #include <algorithm>
@@ -56,7 +59,7 @@ void inBatch(Storage& storage, Write write) {
 }
 
 Storage::VersionData storeVersion(Storage& storage, const ServerConfig::VersionUpdate& update) {
-    const auto data = update.applyTo(storage.versionData(ApiHandler::defaultVersion()));
+    auto data = update.applyTo(storage.versionData(ApiHandler::defaultVersion()));
     inBatch(storage, [&] { storage.setVersionData(data); });
     return data;
 }
@@ -107,7 +110,7 @@ int AdminCommands::run(const ServerConfig& configIn) {
     Logger::line("leaderboard: " + std::to_string(leaderboard.size()) + " players indexed in " +
                  millis(indexMillis) + "; " + std::to_string(purged) + " expired sessions removed; " +
                  std::to_string(flags.size()) + " flags; Argon2id " + std::to_string(hasher.passes()) +
-                 " passes, " + std::to_string(hasher.memoryBytes() / (1024 * 1024)) + " MiB");
+                 " passes, " + std::to_string(hasher.memoryBytes() / (std::size_t{1024} * 1024)) + " MiB");
     Logger::line("connections: at most " + std::to_string(server.connectionLimits().total()) + " in total, " +
                  std::to_string(server.connectionLimits().perAddress()) + " from one address");
     Logger::line(std::string("listening on ") + (config.tls() ? "https://" : "http://") + config.address +

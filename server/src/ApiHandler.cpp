@@ -1,3 +1,6 @@
+// The API routes, independent of the HTTP transport: validates each request, reads or queues the write, and
+// answers once.
+
 #include "ApiHandler.h"
 
 #include <boost/asio/post.hpp>

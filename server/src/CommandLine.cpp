@@ -1,3 +1,5 @@
+// Parsing of cascade-server's command line into a subcommand, its arguments and the settings.
+
 #include "CommandLine.h"
 
 #include <charconv>

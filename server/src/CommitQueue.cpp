@@ -1,3 +1,5 @@
+// The single writer thread: queued writes are committed together in one transaction (group commit).
+
 #include "CommitQueue.h"
 
 #include <vector>

@@ -1,3 +1,5 @@
+// The listening socket (TCP or TLS) and the network threads; runs until SIGINT or SIGTERM.
+
 #include "HttpServer.h"
 
 #include <sys/resource.h>

@@ -1,4 +1,5 @@
 #pragma once
+// The listening socket (TCP or TLS) and the network threads; runs until SIGINT or SIGTERM.
 
 #include <atomic>
 #include <boost/asio/io_context.hpp>

@@ -1,4 +1,5 @@
 #pragma once
+// One HTTP/1.1 connection: reads requests, hands them to the ApiHandler, writes the answers, logs each one.
 
 #include <algorithm>
 #include <array>

@@ -1,3 +1,5 @@
+// The leaderboard's order-statistic skiplist: rank of a player and entry at a rank in logarithmic time.
+
 #include "RankIndex.h"
 
 #include <algorithm>

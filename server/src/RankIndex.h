@@ -1,4 +1,5 @@
 #pragma once
+// The leaderboard's order-statistic skiplist: rank of a player and entry at a rank in logarithmic time.
 
 #include <cstddef>
 #include <cstdint>

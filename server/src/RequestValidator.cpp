@@ -1,3 +1,5 @@
+// Checks request bodies and query strings against the protocol's fields and limits; throws ApiError.
+
 #include "RequestValidator.h"
 
 #include <optional>

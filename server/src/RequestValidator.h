@@ -1,4 +1,5 @@
 #pragma once
+// Checks request bodies and query strings against the protocol's fields and limits; throws ApiError.
 
 #include <cstddef>
 #include <cstdint>

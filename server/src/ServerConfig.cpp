@@ -1,3 +1,5 @@
+// Every setting of cascade-server with its default, read from the config file and the command line.
+
 #include "ServerConfig.h"
 
 #include <fstream>

@@ -1,3 +1,5 @@
+// One SQLite connection with its cache of prepared statements.
+
 #include "SqliteConnection.h"
 
 #include <sqlite3.h>

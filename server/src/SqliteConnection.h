@@ -1,4 +1,5 @@
 #pragma once
+// One SQLite connection with its cache of prepared statements.
 
 #include <cstdint>
 #include <map>

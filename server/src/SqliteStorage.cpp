@@ -1,3 +1,5 @@
+// The SQLite implementation of Storage: schema, WAL journal, one writer connection and a reader pool.
+
 #include "SqliteStorage.h"
 
 #include <fcntl.h>

@@ -1,4 +1,5 @@
 #pragma once
+// The SQLite implementation of Storage: schema, WAL journal, one writer connection and a reader pool.
 
 #include <atomic>
 #include <chrono>

@@ -1,4 +1,5 @@
 #pragma once
+// The interface to everything the server keeps (accounts, sessions, scores, settings).
 
 #include <cstddef>
 #include <cstdint>

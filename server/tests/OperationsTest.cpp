@@ -75,6 +75,7 @@ TEST_F(OperationsTest, PasswordHashingNeverHoldsUpOtherRequests) {
     const auto player = registerPlayer("patient");
     std::atomic<int> signedIn{0};
     std::vector<std::thread> threads;
+    threads.reserve(6);
     for (int i = 0; i < 6; ++i) {
         threads.emplace_back([&] {
             HttpClient own(port());

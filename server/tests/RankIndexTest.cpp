@@ -18,6 +18,7 @@ RankIndex::Item item(std::int64_t userId, std::int64_t xu, std::int64_t seq) {
 // The board as a plain sorted list, against which the skiplist is checked.
 std::vector<RankIndex::Item> model(const std::map<std::int64_t, RankIndex::Item>& players) {
     std::vector<RankIndex::Item> sorted;
+    sorted.reserve(players.size());
     for (const auto& [id, entry] : players) sorted.push_back(entry);
     std::sort(sorted.begin(), sorted.end(), RankIndex::before);
     return sorted;

@@ -12,7 +12,7 @@ struct Options {
     bool headless = false;
     bool driver = false;
     std::optional<uint64_t> seed;
-    std::string scene;  // empty: chosen from the window's aspect
+    std::string scene;  // empty: the first scene of the build order, the splash
     std::filesystem::path dataDir;
     std::filesystem::path assetDir;
     int width = 1280, height = 720;

@@ -362,12 +362,14 @@ std::unique_ptr<Pile> copyOf(const Pile& live) {
 
 std::vector<std::unique_ptr<Pile>> GameScript::GetTablePile() const {
     std::vector<std::unique_ptr<Pile>> out;
+    out.reserve(tablePile.size());
     for (const auto& p : tablePile) out.push_back(copyOf(*p));
     return out;
 }
 
 std::vector<std::unique_ptr<Pile>> GameScript::GetSuitPile() const {
     std::vector<std::unique_ptr<Pile>> out;
+    out.reserve(suitPile.size());
     for (const auto& p : suitPile) out.push_back(copyOf(*p));
     return out;
 }

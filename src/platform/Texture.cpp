@@ -3,6 +3,8 @@
 #include <SDL.h>
 #include <SDL_image.h>
 
+#include <cmath>
+#include <cstddef>
 #include <map>
 #include <unordered_set>
 
@@ -25,7 +27,8 @@ SDL_Surface* halve(SDL_Surface* src) {
             for (int dy = 0; dy < 2; ++dy) {
                 for (int dx = 0; dx < 2; ++dx) {
                     const int sx = std::min(src->w - 1, 2 * x + dx), sy = std::min(src->h - 1, 2 * y + dy);
-                    const Uint8* p = s + sy * src->pitch + sx * 4;
+                    const Uint8* p =
+                        s + static_cast<std::ptrdiff_t>(sy) * src->pitch + std::ptrdiff_t{4} * sx;
                     const float a = p[3] / 255.f;
                     acc[0] += p[0] * a;
                     acc[1] += p[1] * a;
@@ -33,11 +36,11 @@ SDL_Surface* halve(SDL_Surface* src) {
                     acc[3] += a;
                 }
             }
-            Uint8* q = d + y * dst->pitch + x * 4;
+            Uint8* q = d + static_cast<std::ptrdiff_t>(y) * dst->pitch + std::ptrdiff_t{4} * x;
             const float a = acc[3] / 4;
             for (int c = 0; c < 3; ++c)
                 q[c] = static_cast<Uint8>(a > 0 ? std::min(255.f, acc[c] / acc[3]) : 0);
-            q[3] = static_cast<Uint8>(a * 255.f + 0.5f);
+            q[3] = static_cast<Uint8>(std::lround(a * 255.f));
         }
     }
     return dst;

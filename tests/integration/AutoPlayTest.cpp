@@ -18,6 +18,7 @@ std::vector<AutoPlayer::Result> playMany(uint64_t firstSeed, int games, bool dra
     std::atomic<int> next{0};
     const int workers = std::clamp(static_cast<int>(std::thread::hardware_concurrency()), 2, 8);
     std::vector<std::thread> pool;
+    pool.reserve(static_cast<size_t>(workers));
     for (int w = 0; w < workers; ++w)
         pool.emplace_back([&] {
             for (int i = next++; i < games; i = next++) {
@@ -35,7 +36,7 @@ void expectCleanGames(const std::vector<AutoPlayer::Result>& results) {
     int won = 0, moves = 0, mixed = 0, refused = 0;
     for (const auto& r : results) {
         for (const auto& p : r.problems) ADD_FAILURE() << p;
-        won += r.won;
+        won += r.won ? 1 : 0;
         moves += r.moves;
         mixed += r.mixed;
         refused += r.refused;
