@@ -103,8 +103,9 @@ TEST_F(ConnectionTest, AnEndlessChunkLineNeverGrowsTheServersMemory) {
     ASSERT_GT(peakBefore, 0);
 
     constexpr std::size_t streamed = 256u << 20;
-    std::vector<std::thread> attackers;
     std::vector<std::string> answers(4);
+    std::vector<std::thread> attackers;
+    attackers.reserve(answers.size());
     for (auto& answer : answers) {
         attackers.emplace_back([this, &answer] {
             Connection attacker(port(), "127.0.0.1");

@@ -61,6 +61,7 @@ TEST(RankIndexTest, RandomUpdatesMatchASortedList) {
     // Player ids as row ids come (dense from 1), and spread over the whole 64-bit range.
     std::mt19937_64 spread(9);
     std::vector<std::int64_t> sparse;
+    sparse.reserve(700);
     for (int i = 0; i < 700; ++i) sparse.push_back(static_cast<std::int64_t>(spread() >> 1) + 1);
     sparse[0] = std::int64_t{1} << 35;
     sparse[1] = std::numeric_limits<std::int64_t>::max();

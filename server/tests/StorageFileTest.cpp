@@ -112,7 +112,7 @@ TEST_F(StorageFileTest, AFullDiskIsLoggedWithItsOwnError) {
     start();
     const auto player = registerPlayer("filler");
     stop(SIGTERM);
-    limitFileSize(160 * 1024);
+    limitFileSize(std::uint64_t{160} * 1024);
     start();
     long acknowledged = 0;
     for (long xu = 1; xu < 400; ++xu) {

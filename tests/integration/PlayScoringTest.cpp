@@ -112,7 +112,7 @@ TEST(PlayScoring, AFoundationScoresForItsAceOnlyOnEveryPathThere) {
         const int64_t before = t.state()["ScoreSum"].get<int64_t>();
         long gains = 0;
         const auto count = [&] {
-            const Json s = t.state();
+            Json s = t.state();
             gains += PlayTable::count(s["sounds"], "win_score");
             t.settle();
             return s;

@@ -81,7 +81,6 @@ struct Selection {
     size_t index = 0;
     bool none() const { return pile.empty(); }
     bool holds(const Place& p) const { return !none() && p.pile == pile && p.index >= index; }
-    friend bool operator==(const Selection&, const Selection&) = default;
 };
 
 std::vector<std::string> namesOf(const Table& t, const Selection& s) {
@@ -447,7 +446,7 @@ private:
     }
     bool failed() const { return !r_.problems.empty(); }
     Json send(const Json& command) {
-        const Json answer = game_.send(command);
+        Json answer = game_.send(command);
         if (!answer.value("ok", false)) fail(command.dump() + " answered " + answer.dump());
         return answer;
     }
