@@ -1,5 +1,6 @@
 #pragma once
-// One frame, in order: input events to the event system; Start of new components; Update of every active
+// One frame, in order: input events to the event system; the actions handed to the main thread (web and
+// backend answers); Start of new components; Update of every active
 // component; routines whose waits are over; tweens; particles; deferred destruction and a requested scene
 // load; drawing, when something changed since the last frame drawn.
 #include <deque>

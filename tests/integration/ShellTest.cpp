@@ -84,10 +84,12 @@ std::vector<std::string> labels(const Json& dialog) {
     return out;
 }
 
-// A fresh installation opens the menu with the policy panel over it; closing it shows the nickname panel.
+// A fresh installation opens the menu with the policy panel over it; closing it shows the nickname panel,
+// which stays until a nickname is saved.
 void dismissFirstRun(DriverProcess& game) {
     game.step(0.05);  // the first frames lay the interface out for the screen
     mustClick(game, "ButtonPolicyClose");
+    ASSERT_TRUE(ok(game.send({{"cmd", "type"}, {"object", "InputFieldName"}, {"text", "Ann"}})));
     mustClick(game, "ButtonSaveName");
 }
 

@@ -2,8 +2,11 @@
 
 #include <chrono>
 
+#include "online/LocationFromIP.h"
+#include "platform/Application.h"
 #include "platform/Assets.h"
 #include "platform/AudioMixer.h"
+#include "platform/BackendClient.h"
 #include "platform/Log.h"
 #include "platform/Random.h"
 #include "platform/Routine.h"
@@ -22,6 +25,9 @@ void TableFixture::SetUpTestSuite() {
         AudioMixer::instance().open(true);
         registerScenes();
         RoutineRunner::rethrowFailures = true;
+        // No test reaches a server by chance: loopback port 9 refuses at once. Online tests name their own.
+        LocationFromIP::url = "http://127.0.0.1:9/location";
+        LocationFromIP::FlagLink = "http://127.0.0.1:9/flags/";
         return true;
     }();
     (void)once;
@@ -34,6 +40,8 @@ void TableFixture::SetUp() {
             std::to_string(std::chrono::steady_clock::now().time_since_epoch().count()));
     std::filesystem::create_directories(dir_);
     Settings::instance().open(dir_ / "settings.db");
+    Application::setPersistentDataPath(dir_);
+    BackendClient::instance().reset();
     Settings::instance().setBool(Keys::sound, true);
     Random::seed(7);
     AudioMixer::instance().takePlayed();
