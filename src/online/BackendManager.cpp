@@ -137,20 +137,22 @@ void BackendManager::storeMyId(const std::string& id, bool logChange) {
 void BackendManager::PlayerAuthentication(Action success, bool /*ReAuthentication*/) {
     const std::string userName = DeviceUniqueIdentifier::SinhId();
     const Handle<BackendManager> self(this);
-    BackendClient::instance().authentication(userName, Password(userName), [self, success](const Response& answer) {
-        if (self) self->logAnswer("PlayerAuthentication", answer.hasErrors, answer.jsonText, answer.userId);
-        if (answer.hasErrors) {
-            const std::string details = detailsOf(answer.errors);
-            if (details == "UNRECOGNISED") {
-                if (self) self->RegisterPlayer();
-            } else if (details == "LOCKED") {
-                if (showLockedNotice) showLockedNotice();
+    BackendClient::instance().authentication(
+        userName, Password(userName), [self, success](const Response& answer) {
+            if (self)
+                self->logAnswer("PlayerAuthentication", answer.hasErrors, answer.jsonText, answer.userId);
+            if (answer.hasErrors) {
+                const std::string details = detailsOf(answer.errors);
+                if (details == "UNRECOGNISED") {
+                    if (self) self->RegisterPlayer();
+                } else if (details == "LOCKED") {
+                    if (showLockedNotice) showLockedNotice();
+                }
+                return;
             }
-            return;
-        }
-        if (success) success();
-        storeMyId(answer.userId, false);
-    });
+            if (success) success();
+            storeMyId(answer.userId, false);
+        });
 }
 
 void BackendManager::RegisterPlayer() {
@@ -162,7 +164,8 @@ void BackendManager::RegisterPlayer() {
     });
 }
 
-void BackendManager::RegisterPlayer(const std::string& userName, const std::string& displayName, Action done) {
+void BackendManager::RegisterPlayer(const std::string& userName, const std::string& displayName,
+                                    Action done) {
     const Handle<BackendManager> self(this);
     BackendClient::instance().registration(
         displayName, userName, Password(userName), [self, userName, done](const Response& answer) {
@@ -176,11 +179,13 @@ void BackendManager::RegisterPlayer(const std::string& userName, const std::stri
 
 void BackendManager::PlayerAuthentication(const std::string& userName, Action done) {
     const Handle<BackendManager> self(this);
-    BackendClient::instance().authentication(userName, Password(userName), [self, done](const Response& answer) {
-        if (self) self->logAnswer("PlayerAuthentication", answer.hasErrors, answer.jsonText, answer.userId);
-        if (done) done();
-        if (!answer.hasErrors) storeMyId(answer.userId, true);
-    });
+    BackendClient::instance().authentication(
+        userName, Password(userName), [self, done](const Response& answer) {
+            if (self)
+                self->logAnswer("PlayerAuthentication", answer.hasErrors, answer.jsonText, answer.userId);
+            if (done) done();
+            if (!answer.hasErrors) storeMyId(answer.userId, true);
+        });
 }
 
 // ---- rolling log
@@ -228,15 +233,15 @@ std::string BackendManager::PlayerRecordName() {
 
 void BackendManager::SavePlayer(Action actionSuccess, Action actionFailed) {
     const BackendClient::Attributes attributes = {{"XU", PlayerScoreText()}, {"NAME", PlayerRecordName()}};
-    BackendClient::instance().logEvent("SAVE_PLAYER", attributes,
-                                       [actionSuccess, actionFailed](const BackendClient::EventResponse& answer) {
-                                           if (answer.hasErrors) {
-                                               Log::info("Error Posting Score..." + errorsText(answer.errors));
-                                               if (actionFailed) actionFailed();
-                                           } else if (actionSuccess) {
-                                               actionSuccess();
-                                           }
-                                       });
+    BackendClient::instance().logEvent(
+        "SAVE_PLAYER", attributes, [actionSuccess, actionFailed](const BackendClient::EventResponse& answer) {
+            if (answer.hasErrors) {
+                Log::info("Error Posting Score..." + errorsText(answer.errors));
+                if (actionFailed) actionFailed();
+            } else if (actionSuccess) {
+                actionSuccess();
+            }
+        });
 }
 
 void BackendManager::CheckUpdateVersion(Action actionSuccess, Action actionFailed) {
@@ -278,16 +283,16 @@ void BackendManager::CheckUpdateVersion(Action actionSuccess, Action actionFaile
 }
 
 void BackendManager::SpecialVersion(Action actionSuccess, Action actionFailed) {
-    BackendClient::instance().logEvent("fix_game", {},
-                                       [actionSuccess, actionFailed](const BackendClient::EventResponse& answer) {
-                                           if (answer.hasErrors) {
-                                               Log::info("Error Posting Score..." + errorsText(answer.errors));
-                                               if (actionFailed) actionFailed();
-                                               return;
-                                           }
-                                           Log::info("Special Complete");
-                                           if (actionSuccess) actionSuccess();
-                                       });
+    BackendClient::instance().logEvent(
+        "fix_game", {}, [actionSuccess, actionFailed](const BackendClient::EventResponse& answer) {
+            if (answer.hasErrors) {
+                Log::info("Error Posting Score..." + errorsText(answer.errors));
+                if (actionFailed) actionFailed();
+                return;
+            }
+            Log::info("Special Complete");
+            if (actionSuccess) actionSuccess();
+        });
 }
 
 }  // namespace cascade

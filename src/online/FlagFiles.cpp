@@ -14,8 +14,8 @@ std::optional<std::string> FlagFiles::FlagName(const std::string& linkOrName) {
     if (name.empty() || name.size() > kMaxNameBytes || name[0] == '.') return std::nullopt;
     if (name.size() <= 4 || name.compare(name.size() - 4, 4, ".png") != 0) return std::nullopt;
     for (const char c : name) {
-        const bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.' ||
-                           c == '_' || c == '-';
+        const bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+                           c == '.' || c == '_' || c == '-';
         if (!plain) return std::nullopt;
     }
     return name;
@@ -82,7 +82,8 @@ std::optional<PngImage> FlagFiles::LoadSpriteFromFile(const std::string& fileNam
 std::shared_ptr<Texture> FlagFiles::LoadFlagSprite(const std::string& fileName) {
     std::shared_ptr<Texture>& entry = FlagSprites()[fileName];
     if (!entry) {
-        if (std::optional<PngImage> picture = LoadSpriteFromFile(fileName)) entry = picture->toTexture(fileName);
+        if (std::optional<PngImage> picture = LoadSpriteFromFile(fileName))
+            entry = picture->toTexture(fileName);
     }
     return entry;
 }

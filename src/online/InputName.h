@@ -1,7 +1,7 @@
 #pragma once
 // The nickname panel's component: a text input, a confirm button and a note line. The panel is built shown
-// and hides itself when a nickname is stored, so it returns with every menu until one is saved; saving a nickname stores it and
-// uploads the player record at once.
+// and hides itself when a nickname is stored, so it returns with every menu until one is saved; saving a
+// nickname stores it and uploads the player record at once.
 #include "platform/Component.h"
 
 namespace cascade {

@@ -70,7 +70,8 @@ Routine LocationFromIP::RequestLocation() {
         settings.save();
     }
     // The picture itself comes from the app's own flag folder, whatever host the answer's link names.
-    if (!FlagFiles::CheckExistFile(FlagFiles::PathFlag(), *flag)) co_await FlagFiles::DownAndSaveSprite(FlagLink + *flag);
+    if (!FlagFiles::CheckExistFile(FlagFiles::PathFlag(), *flag))
+        co_await FlagFiles::DownAndSaveSprite(FlagLink + *flag);
 }
 
 }  // namespace cascade

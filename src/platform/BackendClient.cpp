@@ -13,7 +13,9 @@ Json problem(const std::string& details, const std::string& message) {
 }
 
 // Texts from stored settings or other answers may hold bytes that are not UTF-8; those become U+FFFD.
-std::string dumped(const Json& body) { return body.dump(-1, ' ', false, Json::error_handler_t::replace); }
+std::string dumped(const Json& body) {
+    return body.dump(-1, ' ', false, Json::error_handler_t::replace);
+}
 
 }  // namespace
 
@@ -73,19 +75,20 @@ void BackendClient::send(std::string method, const std::string& path, std::strin
             return;
         }
         Json body = response.hasContentType("application/json") ? Json::parse(response.body, nullptr, false)
-                                                                  : Json(Json::value_t::discarded);
+                                                                : Json(Json::value_t::discarded);
         if (!body.is_object()) {
-            answer.errors = problem("BAD_ANSWER", "HTTP " + std::to_string(response.status) + " answered with " +
-                                                      (response.contentType.empty() ? "no content type"
-                                                                                    : response.contentType) +
-                                                      " that is not a JSON object");
+            answer.errors = problem(
+                "BAD_ANSWER", "HTTP " + std::to_string(response.status) + " answered with " +
+                                  (response.contentType.empty() ? "no content type" : response.contentType) +
+                                  " that is not a JSON object");
         } else if (response.status >= 200 && response.status < 300) {
             answer.ok = true;
             answer.body = std::move(body);
         } else if (body.contains("error") && body["error"].is_object()) {
             answer.errors = body["error"];
         } else {
-            answer.errors = problem("BAD_ANSWER", "HTTP " + std::to_string(response.status) + " without an error");
+            answer.errors =
+                problem("BAD_ANSWER", "HTTP " + std::to_string(response.status) + " without an error");
         }
         if (withToken && response.status == 401) {
             const Json details = answer.errors.value("DETAILS", Json());
@@ -175,7 +178,8 @@ void BackendClient::sendAuthentication(const std::string& path, const Json& body
 }
 
 void BackendClient::registration(const std::string& displayName, const std::string& userName,
-                                 const std::string& password, std::function<void(AuthenticationResponse)> done) {
+                                 const std::string& password,
+                                 std::function<void(AuthenticationResponse)> done) {
     sendAuthentication("/auth/register",
                        {{"displayName", displayName}, {"userName", userName}, {"password", password}},
                        std::move(done));
@@ -183,7 +187,8 @@ void BackendClient::registration(const std::string& displayName, const std::stri
 
 void BackendClient::authentication(const std::string& userName, const std::string& password,
                                    std::function<void(AuthenticationResponse)> done) {
-    sendAuthentication("/auth/authenticate", {{"userName", userName}, {"password", password}}, std::move(done));
+    sendAuthentication("/auth/authenticate", {{"userName", userName}, {"password", password}},
+                       std::move(done));
 }
 
 void BackendClient::logEvent(const std::string& eventKey, const Attributes& attributes,

@@ -50,16 +50,19 @@ public:
     bool available() const { return available_; }
     bool authenticated() const { return !token_.empty(); }
     bool authenticating() const { return authenticating_ > 0; }
-    void setAvailabilityListener(std::function<void(bool)> listener) { availabilityListener_ = std::move(listener); }
+    void setAvailabilityListener(std::function<void(bool)> listener) {
+        availabilityListener_ = std::move(listener);
+    }
     void setAuthenticationListener(std::function<void(const std::string&)> listener) {
         authenticationListener_ = std::move(listener);
     }
 
-    void registration(const std::string& displayName, const std::string& userName, const std::string& password,
-                      std::function<void(AuthenticationResponse)> done);
+    void registration(const std::string& displayName, const std::string& userName,
+                      const std::string& password, std::function<void(AuthenticationResponse)> done);
     void authentication(const std::string& userName, const std::string& password,
                         std::function<void(AuthenticationResponse)> done);
-    void logEvent(const std::string& eventKey, const Attributes& attributes, std::function<void(EventResponse)> done);
+    void logEvent(const std::string& eventKey, const Attributes& attributes,
+                  std::function<void(EventResponse)> done);
     // The top list (aroundMe false) or the block around the player.
     void leaderboard(bool aroundMe, int count, std::function<void(LeaderboardResponse)> done);
 

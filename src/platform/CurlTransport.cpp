@@ -108,7 +108,8 @@ void CurlTransport::work() {
                 transfer->headers = curl_slist_append(transfer->headers, header.c_str());
             if (job.request.method == "POST") {
                 transfer->headers = curl_slist_append(transfer->headers, "Expect:");
-                curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(job.request.body.size()));
+                curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE,
+                                 static_cast<curl_off_t>(job.request.body.size()));
                 curl_easy_setopt(easy, CURLOPT_COPYPOSTFIELDS, job.request.body.c_str());
             }
             curl_easy_setopt(easy, CURLOPT_HTTPHEADER, transfer->headers);
@@ -141,9 +142,10 @@ void CurlTransport::work() {
             } else {
                 response.body.clear();
                 response.transportError =
-                    transfer->tooLarge ? "the answer is larger than "  + std::to_string(settings_.maxBodyBytes) + " bytes"
+                    transfer->tooLarge
+                        ? "the answer is larger than " + std::to_string(settings_.maxBodyBytes) + " bytes"
                     : transfer->errorText[0] ? transfer->errorText
-                                              : curl_easy_strerror(result);
+                                             : curl_easy_strerror(result);
             }
             finish(std::move(transfer));
         }

@@ -11,7 +11,8 @@ bool HttpResponse::hasContentType(const std::string& mediaType) const {
     while (!type.empty() && type.back() == ' ') type.pop_back();
     if (type.size() != mediaType.size()) return false;
     for (size_t i = 0; i < type.size(); ++i)
-        if (std::tolower(static_cast<unsigned char>(type[i])) != std::tolower(static_cast<unsigned char>(mediaType[i])))
+        if (std::tolower(static_cast<unsigned char>(type[i])) !=
+            std::tolower(static_cast<unsigned char>(mediaType[i])))
             return false;
     return true;
 }
@@ -29,7 +30,9 @@ HttpTransport& transport() {
     return *current();
 }
 
-void setTransport(std::unique_ptr<HttpTransport> transport) { current() = std::move(transport); }
+void setTransport(std::unique_ptr<HttpTransport> transport) {
+    current() = std::move(transport);
+}
 
 }  // namespace Http
 

@@ -46,8 +46,12 @@ PngImage::~PngImage() {
     if (surface_) SDL_FreeSurface(surface_);
 }
 
-int PngImage::width() const { return surface_ ? surface_->w : 0; }
-int PngImage::height() const { return surface_ ? surface_->h : 0; }
+int PngImage::width() const {
+    return surface_ ? surface_->w : 0;
+}
+int PngImage::height() const {
+    return surface_ ? surface_->h : 0;
+}
 
 bool PngImage::save(const std::filesystem::path& file) const {
     if (!surface_) return false;

@@ -13,7 +13,8 @@ class OnlineServices : public OnlineStartup {
 public:
     Routine RequestLocation() override { return LocationFromIP::RequestLocation(); }
     void PlayerAuthentication(Action success) override {
-        if (BackendManager* manager = BackendManager::Instance()) manager->PlayerAuthentication(std::move(success), false);
+        if (BackendManager* manager = BackendManager::Instance())
+            manager->PlayerAuthentication(std::move(success), false);
     }
     void SavePlayer(Action success) override {
         if (BackendManager* manager = BackendManager::Instance()) manager->SavePlayer(std::move(success), {});
@@ -28,7 +29,9 @@ public:
 void registerOnlineServices() {
     static OnlineServices services;
     OnlineStartup::current = &services;
-    BackendManager::showLockedNotice = [] { NotiBoard::Instance().OpenNoti("Warning", "OK", "Are you hacking?", {}); };
+    BackendManager::showLockedNotice = [] {
+        NotiBoard::Instance().OpenNoti("Warning", "OK", "Are you hacking?", {});
+    };
 }
 
 }  // namespace cascade
