@@ -128,7 +128,7 @@ TEST_F(PlayerRecordTest, TheRecordCarriesTheScoreAndFourFieldsAndAlwaysFitsTheSe
         {1, "Ann", longCity, "Vietnam", "vn.png", "1", "Ann|" + std::string(109, 'c') + "|Vietnam|vn.png"},
         {1, "Ann", longCity, longCountry, "vn.png", "1",
          "Ann|" + std::string(16, 'c') + "|" + longCountry + "|vn.png"},
-        {1, "Ann", longCity + longCity, longCountry, "vn.png", "1",
+        {1, "Ann", longCity, std::string(130, 'k'), "vn.png", "1",
          "Ann||" + std::string(116, 'k') + "|vn.png"},
         {1, "Ann", "Đà Nẵng" + std::string(110, 'x'), "Việt Nam", "vn.png", "1",
          "Ann|Đà Nẵng" + std::string(101, 'x') + "|Việt Nam|vn.png"},  // counted in characters, not bytes
