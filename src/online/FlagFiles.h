@@ -12,11 +12,11 @@
 #include <optional>
 #include <string>
 
+#include "platform/PngImage.h"
 #include "platform/Routine.h"
 
 namespace cascade {
 
-class PngImage;
 class Texture;
 
 class FlagFiles {
