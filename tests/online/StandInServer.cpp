@@ -18,7 +18,8 @@ StandInServer::StandInServer(Handler handler) : handler_(std::move(handler)) {
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     socklen_t length = sizeof address;
     if (listener_ < 0 || bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
-        listen(listener_, 64) != 0 || getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length) != 0)
+        listen(listener_, 64) != 0 ||
+        getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length) != 0)
         throw std::runtime_error("stand-in server: no loopback port");
     port_ = ntohs(address.sin_port);
     acceptor_ = std::thread([this] {
@@ -60,7 +61,9 @@ void StandInServer::serve(int client) {
         request.append(buffer, static_cast<size_t>(got));
         if (headEnd == std::string::npos && (headEnd = request.find("\r\n\r\n")) != std::string::npos) {
             const auto field = request.find("Content-Length: ");
-            wanted = headEnd + 4 + (field != std::string::npos && field < headEnd ? std::stoul(request.substr(field + 16)) : 0);
+            wanted =
+                headEnd + 4 +
+                (field != std::string::npos && field < headEnd ? std::stoul(request.substr(field + 16)) : 0);
         }
         if (headEnd != std::string::npos && request.size() >= wanted) break;
     }
@@ -75,21 +78,24 @@ void StandInServer::serve(int client) {
         const Reply reply = handler_(method, path);
         if (reply.delay > 0) {
             std::unique_lock wait(lock_);
-            wake_.wait_for(wait, std::chrono::duration<double>(reply.delay), [this] { return stopping_.load(); });
+            wake_.wait_for(wait, std::chrono::duration<double>(reply.delay),
+                           [this] { return stopping_.load(); });
         }
         if (!stopping_) send(client, reply.raw.data(), reply.raw.size(), MSG_NOSIGNAL);
     }
     close(client);
 }
 
-StandInServer::Reply StandInServer::answer(int status, const std::string& body, const std::string& contentType) {
+StandInServer::Reply StandInServer::answer(int status, const std::string& body,
+                                           const std::string& contentType) {
     return {"HTTP/1.1 " + std::to_string(status) + " X\r\nContent-Type: " + contentType +
                 "\r\nContent-Length: " + std::to_string(body.size()) + "\r\nConnection: close\r\n\r\n" + body,
             0};
 }
 
 StandInServer::Reply StandInServer::session() {
-    return answer(200, R"({"userId":"77","authToken":"t0123456789012345678901234567890123456789ab","expiresAt":1})");
+    return answer(
+        200, R"({"userId":"77","authToken":"t0123456789012345678901234567890123456789ab","expiresAt":1})");
 }
 
 }  // namespace cascade::test

@@ -15,8 +15,8 @@ namespace cascade::test {
 class StandInServer {
 public:
     struct Reply {
-        std::string raw;     // the bytes sent back; the connection is closed after them
-        double delay = 0;    // seconds to wait before sending
+        std::string raw;   // the bytes sent back; the connection is closed after them
+        double delay = 0;  // seconds to wait before sending
     };
     using Handler = std::function<Reply(const std::string& method, const std::string& path)>;
 
@@ -30,7 +30,8 @@ public:
     std::vector<std::string> paths();
 
     // A whole HTTP answer.
-    static Reply answer(int status, const std::string& body, const std::string& contentType = "application/json");
+    static Reply answer(int status, const std::string& body,
+                        const std::string& contentType = "application/json");
     // A fresh session, as the real server answers a sign-in.
     static Reply session();
 

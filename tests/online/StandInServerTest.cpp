@@ -28,7 +28,8 @@ using Reply = StandInServer::Reply;
 std::string pngBytes(int width, int height) {
     SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormat(0, width, height, 32, SDL_PIXELFORMAT_RGBA32);
     SDL_FillRect(surface, nullptr, 0xFF3366CC);
-    const auto file = std::filesystem::temp_directory_path() / ("cascade-stand-in-" + std::to_string(getpid()) + ".png");
+    const auto file =
+        std::filesystem::temp_directory_path() / ("cascade-stand-in-" + std::to_string(getpid()) + ".png");
     IMG_SavePNG(surface, file.string().c_str());
     SDL_FreeSurface(surface);
     std::ifstream in(file, std::ios::binary);
@@ -58,7 +59,9 @@ protected:
             if (entry.is_regular_file()) out.insert(std::filesystem::relative(entry.path(), dir_).string());
         return out;
     }
-    static bool idle() { return Http::transport().inFlight() == 0 && BackendClient::instance().requestsInFlight() == 0; }
+    static bool idle() {
+        return Http::transport().inFlight() == 0 && BackendClient::instance().requestsInFlight() == 0;
+    }
     // Stored values that a broken server must not change.
     static void storeKnownValues() {
         Settings& s = Settings::instance();
@@ -81,7 +84,8 @@ TEST_F(StandInServerTest, ABrokenServerChangesNothingStoredAndFramesKeepComing) 
         Reply broken;
         bool signInBroken;  // the sign-in gets the broken answer too (otherwise it succeeds)
     };
-    const std::string cut = "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: 200\r\n\r\n{\"scriptData\":{";
+    const std::string cut =
+        "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: 200\r\n\r\n{\"scriptData\":{";
     const Case cases[] = {
         {"garbage bytes", {"\x01\x02 not http at all \xff\xfe\r\n\r\n", 0}, true},
         {"a cut-off body", {cut, 0}, false},
@@ -89,8 +93,8 @@ TEST_F(StandInServerTest, ABrokenServerChangesNothingStoredAndFramesKeepComing) 
         {"a server fault", StandInServer::answer(500, "<html>oops</html>", "text/html"), false},
         {"a fault without an error object", StandInServer::answer(500, "{}"), true},
         {"an answer slower than the time-out", {StandInServer::answer(200, "{}").raw, 3}, true},
-        {"a wrong content type", StandInServer::answer(200, R"({"scriptData":{"nowVersionAndroid":"9"}})", "text/html"),
-         false},
+        {"a wrong content type",
+         StandInServer::answer(200, R"({"scriptData":{"nowVersionAndroid":"9"}})", "text/html"), false},
         {"JSON that is not an object", StandInServer::answer(200, "[1,2]"), false},
         {"an empty answer", {"", 0}, true},
     };
@@ -107,7 +111,8 @@ TEST_F(StandInServerTest, ABrokenServerChangesNothingStoredAndFramesKeepComing) 
         openMenu();
         frames_ = 0;
         longestFrame_ = {};
-        EXPECT_TRUE(runUntil([&] { return frames_ > 10 && idle(); }, 5)) << "every request ends within its time-out";
+        EXPECT_TRUE(runUntil([&] { return frames_ > 10 && idle(); }, 5))
+            << "every request ends within its time-out";
         EXPECT_GT(frames_, 10);
         EXPECT_LT(longestFrame_.count(), 0.1) << "no frame waits for the network";
         const Settings& s = Settings::instance();
@@ -170,14 +175,32 @@ TEST_F(StandInServerTest, TheVersionAnswerIsStoredInOrderAndAnAnswerWithoutScrip
         const char* logLine;
     };
     const Case cases[] = {
-        {"all three", StandInServer::answer(200, R"({"scriptData":{"nowVersionAndroid":"2.0.1","nowVersionIOS":"2.0.0","newFeatures":"Faster dealing"}})"),
-         {"2.0.1", "2.0.0", "Faster dealing"}, true, false, "Now Version features: Faster dealing"},
-        {"no script data", StandInServer::answer(200, "{}"), {"1.2.3", "1.2.2", "Old news"}, true, false,
+        {"all three",
+         StandInServer::answer(
+             200,
+             R"({"scriptData":{"nowVersionAndroid":"2.0.1","nowVersionIOS":"2.0.0","newFeatures":"Faster dealing"}})"),
+         {"2.0.1", "2.0.0", "Faster dealing"},
+         true,
+         false,
+         "Now Version features: Faster dealing"},
+        {"no script data",
+         StandInServer::answer(200, "{}"),
+         {"1.2.3", "1.2.2", "Old news"},
+         true,
+         false,
          "Error format version: "},
-        {"only the first", StandInServer::answer(200, R"({"scriptData":{"nowVersionAndroid":"3.0"}})"),
-         {"3.0", "1.2.2", "Old news"}, true, false, "Error format version: "},
-        {"an error", StandInServer::answer(400, R"({"error":{"DETAILS":"UNKNOWN_EVENT","message":"no"}})"),
-         {"1.2.3", "1.2.2", "Old news"}, false, true, "Error Posting Score..."},
+        {"only the first",
+         StandInServer::answer(200, R"({"scriptData":{"nowVersionAndroid":"3.0"}})"),
+         {"3.0", "1.2.2", "Old news"},
+         true,
+         false,
+         "Error format version: "},
+        {"an error",
+         StandInServer::answer(400, R"({"error":{"DETAILS":"UNKNOWN_EVENT","message":"no"}})"),
+         {"1.2.3", "1.2.2", "Old news"},
+         false,
+         true,
+         "Error Posting Score..."},
     };
     SceneObject holder("Backend");
     auto& manager = holder.AddComponent<BackendManager>();
@@ -195,9 +218,10 @@ TEST_F(StandInServerTest, TheVersionAnswerIsStoredInOrderAndAnAnswerWithoutScrip
         EXPECT_EQ(succeeded, c.success);
         EXPECT_EQ(failed, c.failure);
         const Settings& s = Settings::instance();
-        EXPECT_EQ((std::vector<std::string>{s.getString(Keys::nowVersionAndroid), s.getString(Keys::nowVersionIOS),
-                                            s.getString(Keys::newFeatures)}),
-                  c.stored);
+        EXPECT_EQ(
+            (std::vector<std::string>{s.getString(Keys::nowVersionAndroid), s.getString(Keys::nowVersionIOS),
+                                      s.getString(Keys::newFeatures)}),
+            c.stored);
         EXPECT_TRUE(loggedPrefix(c.logLine));
         deviceLog_.clear();
     }
@@ -215,22 +239,31 @@ TEST_F(StandInServerTest, TheLocationStoresOnlyReadableAnswersAndFetchesTheFlagI
     };
     const Case cases[] = {
         {"a full answer",
-         StandInServer::answer(200, R"({"country_name":"United States","flag":"http://elsewhere.example/flags/us.png","city":"Boston"})"),
+         StandInServer::answer(
+             200,
+             R"({"country_name":"United States","flag":"http://elsewhere.example/flags/us.png","city":"Boston"})"),
          "United States", "Boston", "us.png", true},
-        {"no flag: flag and city stay", StandInServer::answer(200, R"({"country_name":"France","city":"Paris"})"), "France",
-         "Hanoi", "vn.png", true},
-        {"a city that is empty", StandInServer::answer(200, R"({"country_name":"Chile","flag":"x/cl.png","city":""})"), "Chile",
-         "", "cl.png", true},
-        {"a flag name with ..", StandInServer::answer(200, R"({"country_name":"Peru","flag":"http://h/flags/..","city":"Lima"})"),
+        {"no flag: flag and city stay",
+         StandInServer::answer(200, R"({"country_name":"France","city":"Paris"})"), "France", "Hanoi",
+         "vn.png", true},
+        {"a city that is empty",
+         StandInServer::answer(200, R"({"country_name":"Chile","flag":"x/cl.png","city":""})"), "Chile", "",
+         "cl.png", true},
+        {"a flag name with ..",
+         StandInServer::answer(200, R"({"country_name":"Peru","flag":"http://h/flags/..","city":"Lima"})"),
          "Peru", "Hanoi", "vn.png", true},
-        {"a flag name that is hidden", StandInServer::answer(200, R"({"country_name":"Peru","flag":"/flags/.x.png"})"), "Peru",
-         "Hanoi", "vn.png", true},
-        {"a flag name with a backslash", StandInServer::answer(200, R"({"country_name":"Peru","flag":"..\\..\\evil.png"})"),
-         "Peru", "Hanoi", "vn.png", true},
-        {"an error answer", StandInServer::answer(422, R"({"error":{"DETAILS":"ADDRESS_NOT_PUBLIC","message":"x"}})"),
-         "Vietnam", "Hanoi", "vn.png", false},
+        {"a flag name that is hidden",
+         StandInServer::answer(200, R"({"country_name":"Peru","flag":"/flags/.x.png"})"), "Peru", "Hanoi",
+         "vn.png", true},
+        {"a flag name with a backslash",
+         StandInServer::answer(200, R"({"country_name":"Peru","flag":"..\\..\\evil.png"})"), "Peru", "Hanoi",
+         "vn.png", true},
+        {"an error answer",
+         StandInServer::answer(422, R"({"error":{"DETAILS":"ADDRESS_NOT_PUBLIC","message":"x"}})"), "Vietnam",
+         "Hanoi", "vn.png", false},
         {"not JSON", StandInServer::answer(200, "<html>", "text/html"), "Vietnam", "Hanoi", "vn.png", false},
-        {"no country", StandInServer::answer(200, R"({"city":"Nowhere"})"), "Vietnam", "Hanoi", "vn.png", true},
+        {"no country", StandInServer::answer(200, R"({"city":"Nowhere"})"), "Vietnam", "Hanoi", "vn.png",
+         true},
     };
     SceneObject holder("Location");
     auto& owner = holder.AddComponent<BackendManager>();
@@ -276,7 +309,8 @@ TEST_F(StandInServerTest, AFlagDownloadIsSavedOnlyWhenItIsASensiblePngWithASafeN
         {"/flags/us.png", StandInServer::answer(200, good, "image/png"), true, true},
         {"/flags/xx.png", StandInServer::answer(200, "GIF89a not a png", "image/png"), false, true},
         {"/flags/big.png", StandInServer::answer(200, huge, "image/png"), false, true},
-        {"/flags/cut.png", StandInServer::answer(200, good.substr(0, good.size() / 2), "image/png"), false, true},
+        {"/flags/cut.png", StandInServer::answer(200, good.substr(0, good.size() / 2), "image/png"), false,
+         true},
         {"/flags/err.png", StandInServer::answer(500, good, "image/png"), false, true},
         {"/flags/slow.png", {StandInServer::answer(200, good, "image/png").raw, 3}, false, true},
         {"/flags/..", StandInServer::answer(200, good, "image/png"), false, false},
