@@ -23,7 +23,8 @@ bool online() {
 
 void registerOnlineCommands(Driver& driver) {
     driver.addCommand("wait_online", [&driver](const Json& c) {
-        const double seconds = c.contains("seconds") && c["seconds"].is_number() ? c["seconds"].get<double>() : 10;
+        const double seconds =
+            c.contains("seconds") && c["seconds"].is_number() ? c["seconds"].get<double>() : 10;
         if (seconds < 0 || seconds > 120) return Driver::fail("\"seconds\" must be a number from 0 to 120");
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
         bool busy = online();

@@ -1,6 +1,7 @@
 #include "online/FlagFiles.h"
 
 #include "platform/Application.h"
+#include "platform/BackgroundWork.h"
 #include "platform/Log.h"
 #include "platform/PngImage.h"
 #include "platform/Texture.h"
@@ -47,13 +48,35 @@ Routine FlagFiles::DownAndSaveSprite(std::string url) {
         Log::warning("Flag download failed (" + request->errorText() + "): " + url);
         co_return;
     }
-    const std::optional<PngImage> picture = PngImage::decode(request->text());
-    if (!picture || picture->width() < 1 || picture->height() < 1 || picture->width() > kMaxSide ||
-        picture->height() > kMaxSide) {
+    // Decoding, checking and writing the picture take milliseconds: they run off the main thread.
+    struct Outcome {
+        bool picture = false;
+        bool saved = false;
+        bool done = false;
+    };
+    auto outcome = std::make_shared<Outcome>();
+    const std::filesystem::path folder = PathFlag();
+    BackgroundWork::run(
+        [outcome, bytes = request->text(), folder, file = *name] {
+            const std::optional<PngImage> picture = PngImage::decode(bytes);
+            outcome->picture = picture && picture->width() >= 1 && picture->height() >= 1 &&
+                               picture->width() <= kMaxSide && picture->height() <= kMaxSide;
+            if (!outcome->picture) return;
+            std::error_code ec;
+            std::filesystem::create_directories(folder, ec);
+            outcome->saved = picture->save(folder / file);
+        },
+        [outcome] { outcome->done = true; });
+    // The routine's own pointer keeps the outcome alive while it waits; the awaited condition captures only a
+    // plain pointer (g++ 12 destroys a co_await operand's temporaries twice, harmless only for plain copies).
+    const Outcome* waiting = outcome.get();
+    co_await WaitUntil{[waiting] { return waiting->done; }};
+    if (!outcome->picture) {
         Log::warning("Flag download is not a PNG of at most 1024x1024, not saved: " + url);
-        co_return;
+    } else {
+        Log::info(folder.string());
+        if (!outcome->saved) Log::warning("Flag file could not be written: " + (folder / *name).string());
     }
-    SaveTextureToFile(*picture, *name);
 }
 
 bool FlagFiles::SaveTextureToFile(const PngImage& texture, const std::string& fileName) {

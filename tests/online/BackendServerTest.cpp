@@ -2,6 +2,7 @@
 // slots of the client and the session token.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <regex>
@@ -12,6 +13,7 @@
 #include "online/BackendManager.h"
 #include "platform/BackendClient.h"
 #include "platform/Button.h"
+#include "platform/CurlTransport.h"
 #include "platform/InputField.h"
 #include "platform/SceneManager.h"
 #include "platform/SceneObject.h"
@@ -224,6 +226,52 @@ TEST_F(ShortSessionTest, AnExpiredTokenSignsTheClientOutAndTheNextMenuSignsInAga
     EXPECT_TRUE(loggedPrefix("Error Posting Score...{\"DETAILS\":\"TOKEN_EXPIRED\""));
     openMenu();
     EXPECT_TRUE(runUntil([] { return BackendClient::instance().authenticated(); }));
+}
+
+}  // namespace
+}  // namespace cascade::test
+
+namespace cascade::test {
+namespace {
+
+// The server in its TLS mode with a certificate made for the test: the client verifies it, and trusts it only
+// when given it as its CA file.
+class TlsServerTest : public OnlineFixture {
+protected:
+    void SetUp() override {
+        OnlineFixture::SetUp();
+        cert_ = (dir_ / "cert.pem").string();
+        const std::string key = (dir_ / "key.pem").string();
+        const std::string make =
+            "openssl req -x509 -newkey rsa:2048 -nodes -days 1 -subj /CN=localhost "
+            "-addext subjectAltName=IP:127.0.0.1 -keyout " +
+            key + " -out " + cert_ + " > /dev/null 2>&1";
+        ASSERT_EQ(std::system(make.c_str()), 0);
+        server_ = std::make_unique<RealServer>(
+            dir_, std::vector<std::string>{"--tls-cert", cert_, "--tls-key", key});
+    }
+    void TearDown() override {
+        OnlineFixture::TearDown();
+        Http::setTransport(nullptr);
+        server_.reset();
+    }
+    std::string cert_;
+    std::unique_ptr<RealServer> server_;
+};
+
+TEST_F(TlsServerTest, TheClientSignsInOverHttpsOnlyWithTheServersCertificateAsItsCaFile) {
+    const std::string url = "https://127.0.0.1:" + server_->url().substr(server_->url().rfind(':') + 1);
+    for (const bool trusted : {false, true}) {
+        SCOPED_TRACE(trusted ? "with the CA file" : "without it");
+        HttpSettings settings;
+        if (trusted) settings.caFile = cert_;
+        Http::setTransport(std::make_unique<CurlTransport>(settings));
+        useServer(url);
+        openMenu();
+        runUntil([] { return !Settings::instance().getString(Keys::myId).empty(); }, trusted ? 10 : 1.5);
+        EXPECT_EQ(BackendClient::instance().available(), trusted);
+        EXPECT_EQ(Settings::instance().getString(Keys::myId).empty(), !trusted);
+    }
 }
 
 }  // namespace

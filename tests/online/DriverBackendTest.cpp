@@ -13,7 +13,8 @@ namespace {
 using Json = nlohmann::json;
 
 TEST(DriverBackendTest, AHeadlessGameRegistersThenSignsInAndTheStateShowsTheClient) {
-    const auto dir = std::filesystem::temp_directory_path() / ("cascade-driver-backend-" + std::to_string(getpid()));
+    const auto dir =
+        std::filesystem::temp_directory_path() / ("cascade-driver-backend-" + std::to_string(getpid()));
     std::filesystem::remove_all(dir);
     std::filesystem::create_directories(dir / "server");
     RealServer server(dir / "server");
@@ -33,7 +34,8 @@ TEST(DriverBackendTest, AHeadlessGameRegistersThenSignsInAndTheStateShowsTheClie
         myId = backend["myId"];
         EXPECT_FALSE(myId.empty());
         const Json log = backend["log"];
-        EXPECT_NE(std::find(log.begin(), log.end(), Json("RegisterPlayer.HasErrors:False")), log.end()) << log;
+        EXPECT_NE(std::find(log.begin(), log.end(), Json("RegisterPlayer.HasErrors:False")), log.end())
+            << log;
     }
     {
         DriverProcess game(args, dir / "game");
