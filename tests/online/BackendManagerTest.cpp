@@ -5,9 +5,12 @@
 
 #include "OnlineFixture.h"
 #include "online/BackendManager.h"
+#include "platform/Button.h"
+#include "platform/InputField.h"
 #include "platform/MainThread.h"
 #include "platform/SceneObject.h"
 #include "platform/Settings.h"
+#include "platform/Text.h"
 #include "shell/SettingsKeys.h"
 
 namespace cascade::test {
@@ -144,6 +147,33 @@ TEST_F(PlayerRecordTest, TheRecordCarriesTheScoreAndFourFieldsAndAlwaysFitsTheSe
         EXPECT_EQ(BackendManager::PlayerScoreText(), c.xu);
         EXPECT_EQ(BackendManager::PlayerRecordName(), c.name);
     }
+}
+
+class InputNameTest : public OnlineFixture {};
+
+TEST_F(InputNameTest, AnEmptyNicknameShowsTheNoteAnythingElseIsStoredAsTypedAndClosesThePanel) {
+    Settings::instance().setBool(Keys::play_again, true);  // past the first run's policy panel
+    openMenu();
+    SceneObject* panel = SceneObject::Find("Input_Name");
+    ASSERT_NE(panel, nullptr) << "no nickname stored: the panel shows";
+    SceneObject* note = panel->FindChild("Note");
+    ASSERT_NE(note, nullptr);
+    EXPECT_FALSE(note->activeSelf());
+    const auto save = [] { SceneObject::Find("ButtonSaveName")->GetComponent<Button>()->Invoke(); };
+
+    save();
+    EXPECT_TRUE(panel->activeSelf());
+    EXPECT_TRUE(note->activeSelf());
+    EXPECT_EQ(note->GetComponent<Text>()->text, "Please let us know your nickname!");
+    EXPECT_FALSE(Settings::instance().hasKey(Keys::playerName));
+
+    panel->FindChild("InputFieldName")->GetComponent<InputField>()->setText(" ");
+    save();
+    EXPECT_FALSE(panel->activeSelf());
+    EXPECT_EQ(Settings::instance().getString(Keys::playerName), " ");
+
+    openMenu();  // a nickname is stored: the panel hides itself
+    EXPECT_EQ(SceneObject::Find("Input_Name"), nullptr);
 }
 
 }  // namespace

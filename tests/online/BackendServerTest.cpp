@@ -210,6 +210,20 @@ TEST_F(BackendServerTest, ThePlayersOwnLoopbackAddressIsNoLocationAndStoresNothi
     EXPECT_FALSE(Settings::instance().hasKey(Keys::infoUser));  // the 422 answer is not stored
 }
 
+TEST_F(BackendServerTest, AnswersThatArriveAfterTheMenuIsGoneTouchNothingOfIt) {
+    firstRun();
+    BackendManager::myId.clear();
+    BackendClient::instance().configure(server_->url());  // the next launch: signed out
+    openMenu();
+    ASSERT_TRUE(BackendClient::instance().authenticating());
+    ASSERT_TRUE(SceneManager::loadImmediately("Game-Landscape"));  // the menu and its manager are destroyed
+    ASSERT_TRUE(runUntil([] { return !BackendManager::myId.empty(); }));
+    runFor(0.3);
+    EXPECT_EQ(BackendManager::Instance(), nullptr);
+    EXPECT_EQ(count("SELECT count(*) FROM players WHERE xu IS NOT NULL"), "0");  // no manager, no follow-up
+    EXPECT_EQ(BackendManager::myId, setting(Keys::myId));
+}
+
 class ShortSessionTest : public BackendServerTest {
 protected:
     std::vector<std::string> serverOptions() const override { return {"--session-ttl", "1"}; }
