@@ -54,7 +54,8 @@ void BackendClient::signInReport(const std::string& text) {
 
 void BackendClient::probe() {
     get("/health", false, [this](const Answer& answer) {
-        setAvailable(answer.ok && answer.body.is_object() && answer.body.value("status", "") == "ok");
+        const auto status = answer.ok ? answer.body.find("status") : answer.body.end();
+        setAvailable(answer.ok && status != answer.body.end() && *status == "ok");
     });
 }
 

@@ -1,7 +1,11 @@
 #include "platform/MainThread.h"
 
 #include <deque>
+#include <exception>
 #include <mutex>
+#include <string>
+
+#include "platform/Log.h"
 
 namespace cascade::MainThread {
 namespace {
@@ -29,7 +33,14 @@ int drain() {
         const std::lock_guard guard(queueLock());
         ready.swap(queue());
     }
-    for (auto& action : ready) action();
+    for (auto& action : ready) {
+        // One failing action (an answer the code did not expect) must not stop the frame or the others.
+        try {
+            action();
+        } catch (const std::exception& e) {
+            Log::error(std::string("A main-thread action failed: ") + e.what());
+        }
+    }
     return static_cast<int>(ready.size());
 }
 

@@ -74,6 +74,7 @@ protected:
         s.setString(Keys::country, "Vietnam");
         s.setString(Keys::city, "Hanoi");
         s.setString(Keys::flag, "vn.png");
+        s.deleteKey(Keys::infoUser);
         s.save();
     }
 };
@@ -82,7 +83,8 @@ TEST_F(StandInServerTest, ABrokenServerChangesNothingStoredAndFramesKeepComing) 
     struct Case {
         const char* name;
         Reply broken;
-        bool signInBroken;  // the sign-in gets the broken answer too (otherwise it succeeds)
+        bool signInBroken;      // the sign-in gets the broken answer too (otherwise it succeeds)
+        bool infoUser = false;  // a 2xx JSON object is a location answer, stored even without usable fields
     };
     const std::string cut =
         "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: 200\r\n\r\n{\"scriptData\":{";
@@ -97,12 +99,16 @@ TEST_F(StandInServerTest, ABrokenServerChangesNothingStoredAndFramesKeepComing) 
          StandInServer::answer(200, R"({"scriptData":{"nowVersionAndroid":"9"}})", "text/html"), false},
         {"JSON that is not an object", StandInServer::answer(200, "[1,2]"), false},
         {"an empty answer", {"", 0}, true},
+        {"objects of the wrong shape",
+         StandInServer::answer(200, R"({"status":5,"userId":7,"authToken":[],"scriptData":3,"error":"x"})"),
+         true, true},
+        {"an error of the wrong shape", StandInServer::answer(401, R"({"error":{"DETAILS":42}})"), false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         storeKnownValues();
         StandInServer server([&](const std::string&, const std::string& path) -> Reply {
-            if (path == "/health") return StandInServer::answer(200, R"({"status":"ok"})");
+            if (path == "/health" && !c.signInBroken) return StandInServer::answer(200, R"({"status":"ok"})");
             if (path == "/auth/authenticate" && !c.signInBroken) return StandInServer::session();
             return c.broken;
         });
@@ -125,7 +131,9 @@ TEST_F(StandInServerTest, ABrokenServerChangesNothingStoredAndFramesKeepComing) 
                                                               {Keys::city, "Hanoi"},
                                                               {Keys::flag, "vn.png"}})
             EXPECT_EQ(s.getString(key), value) << key;
-        EXPECT_FALSE(s.hasKey(Keys::infoUser));
+        EXPECT_EQ(s.hasKey(Keys::infoUser), c.infoUser);
+        EXPECT_FALSE(loggedPrefix("Error: A main-thread action failed"))
+            << "every answer is checked before use";
         if (!c.signInBroken) {
             EXPECT_TRUE(loggedPrefix("Error Posting Score...")) << "the failed upload is logged";
         }
