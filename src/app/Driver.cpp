@@ -3,6 +3,7 @@
 #include <cmath>
 #include <iostream>
 
+#include "common/SoundConfig.h"
 #include "platform/AudioMixer.h"
 #include "platform/Camera.h"
 #include "platform/Display.h"
@@ -13,7 +14,6 @@
 #include "platform/SceneObject.h"
 #include "platform/Settings.h"
 #include "platform/Text.h"
-#include "shell/SoundConfig.h"
 
 namespace cascade {
 namespace {
@@ -282,7 +282,10 @@ Json Driver::cmdObject(const Json& c) {
         !parent || parent == &SceneManager::sceneRoot() || parent == &SceneManager::persistentRoot();
     s["parent"] = isRoot ? Json() : Json(parent->name);
     s["siblingIndex"] = object->GetSiblingIndex();
-    if (const Text* text = object->GetComponent<Text>()) s["text"] = text->text;
+    if (const Text* text = object->GetComponent<Text>()) {
+        s["text"] = text->text;
+        s["shownText"] = text->shownText();
+    }
     return s;
 }
 

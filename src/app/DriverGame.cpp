@@ -28,7 +28,7 @@ Json pileJson(const Pile& pile) {
 
 Json bordersJson() {
     Json cards = Json::array();
-    if (const CardClickEffect* effect = CardClickEffect::instance)
+    if (const CardClickEffect* effect = CardClickEffect::instance.get())
         for (const auto& card : effect->Cards)
             if (const SceneObject* object = card.get()) cards.push_back(object->name);
     return cards;
@@ -59,7 +59,7 @@ std::optional<GameScript::GameState> stateNamed(const std::string& name) {
 // {"cmd":"arrange","piles":{PILE:[[CARD,faceUp],...],...},"state":STATE,"cardsToDraw":N}: every card exactly
 // once across the table piles (a pile left out is empty). Everything is checked before anything changes.
 Json cmdArrange(const Json& c) {
-    GameScript* game = GameScript::instance;
+    GameScript* game = GameScript::instance.get();
     if (!game || !game->deckPile) return Driver::fail("arrange needs a play scene");
     auto piles = c.find("piles");
     if (piles == c.end() || !piles->is_object())
@@ -140,7 +140,7 @@ void registerGameCommands(Driver& driver) {
     driver.addStateFields([](Json& s) {
         s["gameState"] = GameScript::stateName(GameScript::gameState);
         Json piles = Json::object();
-        if (GameScript* game = GameScript::instance) {
+        if (GameScript* game = GameScript::instance.get()) {
             for (const Pile* pile : game->tablePiles()) piles[pile->getPileName()] = pileJson(*pile);
             s["ScoreSum"] = game->ScoreSum;
             s["CardsToDraw"] = game->CardsToDraw();

@@ -1,5 +1,7 @@
 // The driver's view of the app shell: the interface controls (buttons, text inputs, drop-downs, switches),
 // the device's orientation, and in "state" the dialogs, the fader, the links opened and the request to end.
+#include <algorithm>
+#include <cmath>
 #include <vector>
 
 #include "app/Driver.h"
@@ -57,6 +59,44 @@ T* control(const Json& c, Json& failure, const char* what) {
     return component;
 }
 
+// An object's rectangle in world units, [x, y, width, height] from its lower-left corner.
+Json worldRect(const SceneObject* object) {
+    if (!object) return Json();
+    const Rect r = object->localRect();
+    const Affine m = object->worldMatrix();
+    const Vec2 corners[] = {m.apply({r.x, r.y}), m.apply({r.x + r.w, r.y}), m.apply({r.x, r.y + r.h}),
+                            m.apply({r.x + r.w, r.y + r.h})};
+    float left = corners[0].x, right = left, bottom = corners[0].y, top = bottom;
+    for (const Vec2& c : corners) {
+        left = std::min(left, c.x);
+        right = std::max(right, c.x);
+        bottom = std::min(bottom, c.y);
+        top = std::max(top, c.y);
+    }
+    return {left, bottom, right - left, top - bottom};
+}
+
+// Where the last drawn frame put the board's parts and the message's lines.
+Json dialogLayout(SceneObject& object, const Text* message) {
+    SceneObject* board = object.FindChild("Board");
+    if (!board) return Json();
+    Json layout = {{"board", worldRect(board)},
+                   {"title", worldRect(board->FindChild("Title"))},
+                   {"rule", worldRect(board->FindChild("Rule"))},
+                   {"buttons", worldRect(board->FindChild("Buttons"))}};
+    if (message) {
+        const Text::Shown& shown = message->lastShown();
+        const Affine m = message->gameObject().worldMatrix();
+        const Vec2 low = m.apply({shown.bounds.x, shown.bounds.y});
+        const Vec2 high = m.apply({shown.bounds.x + shown.bounds.w, shown.bounds.y + shown.bounds.h});
+        layout["messageLines"] = {std::min(low.x, high.x), std::min(low.y, high.y), std::fabs(high.x - low.x),
+                                  std::fabs(high.y - low.y)};
+        layout["messageScale"] = shown.scale;
+        layout["messageCut"] = shown.cut;
+    }
+    return layout;
+}
+
 Json dialogJson(const char* board, SceneObject& object) {
     std::vector<Text*> texts;
     object.GetComponentsInChildren<Text>(texts, true);
@@ -71,7 +111,9 @@ Json dialogJson(const char* board, SceneObject& object) {
     return {{"board", board},
             {"title", texts.size() > 0 ? texts[0]->text : ""},
             {"message", texts.size() > 1 ? texts[1]->text : ""},
-            {"buttons", buttons}};
+            {"messageShown", texts.size() > 1 ? texts[1]->shownText() : ""},
+            {"buttons", buttons},
+            {"layout", dialogLayout(object, texts.size() > 1 ? texts[1] : nullptr)}};
 }
 
 }  // namespace

@@ -10,7 +10,7 @@ namespace cascade {
 
 void registerWinCommands(Driver& driver) {
     driver.addStateFields([](Driver::Json& s) {
-        GameScript* game = GameScript::instance;
+        GameScript* game = GameScript::instance.get();
         if (!game) return;
         const auto* hints = game->gameObject().GetComponent<SuggestManager>();
         s["hint"] = hints ? hints->outlinedNames() : std::vector<std::string>{};

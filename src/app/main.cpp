@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "app/App.h"
+#include "platform/Log.h"
 
 int main(int argc, char** argv) {
     const std::vector<std::string> args(argv + 1, argv + argc);
@@ -14,7 +15,8 @@ int main(int argc, char** argv) {
     }
     const auto options = cascade::Options::parse(args);
     if (!options.error.empty()) {
-        std::cerr << "cascade: " << options.error << "\n" << cascade::Options::usage();
+        // The error quotes the command line or the config file, which may hold control characters.
+        std::cerr << "cascade: " << cascade::Log::escaped(options.error) << "\n" << cascade::Options::usage();
         return 2;
     }
     return cascade::App::run(options);

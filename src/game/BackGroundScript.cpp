@@ -6,7 +6,7 @@
 namespace cascade {
 
 void BackGroundScript::Start() {
-    cardClickEffect = CardClickEffect::instance;
+    cardClickEffect = CardClickEffect::instance.get();
 }
 
 void BackGroundScript::OnPointerClick(PointerEvent&) {

@@ -5,6 +5,8 @@
 #include <memory>
 #include <string>
 
+#include "platform/Object.h"
+
 namespace cascade {
 
 class SceneObject;
@@ -22,7 +24,7 @@ public:
     // A data-only copy.
     Card(int suit, int rank, bool frontVisible);
 
-    SceneObject* gameobject = nullptr;
+    Handle<SceneObject> gameobject;  // null for a data-only copy and once the object is gone
     std::shared_ptr<Texture> front;
     std::shared_ptr<Texture> back;
     Pile* pile = nullptr;

@@ -14,10 +14,6 @@ void CardClickEffect::Start() {
     if (!container) Log::error("container not found!");
 }
 
-void CardClickEffect::OnDestroy() {
-    if (instance == this) instance = nullptr;
-}
-
 void CardClickEffect::ClickCard(const Card& cardObject, int vaitro) {
     SceneObject* card = SceneObject::Find(Card::nameOf(cardObject.suitValue(), cardObject.rankValue()));
     if (card)

@@ -15,12 +15,11 @@ class CardClickEffect : public Component {
 public:
     std::vector<Handle<SceneObject>> Cards;   // the cards that carry a border now
     std::vector<Handle<SceneObject>> boders;  // their borders, in the same order
-    static inline CardClickEffect* instance = nullptr;
+    static inline Handle<CardClickEffect> instance;
     SceneObject* container = nullptr;  // set by the scene; only checked for presence
 
     void Awake() override { instance = this; }
     void Start() override;
-    void OnDestroy() override;
 
     // Borders the card's scene object, found by the card's name; vaitro is 1 for the top card of a selected
     // run and 0 for the cards under it.

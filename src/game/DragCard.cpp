@@ -18,10 +18,6 @@
 namespace cascade {
 namespace {
 
-bool isColumn(const Pile& pile) {
-    return pile.getPileName().find("PileTable") != std::string::npos;
-}
-
 std::string vecText(Vec3 v) {
     return "(" + std::to_string(v.x) + ", " + std::to_string(v.y) + ", " + std::to_string(v.z) + ")";
 }
@@ -38,7 +34,7 @@ PileDrag* DragCard::dragPile() {
 }
 
 void DragCard::Start() {
-    GameScript* game = GameScript::instance;
+    GameScript* game = GameScript::instance.get();
     auto& pile = dragPileStorage();
     // One drag pile serves every play scene; its frame goes with the scene that made it, so a later scene
     // makes a fresh one (which also starts the scene with nothing selected).
@@ -53,7 +49,7 @@ void DragCard::OnPointerClick(PointerEvent&) {
 // ---- taps
 
 void DragCard::OnSingleClick() {
-    GameScript* game = GameScript::instance;
+    GameScript* game = GameScript::instance.get();
     PileDrag* drag = dragPile();
     if (!game || !drag) return;
     Pile* pile = nullptr;
@@ -64,8 +60,7 @@ void DragCard::OnSingleClick() {
     const Card* last = drag->getCard();
     Log::info("Clicked: " + pile->getPileName() + " drag: " + std::to_string(drag->count()) +
               " last: " + (last ? last->name() : "null"));
-    const std::string& name = pile->getPileName();
-    if (name == "PileDraw") {
+    if (pile->kind() == Pile::Kind::Deck) {
         // The deal takes its cards from the stock: no draws until it is over.
         if (pile->count() > 0 && !GameScript::IsGameState(GameScript::GameState::begin)) {
             game->drawCardWaste();
@@ -74,9 +69,9 @@ void DragCard::OnSingleClick() {
         ResetCardEffect();
         return;
     }
-    if (isColumn(*pile) || name == "PileWaste") {
+    if (pile->kind() == Pile::Kind::Table || pile->kind() == Pile::Kind::Waste) {
         // Whichever card of a column was tapped, a face-down top card is what turns up.
-        if (isColumn(*pile) && pile->count() > 0 && game->Flip(pile->getCard())) {
+        if (pile->kind() == Pile::Kind::Table && pile->count() > 0 && game->Flip(pile->getCard())) {
             ResetCardEffect();
             return;
         }
@@ -110,11 +105,11 @@ void DragCard::OnSingleClick() {
 }
 
 void DragCard::XuLyClick(Card* cardClick) {
-    GameScript* game = GameScript::instance;
+    GameScript* game = GameScript::instance.get();
     if (!cardClick || !game) return;
     game->PlayAudio("pick");
     ResetDragPile();
-    collectGroup(*cardClick);
+    collect(groupOf(*cardClick));
     for (Card* card : dragPile()->cards)
         if (card->gameobject) card->gameobject->SetAsLastSibling();
     highlightDragPile();
@@ -122,12 +117,12 @@ void DragCard::XuLyClick(Card* cardClick) {
 
 void DragCard::OnDoubleClick() {
     Log::info("Double click");
-    GameScript* game = GameScript::instance;
+    GameScript* game = GameScript::instance.get();
     PileDrag* drag = dragPile();
     if (!cardScript || !game || !drag) return;
     Pile* pile = cardScript->getPile();
     if (!pile || pile->count() == 0) return;
-    if (pile->getPileName() == "PileWaste" && cardScript != pile->getCard()) return;
+    if (pile->kind() == Pile::Kind::Waste && cardScript != pile->getCard()) return;
     if (drag->count() == 0) {
         drag->setSourcePile(pile);
         drag->AddCard(pile->getCard());
@@ -136,33 +131,31 @@ void DragCard::OnDoubleClick() {
     ResetCardEffect();
 }
 
-void DragCard::collectGroup(Card& card) {
-    GameScript* game = GameScript::instance;
-    PileDrag* drag = dragPile();
+DragCard::Group DragCard::groupOf(Card& card) {
+    GameScript* game = GameScript::instance.get();
     Pile* pile = card.getPile();
-    if (!game || !drag || !pile || !pile->contains(&card)) return;
-    const std::string& name = pile->getPileName();
-    if (name == "PileWaste" && &card == pile->getCard()) {
-        drag->setSourcePile(pile);
-        drag->AddCard(&card);
+    Group group;
+    if (!game || !pile || !pile->contains(&card)) return group;
+    if (pile->kind() == Pile::Kind::Waste && &card == pile->getCard()) group = {pile, {&card}};
+    if (game->isRedrawAllowed() && pile->kind() == Pile::Kind::Suit) group = {pile, {pile->getCard()}};
+    if (pile->kind() == Pile::Kind::Table) {
+        if (card.isVisible())
+            group = {pile, pile->ListToMove(&card)};
+        else if (Card* lowest = pile->getLastCardVisible())
+            group = {pile, pile->ListToMove(lowest)};
     }
-    if (game->isRedrawAllowed() && DragCheck::isFoundationName(name)) {
-        drag->setSourcePile(pile);
-        drag->AddCard(pile->getCard());
-    }
-    if (DragCheck::isColumnName(name)) {
-        if (card.isVisible()) {
-            drag->setSourcePile(pile);
-            drag->AddCards(pile->ListToMove(&card));
-        } else if (Card* lowest = pile->getLastCardVisible()) {
-            drag->setSourcePile(pile);
-            drag->AddCards(pile->ListToMove(lowest));
-        }
-    }
+    return group;
+}
+
+void DragCard::collect(const Group& group) {
+    PileDrag* drag = dragPile();
+    if (!drag || group.cards.empty()) return;
+    drag->setSourcePile(group.source);
+    drag->AddCards(group.cards);
 }
 
 void DragCard::highlightDragPile() {
-    CardClickEffect* effect = CardClickEffect::instance;
+    CardClickEffect* effect = CardClickEffect::instance.get();
     PileDrag* drag = dragPile();
     if (!effect || !drag) return;
     const auto& cards = drag->cards;
@@ -170,7 +163,7 @@ void DragCard::highlightDragPile() {
 }
 
 void DragCard::ResetCardEffect() {
-    if (CardClickEffect* effect = CardClickEffect::instance)
+    if (CardClickEffect* effect = CardClickEffect::instance.get())
         effect->CardDown();
     else
         ResetDragPile();
@@ -182,37 +175,51 @@ void DragCard::ResetDragPile() {
         pile->removeCards();
         pile->setSourcePile(nullptr);
     }
+    carrying_ = false;
+}
+
+void DragCard::holdCarriedCards() {
+    PileDrag* drag = dragPile();
+    if (!carrying_ || !drag) return;
+    // The layout just started glides back to the pile and put the cards into the pile's drawing order; the
+    // drag's release decides where they go.
+    for (Card* card : drag->cards) {
+        if (!card->gameobject) continue;
+        Tween::Kill(*card->gameobject);
+        card->gameobject->SetAsLastSibling();
+    }
 }
 
 // ---- drags
 
 void DragCard::OnBeginDrag(PointerEvent& event) {
-    countDuplicateTableClick = 0;
-    GameScript* game = GameScript::instance;
+    GameScript* game = GameScript::instance.get();
     PileDrag* drag = dragPile();
     const Pile* pile = cardScript ? cardScript->getPile() : nullptr;
-    if (game && drag && pile && pile->getPileName() != "PileDraw") {
-        ResetCardEffect();
-        game->PlayAudio("pick");
-        collectGroup(*cardScript);
-        if (drag->count() > 0) {
-            for (Card* card : drag->cards) {
-                SceneObject* object = card->gameobject;
-                if (!object) continue;
-                // The lifted cards take no hits, so the release finds what lies under them.
-                if (auto* image = object->GetComponent<Image>()) image->raycastTarget = false;
-                if (auto* shadow = object->GetComponent<DropShadow>()) shadow->enabled = true;
-                Tween::Kill(*object);
-                object->SetAsLastSibling();
-                _dsCardDangDiChuyen.emplace_back(object);
-                Log::info("Drag name: " + gameObject().name + " - " + std::to_string(drag->count()));
-            }
-            highlightDragPile();
-            return;
-        }
+    const Group group =
+        game && drag && pile && pile->kind() != Pile::Kind::Deck ? groupOf(*cardScript) : Group{};
+    if (group.cards.empty()) {
+        // A pile frame, a stock card or nothing to carry: no drag, drop or drag end follows, and the
+        // selection and the tap counter stay as they were.
+        event.pointerDrag = nullptr;
+        return;
     }
-    // A pile frame, a stock card or nothing to carry: no drag, drop or drag end follows.
-    event.pointerDrag = nullptr;
+    ResetCardEffect();
+    game->PlayAudio("pick");
+    collect(group);
+    carrying_ = true;
+    for (Card* card : drag->cards) {
+        SceneObject* object = card->gameobject.get();
+        if (!object) continue;
+        // The lifted cards take no hits, so the release finds what lies under them.
+        if (auto* image = object->GetComponent<Image>()) image->raycastTarget = false;
+        if (auto* shadow = object->GetComponent<DropShadow>()) shadow->enabled = true;
+        Tween::Kill(*object);
+        object->SetAsLastSibling();
+        _dsCardDangDiChuyen.emplace_back(object);
+        Log::info("Drag name: " + gameObject().name + " - " + std::to_string(drag->count()));
+    }
+    highlightDragPile();
 }
 
 void DragCard::OnDrag(PointerEvent& event) {
@@ -221,7 +228,7 @@ void DragCard::OnDrag(PointerEvent& event) {
     const Vec2 w = Camera::main().screenToWorld(event.position);
     const Vec3 d = Vec3{w.x, w.y, 0} - drag->firstCard()->gameobject->position();
     for (Card* card : drag->cards) {
-        SceneObject* object = card->gameobject;
+        SceneObject* object = card->gameobject.get();
         if (!object) continue;
         Tween::Kill(*object);  // a layout started meanwhile must not pull the card away from the pointer
         object->setPosition(object->position() + d);
@@ -231,7 +238,7 @@ void DragCard::OnDrag(PointerEvent& event) {
 }
 
 void DragCard::OnDrop(PointerEvent&) {
-    GameScript* game = GameScript::instance;
+    GameScript* game = GameScript::instance.get();
     PileDrag* drag = dragPile();
     if (!game || !drag) return;
     Pile* pile = nullptr;
@@ -244,9 +251,12 @@ void DragCard::OnDrop(PointerEvent&) {
 
 void DragCard::OnEndDrag(PointerEvent& event) {
     const SceneObject* hit = event.pointerCurrentRaycast;
-    const bool miss = !hit || !hit->parent() || hit->parent()->name != "Cards" || hit->name == "PileDraw" ||
-                      hit->name == "PileWaste";
-    GameScript* game = GameScript::instance;
+    GameScript* game = GameScript::instance.get();
+    // Released over nothing, or over the stock or the waste, which take no cards.
+    const Pile* hitPile = game ? game->getPile(hit) : nullptr;
+    const bool miss =
+        !hit || !hit->parent() || hit->parent()->name != "Cards" ||
+        (hitPile && (hitPile->kind() == Pile::Kind::Deck || hitPile->kind() == Pile::Kind::Waste));
     if (miss && game) {
         game->PlayAudio("drop_false");
         game->isUpdateNeccessary = true;

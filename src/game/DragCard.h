@@ -12,6 +12,7 @@
 namespace cascade {
 
 class Card;
+class Pile;
 class PileDrag;
 class SceneObject;
 
@@ -38,17 +39,30 @@ public:
     static void XuLyClick(Card* cardClick);
     // Sends this handler's card (or the selection) to a foundation; the auto-complete calls it too.
     void OnDoubleClick();
-    void ResetCardEffect();
+    // Ends the selection (borders and drag pile) and sets the tap counter to 0.
+    static void ResetCardEffect();
     static void ResetDragPile();
 
+    // Whether a drag carries the drag pile's cards under the pointer now (rather than a tap selecting them).
+    static bool carrying() { return carrying_; }
+    // Keeps carried cards under the pointer and in front after a layout: called at the end of every layout.
+    static void holdCarriedCards();
+
 private:
-    // Puts the card's group into the (empty) drag pile: a column's run from the card (or from its lowest
-    // face-up card when the card is face down), the waste's top card, a foundation's top card.
-    static void collectGroup(Card& card);
+    struct Group {
+        Pile* source = nullptr;
+        std::vector<Card*> cards;
+    };
+    // The cards a selection or a drag of this card takes: a column's run from the card (or from its lowest
+    // face-up card when the card is face down), the waste's top card, a foundation's top card; else none.
+    static Group groupOf(Card& card);
+    // Puts a group into the (empty) drag pile.
+    static void collect(const Group& group);
     static void highlightDragPile();
 
     Card* cardScript = nullptr;
     std::vector<Handle<SceneObject>> _dsCardDangDiChuyen;  // cards whose hits this drag switched off
+    static inline bool carrying_ = false;
     static std::unique_ptr<PileDrag>& dragPileStorage();
 };
 

@@ -10,14 +10,6 @@ namespace cascade {
 DragCheck::DragCheck(PileDeck* d, PileWaste* w, std::array<PileTable*, 7> t, std::array<PileSuit*, 4> s)
     : _deckPile(d), _wastePile(w), _tablePile(t), _suitPile(s) {}
 
-bool DragCheck::isColumnName(const std::string& name) {
-    return name.size() == 10 && name.starts_with("PileTable") && name[9] >= '1' && name[9] <= '7';
-}
-
-bool DragCheck::isFoundationName(const std::string& name) {
-    return name == "PileDiamond" || name == "PileHeart" || name == "PileSpade" || name == "PileClub";
-}
-
 bool DragCheck::fitsColumn(const Pile& column, const Card& first) {
     const Card* top = column.getCard();
     if (!top) return first.hasRang() == Card::Rang::Koenig;
@@ -46,13 +38,13 @@ bool DragCheck::Drop(Pile* hitPile, PileDrag* dragPile, Card* /*hitCard*/) {
     Card* first = dragPile->firstCard();
     Pile* source = sourceOf(*dragPile);
     if (hitPile && source && hitPile != dragPile) {
-        const std::string& target = hitPile->getPileName();
-        if (isColumnName(target) && fitsColumn(*hitPile, *first)) {
+        const Pile::Kind target = hitPile->kind();
+        if (target == Pile::Kind::Table && fitsColumn(*hitPile, *first)) {
             const std::vector<Card*> moving = dragPile->cards;
             hitPile->addCards(moving);
             source->RemoveCards(first);
             dragPile->removeCards();
-        } else if (isFoundationName(target) && dragPile->count() == 1 && fitsFoundation(*hitPile, *first)) {
+        } else if (target == Pile::Kind::Suit && dragPile->count() == 1 && fitsFoundation(*hitPile, *first)) {
             hitPile->addCard(first);
             source->removeCard(first);
             dragPile->removeCards();

@@ -1,8 +1,8 @@
 #pragma once
-// The move rules: whether the cards of the drag pile may land on a target pile, and the move itself. A target
-// is known by its pile name; only the drag pile's first card is compared with it.
+// The move rules: whether the cards of the drag pile may land on a target pile, and the move itself. Only the
+// drag pile's first card is compared with the target. fitsColumn and fitsFoundation are the one statement of
+// the rules: the moves, the hint search and the auto-complete all ask them.
 #include <array>
-#include <string>
 
 namespace cascade {
 
@@ -24,11 +24,10 @@ public:
     // Sends the drag pile's single card to the first foundation, in slot order, that takes it; hit names it.
     bool DoubleClick(PileDrag* dragPile, PileSuit*& hit);
 
-    // The rules on their own, for any pile (data-only copies too).
+    // The rules on their own, for any pile (data-only copies too): whether a run headed by `first` may go
+    // onto the column, and whether the single `card` may go onto the foundation.
     static bool fitsColumn(const Pile& column, const Card& first);
     static bool fitsFoundation(const Pile& foundation, const Card& card);
-    static bool isColumnName(const std::string& name);
-    static bool isFoundationName(const std::string& name);
 
 private:
     PileDeck* _deckPile;

@@ -4,7 +4,6 @@
 #include <cmath>
 
 #include "game/Card.h"
-#include "game/GameScript.h"
 #include "platform/Log.h"
 #include "platform/ParticleSystem.h"
 #include "platform/Random.h"
@@ -19,7 +18,6 @@ Routine EndGameEffect::BeginFall() {
     int randomNumb = 0;
     const float timeLife = 0.5f;
     int dem = 0;
-    GameScript* game = gameObject().GetComponent<GameScript>();
     while (dem < 52) {
         bool isLoaded = false;
         co_await WaitForSeconds{Random::Range(0.2f, 0.4f)};
@@ -28,10 +26,6 @@ Routine EndGameEffect::BeginFall() {
                 const std::string name =
                     Card::nameOf(randomNumb, suitPilePos[static_cast<size_t>(randomNumb)]);
                 if (SceneObject* card = SceneObject::Find(name)) {
-                    // The card's object goes soon: the game's card must not refer to it any more.
-                    if (game)
-                        for (auto& live : game->cardList)
-                            if (live->gameobject == card) live->gameobject = nullptr;
                     SceneObject::Destroy(card, Random::Range(timeLife, timeLife + 0.2f));
                     StartCoroutine(LetFallCard(card));
                     --suitPilePos[static_cast<size_t>(randomNumb)];

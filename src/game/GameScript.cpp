@@ -1,7 +1,10 @@
 #include "game/GameScript.h"
 
 #include <algorithm>
+#include <cmath>
 
+#include "common/SettingsKeys.h"
+#include "common/SoundConfig.h"
 #include "game/Card.h"
 #include "game/CardClickEffect.h"
 #include "game/Const.h"
@@ -15,6 +18,7 @@
 #include "game/PileWaste.h"
 #include "game/RisingText.h"
 #include "game/Solve.h"
+#include "platform/Camera.h"
 #include "platform/Log.h"
 #include "platform/ParticleSystem.h"
 #include "platform/Random.h"
@@ -24,8 +28,6 @@
 #include "platform/Text.h"
 #include "platform/Texture.h"
 #include "platform/Time.h"
-#include "shell/SettingsKeys.h"
-#include "shell/SoundConfig.h"
 
 namespace cascade {
 
@@ -59,8 +61,9 @@ void GameScript::Awake() {
 }
 
 void GameScript::Start() {
-    // The drag pile outlives play scenes: no card of an earlier game may stay selected.
-    DragCard::ResetDragPile();
+    // The drag pile and the tap counter outlive play scenes: no card of an earlier game may stay selected,
+    // and no tap of it may count towards a double tap.
+    DragCard::ResetCardEffect();
     if (PauseButton) PauseButton->SetActive(false);
     gameState = GameState::begin;
     instance = this;
@@ -84,14 +87,13 @@ void GameScript::Start() {
     }
     initGame();
     Settings& settings = Settings::instance();
-    settings.setInt(Keys::soVanBaiDaChoi, settings.getInt(Keys::soVanBaiDaChoi) + 1);
+    settings.addToInt(Keys::soVanBaiDaChoi, 1);
     settings.save();
 }
 
 void GameScript::OnDestroy() {
     // The drag pile outlives the scene; it must not keep references to this game's cards.
     DragCard::ResetDragPile();
-    if (instance == this) instance = nullptr;
 }
 
 void GameScript::initGame() {
@@ -156,6 +158,7 @@ Routine GameScript::distributeCards() {
 
 void GameScript::drawCards() {
     for (Pile* pile : tablePiles()) pile->drawDeck();
+    DragCard::holdCarriedCards();
 }
 
 std::vector<Pile*> GameScript::tablePiles() const {
@@ -212,8 +215,11 @@ void GameScript::playEndAnimation() {
         EndAnimation2();
     } else if (_endAnimationType == 0) {
         timer += Time::deltaTime;
-        if (timer > 4 * timerInterval) {
-            timer -= 4 * timerInterval;
+        const float period = 4 * timerInterval;
+        if (timer > period) {
+            // Periods missed in a long frame (the app was suspended) are skipped, not replayed: one burst
+            // now, the next one a period after the last one would have been due.
+            timer = std::fmod(timer, period);
             EndAnimation1();
         }
     }
@@ -228,10 +234,24 @@ void GameScript::EndAnimation1() {
                                     {{-1.5f, -3.5f, -1}, "Textures/Particles/diamond"},
                                     {{0, -3.5f, -1}, "Textures/Particles/spade"},
                                     {{1.5f, -3.5f, -1}, "Textures/Particles/heart"}};
+    // The row keeps its place where the view is wide enough; a narrower view (portrait) gets it shifted and,
+    // if need be, squeezed so that every burst, with room for its fountain, lies on screen.
+    constexpr float kRoom = 0.5f;
+    const Rect view = Camera::main().worldRect();
+    const float left = view.x + kRoom, right = view.x + view.w - kRoom;
+    const float rowWidth = bursts[3].position.x - bursts[0].position.x;
+    float first = bursts[0].position.x, squeeze = 1;
+    if (right - left < rowWidth) {
+        first = left;
+        squeeze = std::max(0.f, right - left) / rowWidth;
+    } else {
+        first = std::clamp(first, left, right - rowWidth);
+    }
     for (const Burst& burst : bursts) {
         SceneObject* firework = Templates::Instantiate("Prefabs/Firework");
         if (!firework) continue;
-        firework->setPosition(burst.position);
+        const float x = first + (burst.position.x - bursts[0].position.x) * squeeze;
+        firework->setPosition({x, burst.position.y, burst.position.z});
         const auto texture = TextureCache::get(burst.texture);
         if (auto* own = firework->GetComponent<ParticleSystem>()) own->textures = {texture};
         if (SceneObject* explosion = firework->FindChild("Explosion"))
@@ -297,6 +317,7 @@ void GameScript::winGame() {
     if (NewGameButton) NewGameButton->SetActive(false);
     if (PauseButton) PauseButton->SetActive(false);
     if (PausePanel) PausePanel->SetActive(false);
+    if (ButtonSolve) ButtonSolve->SetActive(false);
     StartCoroutine(showNewGameButtonLater(3));
     gameState = GameState::gamewon;
 }
@@ -323,8 +344,8 @@ void GameScript::getTargetPile(const SceneObject* hitGameobject, Pile*& destinat
     destinationPile = nullptr;
     destinationCard = nullptr;
     if (!hitGameobject) return;
-    if (hitGameobject->name.find("Pile") != std::string::npos) {
-        destinationPile = getPile(hitGameobject);
+    if (Pile* pile = getPile(hitGameobject)) {
+        destinationPile = pile;
     } else if (auto* handler = hitGameobject->GetComponent<DragCard>()) {
         destinationCard = handler->getCard();
     }
@@ -332,7 +353,7 @@ void GameScript::getTargetPile(const SceneObject* hitGameobject, Pile*& destinat
 
 namespace {
 std::unique_ptr<Pile> copyOf(const Pile& live) {
-    auto copy = std::make_unique<Pile>();
+    auto copy = std::make_unique<Pile>(live.kind());
     for (const Card* card : live.cards)
         copy->addCopy(card->suitValue(), card->rankValue(), card->isVisible());
     return copy;
@@ -380,9 +401,9 @@ bool GameScript::Drop(Pile* hitPile, PileDrag* dragPile, Card* hitCard) {
         return false;
     }
     bringToFront(*hitPile);
-    if (dynamic_cast<PileTable*>(hitPile)) PlayAudio("drop_true");
-    if (dynamic_cast<PileWaste*>(source)) DecreaseWaste();
-    if (dynamic_cast<PileSuit*>(hitPile)) {
+    if (hitPile->kind() == Pile::Kind::Table) PlayAudio("drop_true");
+    if (source && source->kind() == Pile::Kind::Waste) DecreaseWaste();
+    if (hitPile->kind() == Pile::Kind::Suit) {
         PlayAudio("suit");
         IncreaseScoreSuit(hitPile, hitPile->firstCard());
     }
@@ -395,12 +416,12 @@ void GameScript::DoubleClick(PileDrag* dragPile) {
     const Pile* source = dragPile->getSourcePile();
     PileSuit* hit = nullptr;
     if (_dragChecker->DoubleClick(dragPile, hit) && hit) {
-        if (source && source->getPileName() == "PileWaste") DecreaseWaste();
+        if (source && source->kind() == Pile::Kind::Waste) DecreaseWaste();
         // The card flies over the table to its foundation.
         bringToFront(*hit);
         PlayAudio("suit");
         IncreaseScoreSuit(hit, hit->firstCard());
-        if (CardClickEffect* effect = CardClickEffect::instance)
+        if (CardClickEffect* effect = CardClickEffect::instance.get())
             effect->CardDown();
         else
             DragCard::ResetDragPile();
@@ -419,6 +440,9 @@ bool GameScript::Flip(Card* card) {
 // ---- stock and waste
 
 void GameScript::drawCardWaste() {
+    // Drawing and recycling move cards between the stock and the waste: a selection made before refers to a
+    // place that is gone.
+    DragCard::ResetCardEffect();
     _cardsToWaste = drawThree() ? 3 : 1;
     bool found = false;
     for (int i = 0; i < _cardsToWaste; ++i) {
@@ -434,6 +458,7 @@ void GameScript::drawCardWaste() {
 }
 
 bool GameScript::turnDeck() {
+    DragCard::ResetCardEffect();
     isUpdateNeccessary = true;
     bool moved = false;
     while (Card* card = wastePile->getCard()) {
@@ -493,7 +518,7 @@ void GameScript::IncreaseScoreFlip(Card* card) {
     if (!card) return;
     PlayAudio("flip");
     card->flip();
-    RisingText::Show("+" + std::to_string(ScoreFlip()), scoreTextAt(card->gameobject, 0.6f));
+    RisingText::Show("+" + std::to_string(ScoreFlip()), scoreTextAt(card->gameobject.get(), 0.6f));
     ScoreSum += ScoreFlip();
     PlayAudio("win_score");
 }
@@ -518,6 +543,10 @@ Routine GameScript::SolveWin(std::vector<Card> list) {
     if (ButtonSolve) ButtonSolve->SetActive(false);
     if (PauseButton) PauseButton->SetActive(false);
     for (const Card& c : list) {
+        // Each card goes up through the double tap, which would send a selection instead: the one made before
+        // the press, or one made meanwhile (input goes on; a drag in progress is let finish first).
+        co_await WaitUntil{[] { return !DragCard::carrying(); }};
+        DragCard::ResetCardEffect();
         if (Card* x = FindCard(c.suitValue(), c.rankValue()); x && x->gameobject) {
             if (auto* handler = x->gameobject->GetComponent<DragCard>()) handler->OnDoubleClick();
         } else {
@@ -527,6 +556,12 @@ Routine GameScript::SolveWin(std::vector<Card> list) {
         Log::info(std::to_string(c.suitValue()) + "_" + std::to_string(c.rankValue()));
     }
     solving = false;
+    // A table left unfinished (the player moved cards meanwhile) gets its pause button back, and the next
+    // layout offers the auto-complete again when it still applies.
+    if (gameState != GameState::gamewon) {
+        if (PauseButton) PauseButton->SetActive(true);
+        isUpdateNeccessary = true;
+    }
 }
 
 Card* GameScript::FindCard(int suit, int rang) const {
@@ -550,11 +585,7 @@ bool GameScript::checkSolve() {
 
 void GameScript::layTable(const std::vector<std::vector<PlacedCard>>& piles) {
     StopAllCoroutines();  // the deal, if it still runs
-    if (CardClickEffect* effect = CardClickEffect::instance)
-        effect->CardDown();
-    else
-        DragCard::ResetDragPile();
-    DragCard::countDuplicateTableClick = 0;
+    DragCard::ResetCardEffect();
     const std::vector<Pile*> all = tablePiles();
     for (Pile* pile : all) pile->Clear();
     for (size_t i = 0; i < all.size() && i < piles.size(); ++i) {

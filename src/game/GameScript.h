@@ -55,7 +55,7 @@ public:
     SceneObject* NewGameButton = nullptr;
 
     // ---- state
-    static inline GameScript* instance = nullptr;
+    static inline Handle<GameScript> instance;
     static inline GameState gameState = GameState::begin;
     int actualTime = 0;
     float timer = 0;

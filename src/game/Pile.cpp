@@ -13,7 +13,7 @@
 
 namespace cascade {
 
-Pile::Pile() = default;
+Pile::Pile(Kind kind) : kind_(kind) {}
 Pile::~Pile() = default;
 
 Card* Pile::addCopy(int suit, int rank, bool faceUp) {
@@ -22,7 +22,8 @@ Card* Pile::addCopy(int suit, int rank, bool faceUp) {
     return ownedCopies_.back().get();
 }
 
-Pile::Pile(GameScript& game, Vec3 position, const std::string& name) : game_(&game), name_(name) {
+Pile::Pile(GameScript& game, Kind kind, Vec3 position, const std::string& name)
+    : game_(&game), name_(name), kind_(kind) {
     SceneObject* object = Templates::Instantiate("Prefabs/Pile", game.cardsContainer());
     gameobject = object;
     if (!object) return;
@@ -83,7 +84,7 @@ int Pile::startIndex() const {
 
 void Pile::placeCard(Card& card, Vec3 position, int drawingIndex) {
     if (!card.gameobject) return;
-    Tween::MoveTo(*card.gameobject, position, Const::ThoiGianXepBai);
+    Tween::MoveTo(*card.gameobject.get(), position, Const::ThoiGianXepBai);
     card.gameobject->SetSiblingIndex(drawingIndex);
 }
 

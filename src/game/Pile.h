@@ -17,10 +17,14 @@ class GameScript;
 
 class Pile {
 public:
+    // What the pile is on the table. Code tells piles apart by their kind; the names ("PileTable3",
+    // "PileDiamond") are for the driver, the hint lists and the logs.
+    enum class Kind { Deck, Waste, Table, Suit, Drag };
+
     // A pile with its frame (from "Prefabs/Pile") under "Cards", at a world position.
-    Pile(GameScript& game, Vec3 position, const std::string& name);
-    // A data-only copy: an empty list and nothing else.
-    Pile();
+    Pile(GameScript& game, Kind kind, Vec3 position, const std::string& name);
+    // A data-only copy of a pile of this kind: an empty list and nothing else.
+    explicit Pile(Kind kind);
     virtual ~Pile();
     Pile(const Pile&) = delete;
     Pile& operator=(const Pile&) = delete;
@@ -47,6 +51,7 @@ public:
     int count() const { return static_cast<int>(cards.size()); }
     std::vector<Card*>& getCardList() { return cards; }
     const std::string& getPileName() const { return name_; }
+    Kind kind() const { return kind_; }
     bool contains(const Card* card) const;
     // Data-only piles own their cards: adds a new data-only card on top.
     Card* addCopy(int suit, int rank, bool faceUp);
@@ -61,6 +66,7 @@ protected:
 
     GameScript* game_ = nullptr;
     std::string name_;
+    Kind kind_;
 
 private:
     std::vector<std::unique_ptr<Card>> ownedCopies_;

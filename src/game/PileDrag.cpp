@@ -2,7 +2,8 @@
 
 namespace cascade {
 
-PileDrag::PileDrag(GameScript& game, Vec3 position, const std::string& name) : Pile(game, position, name) {
+PileDrag::PileDrag(GameScript& game, Vec3 position, const std::string& name)
+    : Pile(game, Kind::Drag, position, name) {
     showFrameImage(false);
 }
 

@@ -7,7 +7,8 @@
 
 namespace cascade {
 
-PileSuit::PileSuit(GameScript& game, Vec3 position, const std::string& name) : Pile(game, position, name) {
+PileSuit::PileSuit(GameScript& game, Vec3 position, const std::string& name)
+    : Pile(game, Kind::Suit, position, name) {
     SceneObject* object = frame();
     if (!object) return;
     texture = TextureCache::get("Textures/border-back");

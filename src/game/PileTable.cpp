@@ -7,7 +7,8 @@
 
 namespace cascade {
 
-PileTable::PileTable(GameScript& game, Vec3 position, const std::string& name) : Pile(game, position, name) {
+PileTable::PileTable(GameScript& game, Vec3 position, const std::string& name)
+    : Pile(game, Kind::Table, position, name) {
     if (SceneObject* object = frame()) object->AddComponent<DragCard>();
 }
 

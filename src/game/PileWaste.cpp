@@ -9,7 +9,7 @@
 namespace cascade {
 
 PileWaste::PileWaste(GameScript& game, std::vector<SceneObject*> gets, const std::string& name)
-    : Pile(game, gets.empty() ? Vec3{} : gets[0]->position(), name), _gets(std::move(gets)) {
+    : Pile(game, Kind::Waste, gets.empty() ? Vec3{} : gets[0]->position(), name), _gets(std::move(gets)) {
     showFrameImage(false);
     if (SceneObject* object = frame()) object->AddComponent<DragCard>();
 }

@@ -1,20 +1,15 @@
 #include "game/Solve.h"
 
+#include "game/DragCheck.h"
 #include "game/GameScript.h"
 #include "game/Pile.h"
 
 namespace cascade {
 namespace {
 
-bool fits(const Card& card, const Pile& foundation) {
-    const Card* top = foundation.getCard();
-    if (!top) return card.rankValue() == 1;
-    return card.suitValue() == top->suitValue() && card.rankValue() == top->rankValue() + 1;
-}
-
 Pile* fittingFoundation(const Card& card, const std::vector<std::unique_ptr<Pile>>& foundations) {
     for (const auto& f : foundations)
-        if (fits(card, *f)) return f.get();
+        if (DragCheck::fitsFoundation(*f, card)) return f.get();
     return nullptr;
 }
 

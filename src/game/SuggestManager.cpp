@@ -1,6 +1,7 @@
 #include "game/SuggestManager.h"
 
 #include "game/Card.h"
+#include "game/DragCheck.h"
 #include "game/GameScript.h"
 #include "game/Pile.h"
 #include "platform/EventSystem.h"
@@ -14,9 +15,6 @@ namespace {
 
 const char* const kFoundations[4] = {"PileDiamond", "PileHeart", "PileSpade", "PileClub"};
 
-bool oppositeColour(const Card& a, const Card& b) {
-    return a.suitValue() / 2 != b.suitValue() / 2;
-}
 std::string rangName(const Card& c) {
     static const char* names[14] = {"",       "As",   "Zwei", "Drei", "Vier", "Fuenf", "Sechs",
                                     "Sieben", "Acht", "Neun", "Zehn", "Bube", "Dame",  "Koenig"};
@@ -35,7 +33,7 @@ std::string sr(const Card& c) {
 void SuggestManager::Start() {
     _suggestCards.clear();
     _isLoad = false;
-    _gameScript = GameScript::instance;
+    _gameScript = GameScript::instance.get();
 }
 
 void SuggestManager::Update() {
@@ -44,11 +42,16 @@ void SuggestManager::Update() {
         timeWaitSuggest = Time::time;
         Log::info("Button 0 Down!");
     }
+    // While the deal runs there is nothing to hint at yet: the idle time starts when play starts.
+    if (GameScript::IsGameState(GameScript::GameState::begin)) {
+        timeWaitSuggest = Time::time;
+        return;
+    }
     if (Time::time - timeWaitSuggest > duration) TurnEffectOn();
 }
 
 std::optional<std::vector<std::string>> SuggestManager::Suggest() const {
-    GameScript* game = _gameScript ? _gameScript : GameScript::instance;
+    GameScript* game = _gameScript ? _gameScript : GameScript::instance.get();
     if (!game) return std::nullopt;
     const Pile* waste = game->getPile("PileWaste");
     const Pile* stock = game->getPile("PileDraw");
@@ -63,28 +66,23 @@ std::optional<std::vector<std::string>> SuggestManager::Suggest() const {
     // The waste's top card to a foundation, then to a column.
     if (const Card* w = waste ? waste->getCard() : nullptr) {
         for (size_t i = 0; i < 4; ++i) {
-            const Card* top = foundations[i]->getCard();
-            if (top && w->suitValue() == top->suitValue() && w->rankValue() == top->rankValue() + 1) {
+            if (!DragCheck::fitsFoundation(*foundations[i], *w)) continue;
+            if (const Card* top = foundations[i]->getCard()) {
                 Log::info("WastePile -> _suitPile: " + sr(*w) + " :: " + std::to_string(top->suitValue()) +
                           "-" + rangName(*top));
                 return std::vector<std::string>{top->name(), w->name()};
             }
-            if (!top && w->rankValue() == 1) {
-                Log::info("WastePile -> _suitPile: " + sr(*w));
-                return std::vector<std::string>{std::to_string(i + 1), w->name()};
-            }
+            Log::info("WastePile -> _suitPile: " + sr(*w));
+            return std::vector<std::string>{std::to_string(i + 1), w->name()};
         }
         for (size_t k = 0; k < 7; ++k) {
-            const Card* top = columns[k]->getCard();
-            if (top && top->isVisible() && oppositeColour(*top, *w) &&
-                top->rankValue() == w->rankValue() + 1) {
+            if (!DragCheck::fitsColumn(*columns[k], *w)) continue;
+            if (const Card* top = columns[k]->getCard()) {
                 Log::info("WastePile -> _tablePile: " + sr(*w) + "::" + sr(*top));
                 return std::vector<std::string>{w->name(), top->name()};
             }
-            if (!top && w->rankValue() == 13) {
-                Log::info("WastePile -> _tablePle: " + sr(*w));
-                return std::vector<std::string>{std::to_string(k + 5), w->name()};
-            }
+            Log::info("WastePile -> _tablePle: " + sr(*w));
+            return std::vector<std::string>{std::to_string(k + 5), w->name()};
         }
     }
     // Column tops: a face-down top card to turn up, or a top card to a foundation, leftmost column first.
@@ -93,17 +91,15 @@ std::optional<std::vector<std::string>> SuggestManager::Suggest() const {
         if (!t) continue;
         if (!t->isVisible()) return std::vector<std::string>{"0", t->name()};
         for (size_t i = 0; i < 4; ++i) {
-            const Card* top = foundations[i]->getCard();
-            if (top && t->suitValue() == top->suitValue() && t->rankValue() == top->rankValue() + 1) {
+            if (!DragCheck::fitsFoundation(*foundations[i], *t)) continue;
+            if (const Card* top = foundations[i]->getCard()) {
                 Log::info("TablePile -> suitPile: " + std::to_string(t->rankValue()) +
                           " :: " + rangName(*top) + " - " + std::to_string(top->suitValue()));
                 return std::vector<std::string>{top->name(), t->name()};
             }
-            if (!top && t->rankValue() == 1) {
-                Log::info("TablePile -> suitPile: " + std::to_string(t->rankValue()) + "-" +
-                          std::to_string(t->suitValue()));
-                return std::vector<std::string>{std::to_string(i + 1), t->name()};
-            }
+            Log::info("TablePile -> suitPile: " + std::to_string(t->rankValue()) + "-" +
+                      std::to_string(t->suitValue()));
+            return std::vector<std::string>{std::to_string(i + 1), t->name()};
         }
     }
     // Column to column: a run onto a target's face-up top card, or a top king onto an empty target.
@@ -113,7 +109,7 @@ std::optional<std::vector<std::string>> SuggestManager::Suggest() const {
         if (!t) {
             for (const auto& source : columns) {
                 const Card* king = source->getCard();
-                if (king && king->isVisible() && king->rankValue() == 13) {
+                if (king && king->isVisible() && DragCheck::fitsColumn(target, *king)) {
                     Log::info("direction + target" + suitName(*king) + "-" + rangName(*king));
                     return std::vector<std::string>{std::to_string(k + 5), king->name()};
                 }
@@ -127,7 +123,7 @@ std::optional<std::vector<std::string>> SuggestManager::Suggest() const {
             for (size_t m = 0; m < source->cards.size(); ++m) {
                 const Card* card = source->cards[m];
                 if (!card->isVisible()) continue;
-                if (oppositeColour(*card, *t) && card->rankValue() + 1 == t->rankValue()) {
+                if (DragCheck::fitsColumn(target, *card)) {
                     Log::info("direction + target" + sr(*card) + "::" + sr(*t));
                     std::vector<std::string> hint{t->name()};
                     for (size_t j = source->cards.size(); j-- > m;) hint.push_back(source->cards[j]->name());

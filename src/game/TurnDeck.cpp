@@ -5,7 +5,7 @@
 namespace cascade {
 
 void TurnDeck::OnPointerClick(PointerEvent&) {
-    GameScript* game = GameScript::instance;
+    GameScript* game = GameScript::instance.get();
     // During the deal the stock still feeds the columns.
     if (!game || GameScript::IsGameState(GameScript::GameState::begin)) return;
     game->turnDeck();

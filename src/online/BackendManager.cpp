@@ -2,6 +2,7 @@
 
 #include <array>
 
+#include "common/SettingsKeys.h"
 #include "online/DeviceUniqueIdentifier.h"
 #include "platform/BackendClient.h"
 #include "platform/Log.h"
@@ -9,7 +10,6 @@
 #include "platform/SceneManager.h"
 #include "platform/SceneObject.h"
 #include "platform/Settings.h"
-#include "shell/SettingsKeys.h"
 
 namespace cascade {
 namespace {

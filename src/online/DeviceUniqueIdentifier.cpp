@@ -1,8 +1,8 @@
 #include "online/DeviceUniqueIdentifier.h"
 
+#include "common/SettingsKeys.h"
 #include "platform/Application.h"
 #include "platform/Settings.h"
-#include "shell/SettingsKeys.h"
 
 namespace cascade {
 

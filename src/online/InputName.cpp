@@ -1,11 +1,11 @@
 #include "online/InputName.h"
 
+#include "common/SettingsKeys.h"
 #include "online/BackendManager.h"
 #include "platform/InputField.h"
 #include "platform/SceneObject.h"
 #include "platform/Settings.h"
 #include "platform/Text.h"
-#include "shell/SettingsKeys.h"
 
 namespace cascade {
 

@@ -2,11 +2,11 @@
 
 #include <nlohmann/json.hpp>
 
+#include "common/SettingsKeys.h"
 #include "online/FlagFiles.h"
 #include "platform/Log.h"
 #include "platform/Settings.h"
 #include "platform/WebRequest.h"
-#include "shell/SettingsKeys.h"
 
 namespace cascade {
 namespace {

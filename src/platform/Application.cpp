@@ -10,10 +10,12 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string_view>
+#include <utility>
 
 #include "platform/Display.h"
 #include "platform/Engine.h"
 #include "platform/Log.h"
+#include "platform/Screen.h"
 
 namespace cascade {
 namespace {
@@ -162,6 +164,27 @@ void Application::Quit() {
 void Application::resetRecords() {
     links().clear();
     quitRequested_ = false;
+}
+
+namespace {
+
+std::vector<std::function<void()>>& runStateResets() {
+    static std::vector<std::function<void()>> resets;
+    return resets;
+}
+
+}  // namespace
+
+void Application::onResetRunState(std::function<void()> reset) {
+    runStateResets().push_back(std::move(reset));
+}
+
+void Application::resetRunState() {
+    resetRecords();
+    endsOnQuit = true;
+    Engine::instance().quitRequested = false;
+    Screen::reset();
+    for (const auto& reset : runStateResets()) reset();
 }
 
 }  // namespace cascade

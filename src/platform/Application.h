@@ -2,6 +2,7 @@
 // The app as the operating system sees it: its version text, links handed to the user's browser, and the
 // request to end. Headless, links are only recorded and logged; the driver can read what was asked for.
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -35,6 +36,11 @@ public:
 
     // Forgets the recorded links and the quit request (tests).
     static void resetRecords();
+    // Puts the run-wide state back at its start-up values, for tests that run many scenes in one process: the
+    // recorded links and quit request, endsOnQuit, the engine's quit flag, the screen orientation, and what
+    // the layers above registered with onResetRunState (the singletons' quitting flags).
+    static void resetRunState();
+    static void onResetRunState(std::function<void()> reset);
 
 private:
     static inline bool quitRequested_ = false;

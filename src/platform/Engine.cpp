@@ -74,6 +74,7 @@ void Engine::dispatch(const InputEvent& event) {
             Camera::main().screenSize = Display::instance().size();
             forceDraw_ = true;
             fitCanvases();
+            events.screenChanged();
             break;
     }
 }

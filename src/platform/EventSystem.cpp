@@ -127,7 +127,9 @@ void EventSystem::pointerMove(int pointerId, Vec2 screen) {
     SceneObject* dragged = state.drag.get();
     if (!dragged) return;
     if (!e.dragging && (screen - e.pressPosition).length() >= dragThresholdPixels) {
+        // A gesture past the threshold is a drag, never also a tap, wherever it is released.
         e.dragging = true;
+        e.eligibleForClick = false;
         deliver(dragged, kBeginDrag, e);
         if (!e.pointerDrag) {
             // The handler cancelled the gesture: no drag, drop, drag end or tap follows.
@@ -166,6 +168,20 @@ void EventSystem::pointerUp(int pointerId, Vec2 screen) {
         deliver(handlerObject(e.pointerCurrentRaycast, kDrop), kDrop, e);
     }
     if (SceneObject* dragged = state.drag.get(); dragged && e.dragging) deliver(dragged, kEndDrag, e);
+}
+
+void EventSystem::screenChanged() {
+    // Copy the ids first: a drag handler may end the gesture.
+    std::vector<int> ids;
+    for (const auto& [id, state] : pointers_)
+        if (state.event.dragging && state.drag.get()) ids.push_back(id);
+    for (int id : ids) {
+        auto it = pointers_.find(id);
+        if (it == pointers_.end()) continue;
+        PointerState& state = it->second;
+        refresh(state, id, state.event.position);
+        if (SceneObject* dragged = state.drag.get()) deliver(dragged, kDrag, state.event);
+    }
 }
 
 void EventSystem::reset() {

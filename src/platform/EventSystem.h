@@ -5,8 +5,8 @@
 //
 // Per pointer: a press goes to the nearest press handler (else the click handler); a move past the drag
 // threshold begins a drag on the nearest drag handler; a release sends pointer-up to the pressed object, then
-// a click when the release is over the pressed object's click handler, otherwise (when dragging) a drop on
-// what lies under the pointer, and finally drag end on the dragged object.
+// a click when the release is over the pressed object's click handler and no drag began, otherwise (when
+// dragging) a drop on what lies under the pointer, and finally drag end on the dragged object.
 #include <functional>
 #include <map>
 #include <vector>
@@ -41,6 +41,9 @@ public:
     void pointerDown(int pointerId, Vec2 screen);
     void pointerMove(int pointerId, Vec2 screen);
     void pointerUp(int pointerId, Vec2 screen);
+    // The screen's size changed, and with it the world position under each pointer: every drag in progress
+    // gets a drag event where its pointer is, so what it carries stays under the pointer.
+    void screenChanged();
     // Forgets every pointer without sending anything (scene changes).
     void reset();
 

@@ -27,7 +27,7 @@ void write(std::string_view prefix, std::string_view line) {
     State& s = state();
     std::string text;
     text.reserve(prefix.size() + line.size());
-    text.append(prefix).append(line);
+    text.append(prefix).append(escaped(line));
     std::lock_guard lock(s.mutex);
     if (s.echo) std::cerr << text << '\n';
     if (s.file.is_open()) s.file << text << '\n' << std::flush;
@@ -35,7 +35,66 @@ void write(std::string_view prefix, std::string_view line) {
     if (s.recent.size() > kMaxRecent) s.recent.pop_front();
 }
 
+// The length of the well-formed UTF-8 sequence at the start of text (no overlong forms, no surrogates, at
+// most U+10FFFF), or 0.
+size_t utf8Length(std::string_view text) {
+    const auto byte = [&](size_t i) { return static_cast<unsigned char>(text[i]); };
+    const unsigned char lead = byte(0);
+    size_t length;
+    unsigned char low = 0x80, high = 0xBF;  // the allowed range of the second byte
+    if (lead < 0x80) return 1;
+    if (lead >= 0xC2 && lead <= 0xDF) {
+        length = 2;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+        length = 3;
+        if (lead == 0xE0) low = 0xA0;
+        if (lead == 0xED) high = 0x9F;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+        length = 4;
+        if (lead == 0xF0) low = 0x90;
+        if (lead == 0xF4) high = 0x8F;
+    } else {
+        return 0;
+    }
+    if (text.size() < length || byte(1) < low || byte(1) > high) return 0;
+    for (size_t i = 2; i < length; ++i)
+        if ((byte(i) & 0xC0) != 0x80) return 0;
+    return length;
+}
+
+void appendHex(std::string& out, const char* prefix, unsigned value, int digits) {
+    static const char* const hex = "0123456789abcdef";
+    out += prefix;
+    for (int d = digits - 1; d >= 0; --d) out += hex[(value >> (4 * d)) & 0xf];
+}
+
 }  // namespace
+
+std::string escaped(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    for (size_t i = 0; i < text.size();) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        const size_t length = utf8Length(text.substr(i));
+        if (length == 0) {
+            appendHex(out, "\\x", c, 2);
+            ++i;
+            continue;
+        }
+        if (c == '\t' || c == '\n' || c == '\r') {
+            out += c == '\t' ? "\\t" : c == '\n' ? "\\n" : "\\r";
+        } else if (c < 0x20 || c == 0x7f) {
+            appendHex(out, "\\x", c, 2);
+        } else if (c == 0xC2 && static_cast<unsigned char>(text[i + 1]) < 0xA0) {
+            appendHex(out, "\\u00", static_cast<unsigned char>(text[i + 1]),
+                      2);  // C1 controls, U+0080..U+009F
+        } else {
+            out.append(text.substr(i, length));
+        }
+        i += length;
+    }
+    return out;
+}
 
 void openFile(const std::filesystem::path& dataDir) {
     State& s = state();

@@ -1,5 +1,8 @@
 #pragma once
-// The device log: plain text lines to standard error and to a log file in the data folder.
+// The device log: plain text lines to standard error and to a log file in the data folder. Lines carry text
+// from outside the app (command line, config file, stored values, server answers), so control characters and
+// bytes that are not UTF-8 are written escaped: one call is always exactly one line, and nothing in it
+// reaches the terminal as a command.
 #include <filesystem>
 #include <string>
 #include <string_view>
@@ -16,6 +19,10 @@ void setEchoToStderr(bool echo);
 void info(std::string_view line);
 void warning(std::string_view line);
 void error(std::string_view line);
+
+// The text with tab, newline and carriage return as \t, \n, \r, other control characters (C0, DEL, C1) as
+// \xNN or \u00NN, and bytes that are not UTF-8 as \xNN.
+std::string escaped(std::string_view text);
 
 // Lines written since the previous call (the driver reports them); at most the newest 10000 are kept.
 std::vector<std::string> takeRecent();

@@ -36,6 +36,7 @@ public:
     Handle(const T* target) : id_(target ? target->id() : ObjectId{}) {}  // NOLINT: implicit by design
     T* get() const { return static_cast<T*>(Object::find(id_)); }
     T* operator->() const { return get(); }
+    T& operator*() const { return *get(); }
     explicit operator bool() const { return get() != nullptr; }
     ObjectId id() const { return id_; }
     void reset() { id_ = {}; }

@@ -73,18 +73,29 @@ void RoutineRunner::report(const Routine& routine) {
     }
 }
 
+std::vector<RoutineRunner::Entry*>& RoutineRunner::starting() {
+    static std::vector<Entry*> list;
+    return list;
+}
+
 void RoutineRunner::start(Component& owner, Routine routine) {
-    routine.step();
-    report(routine);
-    if (routine.done()) return;
-    entries().push_back({owner.id(), std::move(routine)});
+    Entry entry{owner.id(), std::move(routine)};
+    starting().push_back(&entry);
+    entry.routine.step();
+    starting().pop_back();
+    report(entry.routine);
+    if (entry.stopped || entry.routine.done()) return;
+    entries().push_back(std::move(entry));
 }
 
 void RoutineRunner::stopAll(const Component& owner) {
-    auto& list = entries();
-    for (auto& e : list)
-        if (e.owner == owner.id())
+    for (Entry* e : starting())
+        if (e->owner == owner.id()) e->stopped = true;
+    for (auto& e : entries())
+        if (e.owner == owner.id()) {
             e.routine = Routine();  // destroyed now; the entry is swept at the next step
+            e.stopped = true;       // and the one running now, if it is this owner's, ends after its step
+        }
 }
 
 void RoutineRunner::step() {
@@ -102,7 +113,7 @@ void RoutineRunner::step() {
         Routine running = std::move(list[i].routine);
         running.step();
         report(running);
-        list[i].routine = std::move(running);
+        if (!list[i].stopped) list[i].routine = std::move(running);
     }
     std::erase_if(list, [](const Entry& e) { return e.routine.done(); });
 }

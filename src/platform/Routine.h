@@ -105,8 +105,12 @@ private:
     struct Entry {
         ObjectId owner;
         Routine routine;
+        // Set by stopAll while the routine runs (it was moved out of the entry): it ends after its step.
+        bool stopped = false;
     };
     static std::vector<Entry>& entries();
+    // The routines in their first step (RoutineRunner::start), innermost last; stopAll marks them too.
+    static std::vector<Entry*>& starting();
     static void report(const Routine& routine);
 };
 

@@ -1,7 +1,9 @@
 #include "platform/Settings.h"
 
 #include <sqlite3.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <fstream>
 #include <limits>
@@ -115,6 +117,22 @@ bool pathExists(const fs::path& path) {
     return fs::exists(fs::symlink_status(path, ec));
 }
 
+// A path as the path part of an SQLite file: URI (the characters that end or escape it percent-encoded).
+std::string uriPath(const fs::path& path) {
+    std::string out;
+    for (const char c : utf8(fs::absolute(path))) {
+        if (c == '%' || c == '?' || c == '#') {
+            static const char* const digits = "0123456789ABCDEF";
+            out += '%';
+            out += digits[static_cast<unsigned char>(c) >> 4];
+            out += digits[c & 0xf];
+        } else {
+            out += c;
+        }
+    }
+    return out;
+}
+
 fs::path withSuffix(const fs::path& path, const std::string& suffix) {
     fs::path out = path;
     out += suffix;
@@ -135,8 +153,10 @@ Settings::~Settings() {
 bool Settings::open(const std::filesystem::path& file) {
     close();
     file_ = file;
+    memoryOnlyReported_ = false;
     if (file.empty()) {
         Log::error("Settings: no store file given; settings are kept in memory only");
+        memoryOnlyReported_ = true;
         return false;
     }
     std::error_code ec;
@@ -149,15 +169,23 @@ bool Settings::open(const std::filesystem::path& file) {
         if (!aside) {
             Log::error("Settings: " + utf8(file) + " is not a readable store (" + problem +
                        ") and could not be moved aside; settings are kept in memory only");
+            memoryOnlyReported_ = true;
             return false;
         }
         Log::error("Settings: " + utf8(file) + " is not a readable store (" + problem + "); moved it to " +
                    utf8(*aside) + " and started an empty store");
         attempt = attach(problem);
     }
+    if (attempt == Attempt::ReadOnly) {
+        Log::error("Settings: " + utf8(file) + " is read-only (" + problem +
+                   "); its settings are used, but changes cannot be saved");
+        memoryOnlyReported_ = true;
+        return false;
+    }
     if (attempt != Attempt::Opened) {
         Log::error("Settings: cannot open " + utf8(file) + " (" + problem +
                    "); settings are kept in memory only");
+        memoryOnlyReported_ = true;
         return false;
     }
     return true;
@@ -178,45 +206,98 @@ Settings::Attempt Settings::attach(std::string& problem) {
     }
     sqlite3* db = nullptr;
     int rc = sqlite3_open_v2(utf8(file_).c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
-    const auto fail = [&](Attempt result) {
+    if (rc != SQLITE_OK) {
         problem = db ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
         sqlite3_close_v2(db);
-        return result;
-    };
-    if (rc != SQLITE_OK) return fail(meansNotADatabase(rc) ? Attempt::NotAStore : Attempt::Failed);
+        return meansNotADatabase(rc) ? Attempt::NotAStore : attachReadOnly(problem);
+    }
     sqlite3_busy_timeout(db, kBusyTimeoutMs);
     // Everything up to the loaded rows only reads, and closing does not checkpoint, so a file found broken
     // (and its write-ahead log) is moved aside as it was.
     sqlite3_db_config(db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
 
-    const std::string check = pragmaText(db, "PRAGMA quick_check", rc);
-    if (rc != SQLITE_OK) return fail(meansNotADatabase(rc) ? Attempt::NotAStore : Attempt::Failed);
-    if (check != "ok") {
-        sqlite3_close_v2(db);
-        problem = "integrity check: " + check;
-        return Attempt::NotAStore;
-    }
-    bool hasTable = false;
-    rc = readShape(db, hasTable, problem);
-    if (rc != SQLITE_OK) return fail(meansNotADatabase(rc) ? Attempt::NotAStore : Attempt::Failed);
-    if (!problem.empty()) {
-        sqlite3_close_v2(db);
-        return Attempt::NotAStore;
-    }
     std::map<std::string, Value> loaded;
-    if (hasTable) {
-        rc = readRows(db, loaded);
-        if (rc != SQLITE_OK) return fail(meansNotADatabase(rc) ? Attempt::NotAStore : Attempt::Failed);
+    bool hasTable = false;
+    const Attempt read = load(db, loaded, hasTable, problem);
+    if (read != Attempt::Opened || sqlite3_db_readonly(db, "main") == 1) {
+        sqlite3_close_v2(db);
+        // A failure that says nothing about the file may be a folder or file without write access.
+        if (read == Attempt::Failed) return attachReadOnly(problem);
+        if (read == Attempt::NotAStore) return read;
+        problem = "the file is write-protected";
+        keep(std::move(loaded));
+        return Attempt::ReadOnly;
     }
 
     if (pragmaText(db, "PRAGMA journal_mode=WAL", rc) != "wal")
         Log::warning("Settings: " + utf8(file_) + " stays in rollback-journal mode");
     if (exec(db, "PRAGMA synchronous=FULL") != SQLITE_OK)
         Log::warning(std::string("Settings: cannot set full sync: ") + sqlite3_errmsg(db));
-    if (!hasTable && (rc = exec(db, kCreateTable)) != SQLITE_OK) return fail(Attempt::Failed);
+    if (!hasTable && (rc = exec(db, kCreateTable)) != SQLITE_OK) {
+        problem = sqlite3_errmsg(db);
+        sqlite3_close_v2(db);
+        return Attempt::Failed;
+    }
 
     sqlite3_db_config(db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 0, nullptr);
     db_ = db;
+    keep(std::move(loaded));
+    return Attempt::Opened;
+}
+
+Settings::Attempt Settings::attachReadOnly(std::string& problem) {
+    if (!pathExists(file_)) return Attempt::Failed;
+    // Reading a store in write-ahead-log mode needs a shared-memory file beside it, which a read-only folder
+    // cannot get; there, a store with no log waiting beside it is read as the file holds it (nothing can
+    // write to it in that mode without the shared-memory file either).
+    const fs::path folder = fs::absolute(file_).parent_path();
+    const bool asOnDiskAllowed = access(folder.c_str(), W_OK) != 0 && !pathExists(withSuffix(file_, "-wal"));
+    for (const bool asOnDisk : {false, true}) {
+        if (asOnDisk && !asOnDiskAllowed) break;
+        const std::string name = asOnDisk ? "file:" + uriPath(file_) + "?immutable=1" : utf8(file_);
+        sqlite3* db = nullptr;
+        const int rc = sqlite3_open_v2(name.c_str(), &db,
+                                       SQLITE_OPEN_READONLY | (asOnDisk ? SQLITE_OPEN_URI : 0), nullptr);
+        std::map<std::string, Value> loaded;
+        bool hasTable = false;
+        std::string readProblem;
+        const Attempt read = rc == SQLITE_OK ? load(db, loaded, hasTable, readProblem) : Attempt::Failed;
+        sqlite3_close_v2(db);
+        if (read == Attempt::Opened) {
+            keep(std::move(loaded));
+            return Attempt::ReadOnly;
+        }
+        if (read == Attempt::NotAStore) {
+            // Broken, but it cannot be moved aside: left as it is.
+            problem += "; reading it: " + readProblem;
+            return Attempt::Failed;
+        }
+    }
+    return Attempt::Failed;
+}
+
+Settings::Attempt Settings::load(sqlite3* db, std::map<std::string, Value>& loaded, bool& hasTable,
+                                 std::string& problem) {
+    const auto fail = [&](int rc) {
+        problem = sqlite3_errmsg(db);
+        return meansNotADatabase(rc) ? Attempt::NotAStore : Attempt::Failed;
+    };
+    int rc = SQLITE_OK;
+    const std::string check = pragmaText(db, "PRAGMA quick_check", rc);
+    if (rc != SQLITE_OK) return fail(rc);
+    if (check != "ok") {
+        problem = "integrity check: " + check;
+        return Attempt::NotAStore;
+    }
+    rc = readShape(db, hasTable, problem);
+    if (rc != SQLITE_OK) return fail(rc);
+    if (!problem.empty()) return Attempt::NotAStore;
+    if (hasTable && (rc = readRows(db, loaded)) != SQLITE_OK) return fail(rc);
+    return Attempt::Opened;
+}
+
+void Settings::keep(std::map<std::string, Value> loaded) {
+    // Writes made before the file was opened win over what it holds.
     if (clearAll_) loaded.clear();
     for (const auto& [key, change] : pending_) {
         if (change)
@@ -225,7 +306,6 @@ Settings::Attempt Settings::attach(std::string& problem) {
             loaded.erase(key);
     }
     values_ = std::move(loaded);
-    return Attempt::Opened;
 }
 
 int Settings::readShape(sqlite3* db, bool& hasTable, std::string& problem) {
@@ -353,6 +433,12 @@ void Settings::setString(const std::string& key, const std::string& value) {
     setValue(key, value);
 }
 
+void Settings::addToInt(const std::string& key, int amount) {
+    const int64_t sum = static_cast<int64_t>(getInt(key)) + amount;
+    setInt(key, static_cast<int>(std::clamp<int64_t>(sum, std::numeric_limits<int>::min(),
+                                                     std::numeric_limits<int>::max())));
+}
+
 void Settings::setValue(const std::string& key, Value value) {
     values_[key] = value;
     pending_[key] = std::move(value);
@@ -372,7 +458,10 @@ void Settings::deleteAll() {
 bool Settings::save() {
     if (!hasPendingChanges()) return true;
     if (!db_) {
-        Log::error("Settings: no store file is open; changes are kept in memory only");
+        // Said once: at the opening that left the store in memory, or at the first save.
+        if (!memoryOnlyReported_)
+            Log::error("Settings: no store file is open; changes are kept in memory only");
+        memoryOnlyReported_ = true;
         return false;
     }
     const int rc = writePending();

@@ -32,8 +32,10 @@ public:
     Settings& operator=(const Settings&) = delete;
 
     // Opens (creating when missing) the store file. A file that cannot be read as a store is renamed aside
-    // (same folder, name + ".broken-<unix seconds>"), the rename is logged, and the store starts empty.
-    // Returns false only when no store could be created at all (the store then works in memory only).
+    // (same folder, name + ".broken-<unix seconds>"), the rename is logged, and the store starts empty. A
+    // store that can be read but not written (a read-only folder or file) is read, and the changes are kept
+    // in memory. Returns false when the store works in memory only; that is logged once (here, or at the
+    // first save when no file was ever opened).
     bool open(const std::filesystem::path& file);
     // Saves pending writes and closes the file.
     void close();
@@ -51,6 +53,8 @@ public:
     void setLong(const std::string& key, int64_t value);
     void setBool(const std::string& key, bool value);
     void setString(const std::string& key, const std::string& value);
+    // Adds to a stored int (0 when never written), staying at the int limits instead of overflowing.
+    void addToInt(const std::string& key, int amount);
     void deleteKey(const std::string& key);
     void deleteAll();
 
@@ -63,11 +67,17 @@ public:
     std::vector<Entry> entries() const;
 
 private:
-    // What opening the file found: a usable store, a file that is not a store, or a failure (locks, I/O,
-    // permissions) that says nothing about the file.
-    enum class Attempt { Opened, NotAStore, Failed };
+    // What opening the file found: a usable store, a store that can only be read, a file that is not a
+    // store, or a failure (locks, I/O, permissions) that says nothing about the file.
+    enum class Attempt { Opened, ReadOnly, NotAStore, Failed };
 
     Attempt attach(std::string& problem);
+    // Reads the store through a read-only connection; ReadOnly with its values kept, or Failed.
+    Attempt attachReadOnly(std::string& problem);
+    // Checks the integrity and the shape of an open connection's store and reads its rows.
+    Attempt load(sqlite3* db, std::map<std::string, Value>& loaded, bool& hasTable, std::string& problem);
+    // Takes loaded values as the current ones, with the changes made before opening applied over them.
+    void keep(std::map<std::string, Value> loaded);
     // Checks the tables; sets problem when the database is not shaped like a store.
     int readShape(sqlite3* db, bool& hasTable, std::string& problem);
     int readRows(sqlite3* db, std::map<std::string, Value>& values);
@@ -82,6 +92,8 @@ private:
     // Keys written since the last save; nullopt marks a deletion.
     std::map<std::string, std::optional<Value>> pending_;
     bool clearAll_ = false;
+    // Whether the log already says that changes are kept in memory only.
+    bool memoryOnlyReported_ = false;
 };
 
 }  // namespace cascade

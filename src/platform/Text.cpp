@@ -123,89 +123,263 @@ std::vector<Text::Run> Text::runs() const {
     return out;
 }
 
+std::string Text::shownText() const {
+    std::string out;
+    for (const Run& run : runs()) {
+        if (run.newline) out.push_back('\n');
+        out += run.text;
+    }
+    return out;
+}
+
+namespace {
+
+// One measured piece of a line: a word with the spaces after it, or a part of a word too wide for a line.
+struct Piece {
+    std::string text;
+    size_t run;  // index into the runs the layout was made from
+    int px;
+    float width, height, ascent;
+    float x = 0;
+};
+struct Line {
+    std::vector<Piece> pieces;
+    float width = 0, height = 0, ascent = 0;
+};
+
+size_t nextCodePoint(const std::string& text, size_t i) {
+    ++i;
+    while (i < text.size() && (static_cast<unsigned char>(text[i]) & 0xC0) == 0x80) ++i;
+    return i;
+}
+
+// Lays runs out in lines, in local units, with every size multiplied by factor; with a positive maxWidth
+// lines wrap at spaces and a word wider than maxWidth is broken between letters.
+class Layout {
+public:
+    Layout(Renderer& renderer, const std::vector<Text::Run>& runs, float pixelScale)
+        : renderer_(renderer), runs_(runs), pixelScale_(pixelScale) {}
+
+    std::vector<Line> lay(float factor, float maxWidth, float emptyLineHeight) {
+        lines_.assign(1, Line{});
+        maxWidth_ = maxWidth;
+        for (size_t r = 0; r < runs_.size(); ++r) {
+            const Text::Run& run = runs_[r];
+            if (run.newline) lines_.emplace_back();
+            const int px = std::max(1, static_cast<int>(std::lround(run.size * factor * pixelScale_)));
+            size_t start = 0;
+            while (start < run.text.size()) {
+                // A word and the spaces after it.
+                size_t end = run.text.find(' ', start);
+                end = end == std::string::npos ? run.text.size() : run.text.find_first_not_of(' ', end);
+                if (end == std::string::npos) end = run.text.size();
+                addWord(run.text.substr(start, end - start), r, px);
+                start = end;
+            }
+            if (run.text.empty()) {
+                const Piece space = measured(" ", r, px);
+                lines_.back().height = std::max(lines_.back().height, space.height);
+                lines_.back().ascent = std::max(lines_.back().ascent, space.ascent);
+            }
+        }
+        for (Line& line : lines_)
+            if (line.height == 0) line.height = emptyLineHeight * factor;
+        return std::move(lines_);
+    }
+
+    Piece measured(std::string text, size_t run, int px) {
+        const Text::Run& r = runs_[run];
+        const auto m = renderer_.measure(text, r.bold, r.italic, px);
+        return {std::move(text),       run, px, m.width / pixelScale_, m.height / pixelScale_,
+                m.ascent / pixelScale_};
+    }
+
+    void place(Piece piece) {
+        Line& line = lines_.back();
+        piece.x = line.width;
+        line.width += piece.width;
+        line.height = std::max(line.height, piece.height);
+        line.ascent = std::max(line.ascent, piece.ascent);
+        line.pieces.push_back(std::move(piece));
+    }
+
+private:
+    bool overflows(float width) const { return maxWidth_ > 0 && width > maxWidth_ + 1e-3f; }
+
+    void addWord(const std::string& word, size_t run, int px) {
+        Piece piece = measured(word, run, px);
+        if (maxWidth_ <= 0 || !overflows(lines_.back().width + piece.width)) {
+            place(std::move(piece));
+            return;
+        }
+        // Trailing spaces do not push a word to the next line.
+        const std::string letters = word.substr(0, word.find_last_not_of(' ') + 1);
+        const float lettersWidth = measured(letters, run, px).width;
+        if (!overflows(lines_.back().width + lettersWidth)) {
+            place(std::move(piece));
+            return;
+        }
+        if (!lines_.back().pieces.empty()) lines_.emplace_back();
+        if (!overflows(lettersWidth)) {
+            place(std::move(piece));
+            return;
+        }
+        // Too wide for any line: as many letters as fit on each line, at least one.
+        const size_t lettersEnd = letters.size();
+        size_t from = 0;
+        while (overflows(measured(word.substr(from, lettersEnd - from), run, px).width)) {
+            std::vector<size_t> ends;  // where each letter from `from` on ends
+            for (size_t i = nextCodePoint(word, from); i <= lettersEnd; i = nextCodePoint(word, i))
+                ends.push_back(i);
+            size_t lo = 0, hi = ends.size() - 1;  // ends[lo] always fits (or is the single first letter)
+            while (lo < hi) {
+                const size_t mid = (lo + hi + 1) / 2;
+                if (overflows(measured(word.substr(from, ends[mid] - from), run, px).width))
+                    hi = mid - 1;
+                else
+                    lo = mid;
+            }
+            place(measured(word.substr(from, ends[lo] - from), run, px));
+            lines_.emplace_back();
+            from = ends[lo];
+        }
+        if (from < word.size()) place(measured(word.substr(from), run, px));
+    }
+
+    Renderer& renderer_;
+    const std::vector<Text::Run>& runs_;
+    float pixelScale_;
+    float maxWidth_ = 0;
+    std::vector<Line> lines_;
+};
+
+float heightOf(const std::vector<Line>& lines, float lineSpacing) {
+    float total = 0;
+    for (const Line& line : lines) total += line.height * lineSpacing;
+    return total;
+}
+
+float widthOf(const std::vector<Line>& lines) {
+    float widest = 0;
+    for (const Line& line : lines) widest = std::max(widest, line.width);
+    return widest;
+}
+
+// Keeps the lines that fit the height (the first one always) and ends the last kept line in an ellipsis
+// that fits the width.
+void cutToFit(std::vector<Line>& lines, Layout& layout, float width, float height, float lineSpacing) {
+    size_t kept = 1;
+    float total = lines[0].height * lineSpacing;
+    while (kept < lines.size() && total + lines[kept].height * lineSpacing <= height + 1e-3f)
+        total += lines[kept++].height * lineSpacing;
+    lines.resize(kept);
+    Line& last = lines.back();
+    if (last.pieces.empty()) return;
+    const Piece& model = last.pieces.back();
+    const Piece ellipsis = layout.measured("\u2026", model.run, model.px);
+    while (!last.pieces.empty()) {
+        Piece& piece = last.pieces.back();
+        const size_t letters = piece.text.find_last_not_of(' ');
+        if (letters != std::string::npos && letters + 1 < piece.text.size()) {
+            piece.text.erase(letters + 1);  // no space before the ellipsis
+        } else if (piece.x + piece.width + ellipsis.width <= width + 1e-3f) {
+            break;
+        } else {
+            // Drop the last letter (a whole UTF-8 sequence).
+            size_t cut = piece.text.size();
+            while (cut > 0 && (static_cast<unsigned char>(piece.text[--cut]) & 0xC0) == 0x80) {
+            }
+            piece.text.erase(cut);
+        }
+        if (piece.text.empty()) {
+            last.pieces.pop_back();
+            continue;
+        }
+        piece.width = layout.measured(piece.text, piece.run, piece.px).width;
+    }
+    last.width = last.pieces.empty() ? 0 : last.pieces.back().x + last.pieces.back().width;
+    Piece placed = ellipsis;
+    placed.x = last.width;
+    last.width += placed.width;
+    last.pieces.push_back(std::move(placed));
+}
+
+}  // namespace
+
+float Text::preferredHeight(Renderer& renderer) const {
+    const float pixelScale = gameObject().worldMatrix().scaleY() * renderer.camera().pixelsPerUnit();
+    if (text.empty() || pixelScale <= 0) return 0;
+    const std::vector<Run> all = runs();
+    Layout layout(renderer, all, pixelScale);
+    return heightOf(layout.lay(1, wrap ? gameObject().localRect().w : 0, fontSize), lineSpacing);
+}
+
 void Text::draw(Renderer& renderer, const Affine& world, float alpha) {
+    lastShown_ = {};
     if (text.empty()) return;
     const Rect box = gameObject().localRect();
     const float pixelScale =
         world.scaleY() * renderer.camera().pixelsPerUnit();  // screen pixels per local unit
     if (pixelScale <= 0) return;
 
-    // Lay the runs out in words, in local units.
-    struct Piece {
-        std::string text;
-        const Run* run;
-        int px;
-        float width, height, ascent;
-        float x = 0;
-    };
-    struct Line {
-        std::vector<Piece> pieces;
-        float width = 0, height = 0, ascent = 0;
-    };
     const std::vector<Run> all = runs();
-    std::vector<Line> lines(1);
-    auto place = [&](Piece piece) {
-        Line& line = lines.back();
-        piece.x = line.width;
-        line.width += piece.width;
-        line.height = std::max(line.height, piece.height);
-        line.ascent = std::max(line.ascent, piece.ascent);
-        line.pieces.push_back(std::move(piece));
+    Layout layout(renderer, all, pixelScale);
+    const float maxWidth = wrap ? box.w : 0;
+    float factor = 1;
+    std::vector<Line> lines = layout.lay(factor, maxWidth, fontSize);
+    const auto fits = [&](const std::vector<Line>& laid) {
+        return heightOf(laid, lineSpacing) <= box.h + 1e-3f && widthOf(laid) <= box.w + 1e-3f;
     };
-    for (const Run& run : all) {
-        if (run.newline) lines.emplace_back();
-        const int px = std::max(1, static_cast<int>(std::lround(run.size * pixelScale)));
-        size_t start = 0;
-        while (start < run.text.size()) {
-            // A word and the spaces after it.
-            size_t end = run.text.find(' ', start);
-            end = end == std::string::npos ? run.text.size() : run.text.find_first_not_of(' ', end);
-            if (end == std::string::npos) end = run.text.size();
-            std::string word = run.text.substr(start, end - start);
-            const auto m = renderer.measure(word, run.bold, run.italic, px);
-            Piece piece{word, &run, px, m.width / pixelScale, m.height / pixelScale, m.ascent / pixelScale};
-            if (wrap && !lines.back().pieces.empty() && lines.back().width + piece.width > box.w + 1e-3f) {
-                // Trailing spaces do not push a word to the next line.
-                std::string trimmed = word.substr(0, word.find_last_not_of(' ') + 1);
-                const auto mt = renderer.measure(trimmed, run.bold, run.italic, px);
-                if (lines.back().width + mt.width / pixelScale > box.w + 1e-3f) lines.emplace_back();
+    if (shrinkToFit && !fits(lines)) {
+        // The largest factor that fits, to within a few percent.
+        float lo = std::clamp(minShrink, 0.01f, 1.f), hi = 1;
+        std::vector<Line> best = layout.lay(lo, maxWidth, fontSize);
+        if (fits(best)) {
+            for (int step = 0; step < 6; ++step) {
+                const float mid = (lo + hi) / 2;
+                std::vector<Line> tried = layout.lay(mid, maxWidth, fontSize);
+                if (fits(tried)) {
+                    lo = mid;
+                    best = std::move(tried);
+                } else {
+                    hi = mid;
+                }
             }
-            place(std::move(piece));
-            start = end;
+        } else {
+            cutToFit(best, layout, box.w, box.h, lineSpacing);
+            lastShown_.cut = true;
         }
-        if (run.text.empty()) {
-            const auto m = renderer.measure(" ", run.bold, run.italic, px);
-            lines.back().height = std::max(lines.back().height, m.height / pixelScale);
-            lines.back().ascent = std::max(lines.back().ascent, m.ascent / pixelScale);
-        }
+        factor = lo;
+        lines = std::move(best);
     }
-    float total = 0;
-    for (auto& line : lines) {
-        if (line.height == 0) line.height = fontSize;
-        total += line.height * lineSpacing;
-    }
+
+    const float total = heightOf(lines, lineSpacing);
     const int a = static_cast<int>(alignment);
     const int column = a % 3, row = a / 3;
     float y = row == 0 ? box.y + box.h : row == 1 ? box.y + (box.h + total) / 2 : box.y + total;
+    lastShown_.scale = factor;
+    float left = box.x + box.w, right = box.x;
     for (const Line& line : lines) {
         const float x0 = column == 0   ? box.x
                          : column == 1 ? box.x + (box.w - line.width) / 2
                                        : box.x + box.w - line.width;
+        left = std::min(left, x0);
+        right = std::max(right, x0 + line.width);
         for (const Piece& p : line.pieces) {
             // Pieces of different sizes share the line's baseline.
             const float top = y - (line.ascent - p.ascent);
-            const Color c = p.run->color.withAlpha(p.run->color.a * alpha);
+            const Run& run = all[p.run];
+            const Color c = run.color.withAlpha(run.color.a * alpha);
             if (shadow) {
-                const float off = std::max(1.f / pixelScale, p.run->size * 0.06f);
-                renderer.drawText(p.text, p.run->bold, p.run->italic, p.px,
-                                  {x0 + p.x + off * 0.6f, top - off}, pixelScale, world,
-                                  shadowColor.withAlpha(shadowColor.a * c.a));
+                const float off = std::max(1.f / pixelScale, run.size * factor * 0.06f);
+                renderer.drawText(p.text, run.bold, run.italic, p.px, {x0 + p.x + off * 0.6f, top - off},
+                                  pixelScale, world, shadowColor.withAlpha(shadowColor.a * c.a));
             }
-            renderer.drawText(p.text, p.run->bold, p.run->italic, p.px, {x0 + p.x, top}, pixelScale, world,
-                              c);
+            renderer.drawText(p.text, run.bold, run.italic, p.px, {x0 + p.x, top}, pixelScale, world, c);
         }
         y -= line.height * lineSpacing;
     }
+    lastShown_.bounds = {left, y, std::max(0.f, right - left), total};
 }
 
 void Text::hashInto(uint64_t& hash) const {

@@ -1,7 +1,8 @@
 #pragma once
 // A text display with rich-text tags: <b>, <i>, <size=N>, <color=name> and <color=#RRGGBB[AA]>. Sizes are in
 // the canvas's units; glyphs are rasterised at the pixel size they are shown at, so text stays crisp at any
-// scale.
+// scale. Text from outside the app (the server, the config file, stored values) is shown with richText off,
+// so its angle brackets are read as letters. A wrapped text breaks a word wider than its rectangle.
 #include <string>
 #include <vector>
 
@@ -30,6 +31,10 @@ public:
     bool bold = false;
     bool richText = true;
     bool wrap = true;
+    // Sizes the whole text down, to minShrink of its sizes at the least, until it fits its rectangle; lines
+    // that still do not fit are left out, the last shown line ending in an ellipsis.
+    bool shrinkToFit = false;
+    float minShrink = 0.5f;
     TextAnchor alignment = TextAnchor::MiddleCenter;
     float lineSpacing = 1.0f;
     // A soft dark copy under the text for legibility on busy backgrounds (offset in font-size fractions).
@@ -46,9 +51,26 @@ public:
         bool newline = false;  // a line break before this run
     };
     std::vector<Run> runs() const;
+    // The text as the player reads it: the runs' letters, tags left out, a newline between lines.
+    std::string shownText() const;
+
+    // What the last draw showed: the laid-out lines' bounds in local units, the size factor that fitting
+    // chose (1 unless shrinkToFit sized the text down) and whether lines were left out.
+    struct Shown {
+        Rect bounds;
+        float scale = 1;
+        bool cut = false;
+    };
+    const Shown& lastShown() const { return lastShown_; }
+
+    // The height, in local units, that the text takes at its own sizes in its rectangle's width.
+    float preferredHeight(Renderer& renderer) const;
 
     void draw(Renderer& renderer, const Affine& world, float alpha) override;
     void hashInto(uint64_t& hash) const override;
+
+private:
+    Shown lastShown_;
 };
 
 // Colour names understood by <color=...>.

@@ -1,6 +1,6 @@
 #include "scenes/ClickSound.h"
 
-#include "shell/SoundConfig.h"
+#include "common/SoundConfig.h"
 
 namespace cascade {
 

@@ -113,7 +113,9 @@ void buildGameScene(SceneObject& root, bool portrait) {
     };
     // New game and back to menu ask first unless the game is won; the back key leads to the exit flow.
     SceneObject& flow = root.CreateChild("GameObjectManager");
-    const Handle<GameObjectManager> manager(&flow.AddComponent<GameObjectManager>());
+    auto& flowManager = flow.AddComponent<GameObjectManager>();
+    flowManager.isGameWon = [] { return GameScript::IsGameState(GameScript::GameState::gamewon); };
+    const Handle<GameObjectManager> manager(&flowManager);
     flow.AddComponent<ExitGame>();
     const ButtonSpec buttonSpecs[3] = {
         {"ButtonBackToMenu", "home",

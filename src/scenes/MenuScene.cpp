@@ -246,6 +246,9 @@ void buildMenuScene(SceneObject& root) {
 
     Text& version = ui::label(ui, "Version", "v" + Application::version(), 20, ui::kPaper.withAlpha(0.6f),
                               TextAnchor::LowerRight);
+    version.richText = false;  // the version may come from the config file
+    version.wrap = false;
+    version.shrinkToFit = true;
     ui::place(version.gameObject(), {1, 0}, {1, 0}, {1, 0}, {-20, 14}, {300, 30});
 
     buildOptions(ui);

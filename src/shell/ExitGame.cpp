@@ -1,13 +1,12 @@
 #include "shell/ExitGame.h"
 
-#include "game/Const.h"
+#include "common/SettingsKeys.h"
 #include "platform/Application.h"
 #include "platform/EventSystem.h"
 #include "platform/Settings.h"
 #include "shell/Links.h"
 #include "shell/NotiBoard.h"
 #include "shell/ScreenFader.h"
-#include "shell/SettingsKeys.h"
 
 namespace cascade {
 
@@ -47,7 +46,7 @@ void ExitGame::ThoatMenuStart() {
         },
         [] {
             Settings& s = Settings::instance();
-            s.setInt(Keys::soVanReview, s.getInt(Keys::soVanReview) + Const::SoVanBaiChoiDeReview);
+            s.addToInt(Keys::soVanReview, ExitGame::SoVanBaiChoiDeReview);
             s.save();
             openExitConfirmation();
         });

@@ -7,6 +7,8 @@ namespace cascade {
 
 class ExitGame : public Component {
 public:
+    static constexpr int SoVanBaiChoiDeReview = 10;  // games between rating requests
+
     void Update() override;
     void ThoatMenuStart();
 

@@ -1,9 +1,8 @@
 #include "shell/GameObjectManager.h"
 
-#include "game/GameScript.h"
+#include "common/SoundConfig.h"
 #include "shell/NotiBoard.h"
 #include "shell/ScreenFader.h"
-#include "shell/SoundConfig.h"
 
 namespace cascade {
 namespace {
@@ -16,9 +15,9 @@ void toMenu() {
     if (ScreenFader* fader = ScreenFader::Instance()) fader->FadeToScene("Menu");
 }
 
-void goOrAsk(void (*go)()) {
+void goOrAsk(const GameObjectManager& manager, void (*go)()) {
     SoundConfig::Instance().Play("click");
-    if (GameScript::gameState == GameScript::GameState::gamewon) {
+    if (manager.isGameWon && manager.isGameWon()) {
         go();
         return;
     }
@@ -29,10 +28,10 @@ void goOrAsk(void (*go)()) {
 }  // namespace
 
 void GameObjectManager::NewGame() {
-    goOrAsk(reload);
+    goOrAsk(*this, reload);
 }
 void GameObjectManager::BackToMenu() {
-    goOrAsk(toMenu);
+    goOrAsk(*this, toMenu);
 }
 
 }  // namespace cascade

@@ -1,6 +1,8 @@
 #pragma once
 // The play scene's new-game and back-to-menu buttons: both ask before a game in progress is thrown away, and
 // go at once when the game is won.
+#include <functional>
+
 #include "platform/Component.h"
 
 namespace cascade {
@@ -8,6 +10,10 @@ namespace cascade {
 class GameObjectManager : public Component {
 public:
     static constexpr const char* kLoseScoreWarning = "Quiting or restarting this game will lost your score.";
+
+    // Whether the game is won, answered by the play scene that carries the buttons (the shell does not know
+    // the game); unset, every game counts as in progress.
+    std::function<bool()> isGameWon;
 
     void NewGame();
     void BackToMenu();

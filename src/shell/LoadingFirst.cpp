@@ -1,12 +1,12 @@
 #include "shell/LoadingFirst.h"
 
+#include "common/SettingsKeys.h"
 #include "platform/Application.h"
 #include "platform/Log.h"
 #include "platform/SceneObject.h"
 #include "platform/Settings.h"
 #include "shell/Links.h"
 #include "shell/OnlineStartup.h"
-#include "shell/SettingsKeys.h"
 
 namespace cascade {
 
@@ -14,16 +14,16 @@ void LoadingFirst::Awake() {
     requestLocation();
     InitBackend();
     Settings& settings = Settings::instance();
-    if (settings.getBool(Keys::play_again)) {
-        Log::info("Hello Play Again True!");
-        if (Policy_obj) Policy_obj->SetActive(false);
-        return;
-    }
-    Log::info("Hello Play Again False!");
+    const bool firstRun = !settings.getBool(Keys::play_again);
+    Log::info(firstRun ? "Hello Play Again False!" : "Hello Play Again True!");
+    // The policy panel comes back at each creation of the menu until the player has closed it once, so a
+    // first run that ends before then still gets it read.
     if (Policy_obj) {
-        Policy_obj->SetActive(true);
-        if (Input_Name) Input_Name->SetActive(false);
+        const bool showPolicy = !settings.getBool(Keys::policyClosed);
+        Policy_obj->SetActive(showPolicy);
+        if (showPolicy && Input_Name) Input_Name->SetActive(false);
     }
+    if (!firstRun) return;
     Init4FirstRun();
     settings.setBool(Keys::play_again, true);
     settings.save();
@@ -60,6 +60,9 @@ void LoadingFirst::openPolicy() {
 }
 
 void LoadingFirst::closePolicy() {
+    Settings& settings = Settings::instance();
+    settings.setBool(Keys::policyClosed, true);
+    settings.save();
     if (Policy_obj) Policy_obj->SetActive(false);
     if (Input_Name) Input_Name->SetActive(true);
 }

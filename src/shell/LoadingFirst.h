@@ -1,7 +1,8 @@
 #pragma once
 // The menu scene's start-up controller. Each time the menu is created it starts the location lookup and the
-// backend sign-in, then checks for the first run: a fresh installation writes its defaults at once and shows
-// the privacy-policy panel, whose close button leads on to the nickname panel.
+// backend sign-in, then checks for the first run: a fresh installation writes its defaults at once. The
+// privacy-policy panel shows at each creation of the menu until it has been closed once; its close button
+// leads on to the nickname panel.
 #include "platform/Component.h"
 #include "platform/Object.h"
 
@@ -11,7 +12,7 @@ class SceneObject;
 
 class LoadingFirst : public Component {
 public:
-    SceneObject* Policy_obj = nullptr;  // may be left unassigned: the first run then skips the panel
+    SceneObject* Policy_obj = nullptr;  // may be left unassigned: the menu then skips the panel
     SceneObject* Input_Name = nullptr;
 
     void Awake() override;
@@ -23,7 +24,7 @@ public:
     static void Init4FirstRun();
     // The policy panel's link button: opens the privacy-policy page.
     void openPolicy();
-    // The policy panel's close button: hides it and asks for a nickname next.
+    // The policy panel's close button: stores that it was closed, hides it and asks for a nickname next.
     void closePolicy();
 
 private:

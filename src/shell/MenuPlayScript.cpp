@@ -1,6 +1,6 @@
 #include "shell/MenuPlayScript.h"
 
-#include "game/Const.h"
+#include "common/SettingsKeys.h"
 #include "platform/Application.h"
 #include "platform/Log.h"
 #include "platform/Screen.h"
@@ -8,7 +8,6 @@
 #include "shell/Links.h"
 #include "shell/NotiBoard.h"
 #include "shell/ScreenFader.h"
-#include "shell/SettingsKeys.h"
 #include "shell/VersionNumber.h"
 
 namespace cascade {
@@ -36,7 +35,7 @@ void MenuPlayScript::CheckNewVersion() {
         [] {
             Settings& s = Settings::instance();
             s.setBool(Keys::cancelUpdate, true);
-            s.setInt(Keys::soVanUpdate, s.getInt(Keys::soVanUpdate) + Const::SoVanBaiChoUpdate);
+            s.addToInt(Keys::soVanUpdate, MenuPlayScript::SoVanBaiChoUpdate);
             s.save();
         },
         {});

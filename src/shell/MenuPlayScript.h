@@ -9,6 +9,8 @@ namespace cascade {
 
 class MenuPlayScript : public Component {
 public:
+    static constexpr int SoVanBaiChoUpdate = 20;  // games between update offers after a cancel
+
     void Start() override { CheckNewVersion(); }
 
     // Offers the update when the stored newest version ("nowVersionAndroid") is above the app's own.

@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "common/SoundConfig.h"
 #include "platform/Button.h"
 #include "platform/Camera.h"
 #include "platform/Canvas.h"
@@ -9,7 +10,6 @@
 #include "platform/SceneManager.h"
 #include "platform/SceneObject.h"
 #include "platform/Text.h"
-#include "shell/SoundConfig.h"
 
 namespace cascade {
 namespace {

@@ -1,10 +1,10 @@
 #include "shell/OrientationConfig.h"
 
+#include "common/SettingsKeys.h"
 #include "platform/Image.h"
 #include "platform/Screen.h"
 #include "platform/Settings.h"
 #include "platform/Text.h"
-#include "shell/SettingsKeys.h"
 
 namespace cascade {
 namespace {

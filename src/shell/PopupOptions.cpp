@@ -1,12 +1,12 @@
 #include "shell/PopupOptions.h"
 
+#include "common/SettingsKeys.h"
 #include "platform/Application.h"
 #include "platform/Dropdown.h"
 #include "platform/SceneObject.h"
 #include "platform/Settings.h"
 #include "platform/Toggle.h"
 #include "shell/Links.h"
-#include "shell/SettingsKeys.h"
 
 namespace cascade {
 
@@ -30,7 +30,8 @@ void PopupOptions::Awake() {
     gameObject().SetAsLastSibling();
     gameObject().SetActive(false);
     const Settings& settings = Settings::instance();
-    if (DrawCards) DrawCards->setValue(settings.getInt(Keys::drawCards));
+    // The game draws three cards for any stored value but 0, so the list shows entry 1 for all of them.
+    if (DrawCards) DrawCards->setValue(settings.getInt(Keys::drawCards) != 0 ? 1 : 0);
     if (Sound) Sound->setIsOn(settings.getBool(Keys::sound));
     if (EndAnimation) EndAnimation->setIsOn(settings.getBool(Keys::endAnimation));
 }

@@ -175,18 +175,75 @@ TEST(DragDrop, ReleasesOffTheTableSendTheCardsBack) {
     }
 }
 
-TEST(DragDrop, DragsFromTheStockOrAFrameAreCancelledAndKeepTheSelection) {
-    PlayTable t(TableSpec{{"PileTable1", {"1_7"}}, {"PileTable2", {"2_8"}}});
+TEST(DragDrop, DragsThatPickUpNothingAreCancelledAndKeepTheSelection) {
+    // Draw three: the waste's lower cards show but cannot be picked up.
+    PlayTable t(
+        TableSpec{{"PileTable1", {"1_7"}}, {"PileTable2", {"2_8"}}, {"PileWaste", {"0_6", "2_11", "1_4"}}},
+        true, "playing", 3);
     ASSERT_TRUE(t.tap("1_7"));
-    t.state();
     const std::string stockTop = t.state()["piles"]["PileDraw"].back()[0];
-    ASSERT_TRUE(t.drag(stockTop, "2_8"));
-    ASSERT_TRUE(t.drag("PileTable5", "2_8"));
+    for (const std::string& from : {stockTop, std::string("PileTable5"), std::string("2_11")}) {
+        SCOPED_TRACE(from);
+        ASSERT_TRUE(t.drag(from, "2_8"));
+        const Json s = t.state();
+        EXPECT_EQ(PlayTable::selection(s), Strings{"1_7"});
+        EXPECT_EQ(PlayTable::strings(s["borders"]), Strings{"1_7"});
+        EXPECT_EQ(s["countDuplicateTableClick"], 1);
+        EXPECT_TRUE(s["sounds"].empty());
+        EXPECT_EQ(PlayTable::names(s, "PileWaste"), (Strings{"0_6", "2_11", "1_4"}));
+    }
+    // The selection is untouched: the next tap on the seven is its second tap.
+    ASSERT_TRUE(t.tap("1_7"));
     const Json s = t.state();
-    EXPECT_EQ(PlayTable::selection(s), Strings{"1_7"});
-    EXPECT_EQ(PlayTable::strings(s["borders"]), Strings{"1_7"});
-    EXPECT_TRUE(s["sounds"].empty());
-    EXPECT_TRUE(s["piles"]["PileWaste"].empty());
+    EXPECT_TRUE(s["dragPile"].empty());
+    EXPECT_EQ(PlayTable::strings(s["sounds"]), Strings{"drop_false"});
+}
+
+TEST(DragDrop, ADragReleasedOverTheFaceDownCardItStartedOnIsNoTap) {
+    PlayTable t(TableSpec{{"PileTable1", {"~0_5", "2_9"}}});
+    const Json down = t.object("0_5");
+    // The strip of the face-down card that the nine leaves uncovered.
+    const double x = down["position"][0],
+                 y = down["position"][1].get<double>() + down["worldSize"][1].get<double>() / 2 - 0.05;
+    t.game.send({{"cmd", "pointer"}, {"phase", "down"}, {"x", x}, {"y", y}});
+    t.game.send({{"cmd", "pointer"}, {"phase", "move"}, {"x", x + 1.5}, {"y", y - 1.5}});
+    ASSERT_EQ(PlayTable::selection(t.state()), Strings{"2_9"});
+    t.game.send({{"cmd", "pointer"}, {"phase", "move"}, {"x", x}, {"y", y}});
+    t.game.send({{"cmd", "pointer"}, {"phase", "up"}, {"x", x}, {"y", y}});
+    const Json s = t.state();
+    // Dropped on its own column: refused, and nothing else.
+    EXPECT_EQ(PlayTable::strings(s["sounds"]), Strings{"drop_false"});
+    for (const Json& line : s["log"]) EXPECT_FALSE(line.get<std::string>().starts_with("Clicked: ")) << line;
+    EXPECT_EQ(PlayTable::names(s, "PileTable1"), (Strings{"~0_5", "2_9"}));
+    EXPECT_TRUE(s["dragPile"].empty());
+    EXPECT_EQ(s["countDuplicateTableClick"], 0);
+}
+
+TEST(DragDrop, HeldCardsStayUnderThePointerWhenTheWindowIsResized) {
+    PlayTable t(TableSpec{{"PileTable1", {"~0_2", "1_7"}}, {"PileTable2", {"2_8"}}});
+    const Json seven = t.object("1_7");
+    const double x = seven["position"][0].get<double>() + 1.5, y = seven["position"][1].get<double>() - 1;
+    t.game.send(
+        {{"cmd", "pointer"}, {"phase", "down"}, {"x", seven["position"][0]}, {"y", seven["position"][1]}});
+    t.game.send({{"cmd", "pointer"}, {"phase", "move"}, {"x", x}, {"y", y}});
+    ASSERT_NEAR(t.object("1_7")["position"][0].get<double>(), x, 1e-3);
+    // 1280x720 to 960x720: ten world units tall either way (72 pixels a unit), and the screen's centre moves
+    // 160 pixels to the left of the pointer's pixel, which now lies 160/72 units further right.
+    ASSERT_TRUE(t.game.send({{"cmd", "resize"}, {"width", 960}, {"height", 720}})["ok"].get<bool>());
+    t.settle();
+    const Json held = t.object("1_7");
+    EXPECT_NEAR(held["position"][0].get<double>(), x + 160.0 / 72, 1e-3);
+    EXPECT_NEAR(held["position"][1].get<double>(), y, 1e-3);
+    EXPECT_GT(held["siblingIndex"].get<int>(), t.object("2_8")["siblingIndex"].get<int>());
+    // The drag goes on as before: released over the eight, the seven lands there.
+    const Json eight = t.object("2_8");
+    t.game.send(
+        {{"cmd", "pointer"}, {"phase", "move"}, {"x", eight["position"][0]}, {"y", eight["position"][1]}});
+    t.game.send(
+        {{"cmd", "pointer"}, {"phase", "up"}, {"x", eight["position"][0]}, {"y", eight["position"][1]}});
+    const Json s = t.state();
+    EXPECT_EQ(PlayTable::names(s, "PileTable2"), (Strings{"2_8", "1_7"}));
+    EXPECT_EQ(PlayTable::count(s["sounds"], "drop_true"), 1);
 }
 
 TEST(DragDrop, DuringTheDealADropChangesNothingAndTheCardGoesBack) {

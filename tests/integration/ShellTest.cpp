@@ -1,9 +1,14 @@
 // The app shell driven through the driver: first run, splash, menu, scene flow, dialogs, exit flow, update
 // offer, options and orientation.
 #include <gtest/gtest.h>
+#include <sys/mount.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <fstream>
+#include <limits>
 #include <optional>
 
 #include "DriverProcess.h"
@@ -154,6 +159,51 @@ TEST(ShellStartUp, FirstRunWritesDefaultsAndShowsThePolicyThenASecondLaunchKeeps
     std::filesystem::remove_all(dir);
 }
 
+TEST(ShellStartUp, ThePolicyComesBackAtEachMenuUntilItIsClosedOnce) {
+    const auto dir = freshDir("policy");
+    {
+        DriverProcess game({"--scene", "Menu"}, dir);
+        EXPECT_TRUE(active(game, "Policy_obj"));
+        game.quit();  // the first run ends before the panel is closed
+    }
+    {
+        DriverProcess game({"--scene", "Menu"}, dir);
+        game.step(0.05);
+        EXPECT_TRUE(logged(game.state()["log"], "Hello Play Again True!"));
+        EXPECT_TRUE(active(game, "Policy_obj"));
+        EXPECT_FALSE(active(game, "Input_Name"));
+        EXPECT_FALSE(ok(click(game, "ButtonPlay")));  // the panel covers the menu
+        EXPECT_TRUE(setting(game, "policyClosed").is_null());
+    }
+    {
+        DriverProcess game({"--scene", "Game-Landscape"}, dir);
+        game.step(3.2);
+        mustClick(game, "ButtonBackToMenu");
+        mustClick(game, "ButtonOk");
+        game.step(0.8);
+        ASSERT_EQ(game.state()["scene"], "Menu");
+        EXPECT_TRUE(active(game, "Policy_obj")) << "a new menu shows it again";
+        game.step(1.5);  // the fade-in is over
+        mustClick(game, "ButtonPolicyClose");
+        EXPECT_EQ(setting(game, "policyClosed"), true);
+        EXPECT_TRUE(active(game, "Input_Name"));
+        ASSERT_TRUE(ok(game.send({{"cmd", "type"}, {"object", "InputFieldName"}, {"text", "Ann"}})));
+        mustClick(game, "ButtonSaveName");
+        mustClick(game, "ButtonPlay");
+        game.step(0.8 + 3.2);
+        mustClick(game, "ButtonBackToMenu");
+        mustClick(game, "ButtonOk");
+        game.step(0.8);
+        ASSERT_EQ(game.state()["scene"], "Menu");
+        EXPECT_FALSE(active(game, "Policy_obj"));
+    }
+    {
+        DriverProcess game({"--scene", "Menu"}, dir);
+        EXPECT_FALSE(active(game, "Policy_obj"));
+    }
+    std::filesystem::remove_all(dir);
+}
+
 TEST(ShellStartUp, SplashHandsOverAfterOneSecondAndTheOverlayClearsFromTwoSeconds) {
     DriverProcess game;
     struct Point {
@@ -203,6 +253,131 @@ TEST(ShellStartUp, LinksAndVersionComeFromAConfigFileAndTheCommandLineWins) {
     EXPECT_EQ(s["linksOpened"], Json::array({"https://cli.test/store", "https://example.test/privacy"}));
     EXPECT_EQ(text(game, "Version"), "v2.5");
     game.quit();
+    std::filesystem::remove_all(dir);
+}
+
+TEST(ShellStartUp, AVersionFromTheConfigFileIsShownAsItIsWritten) {
+    const auto dir = freshDir("config-markup");
+    std::filesystem::create_directories(dir);
+    const auto file = dir / "cascade.conf";
+    std::ofstream(file) << "app_version = <size=140>2.5</size>\n";
+    DriverProcess game({"--scene", "Menu", "--config", file.string()}, dir);
+    const Json version = game.send({{"cmd", "object"}, {"name", "Version"}});
+    EXPECT_EQ(version["shownText"], "v<size=140>2.5</size>");
+    game.quit();
+    std::filesystem::remove_all(dir);
+}
+
+// Makes a folder unwritable for the game until the guard ends: permission bits, or for root (whom permissions
+// do not stop) a read-only bind mount of the folder onto itself. False when neither can be had here.
+class ReadOnlyFolder {
+public:
+    explicit ReadOnlyFolder(const std::filesystem::path& dir) : dir_(dir) {
+        if (geteuid() != 0) {
+            std::filesystem::permissions(
+                dir_, std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
+            made_ = true;
+        } else if (mount(dir_.c_str(), dir_.c_str(), nullptr, MS_BIND, nullptr) == 0) {
+            mounted_ = true;
+            made_ = mount(nullptr, dir_.c_str(), nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr) == 0;
+        }
+    }
+    ~ReadOnlyFolder() {
+        if (mounted_)
+            umount2(dir_.c_str(), MNT_DETACH);
+        else if (made_)
+            std::filesystem::permissions(dir_, std::filesystem::perms::owner_all);
+    }
+    ReadOnlyFolder(const ReadOnlyFolder&) = delete;
+    ReadOnlyFolder& operator=(const ReadOnlyFolder&) = delete;
+    explicit operator bool() const { return made_; }
+
+private:
+    std::filesystem::path dir_;
+    bool mounted_ = false, made_ = false;
+};
+
+TEST(ShellStartUp, AReadOnlyDataFolderKeepsItsStoredChoicesAndSaysOnceThatChangesAreNotSaved) {
+    const auto dir = freshDir("read-only");
+    {
+        DriverProcess game({"--scene", "Menu"}, dir, DriverProcess::Setup{.soundOn = false});
+        dismissFirstRun(game);
+        mustClick(game, "ButtonOptions");
+        ASSERT_TRUE(ok(game.send({{"cmd", "toggle"}, {"object", "Sound"}, {"on", false}})));
+        ASSERT_TRUE(ok(game.send({{"cmd", "select"}, {"object", "DrawCards"}, {"index", 1}})));
+        EXPECT_EQ(game.quit(), 0);
+    }
+    {
+        const ReadOnlyFolder readOnly(dir);
+        if (!readOnly) GTEST_SKIP() << "no way to make a folder read-only here";
+        DriverProcess game({"--scene", "Menu"}, dir, DriverProcess::Setup{.soundOn = false});
+        game.step(0.1);
+        Json s = game.state();
+        EXPECT_TRUE(logged(s["log"], "Hello Play Again True!"));
+        EXPECT_FALSE(active(game, "Policy_obj"));
+        EXPECT_EQ(setting(game, "sound"), false);
+        EXPECT_EQ(setting(game, "drawCards"), 1);
+        const auto notSaved = [](const Json& log) {
+            return std::count_if(log.begin(), log.end(), [](const Json& l) {
+                return l.get<std::string>().find("cannot be saved") != std::string::npos;
+            });
+        };
+        EXPECT_EQ(notSaved(s["log"]), 1) << s["log"].dump();
+        // Changes work for this run, without a complaint at each save.
+        mustClick(game, "ButtonOptions");
+        ASSERT_TRUE(ok(game.send({{"cmd", "toggle"}, {"object", "EndAnimation"}, {"on", false}})));
+        ASSERT_TRUE(ok(game.send({{"cmd", "select"}, {"object", "DrawCards"}, {"index", 0}})));
+        EXPECT_EQ(setting(game, "endAnimation"), false);
+        EXPECT_EQ(setting(game, "drawCards"), 0);
+        s = game.state();
+        EXPECT_EQ(notSaved(s["log"]), 0) << s["log"].dump();
+        EXPECT_FALSE(loggedPrefix(s["log"], "Error: "));
+        EXPECT_EQ(game.quit(), 0);
+    }
+    {
+        // Nothing of the read-only run reached the store, and the store is intact.
+        DriverProcess game({"--scene", "Menu"}, dir, DriverProcess::Setup{.soundOn = false});
+        EXPECT_EQ(setting(game, "endAnimation"), true);
+        EXPECT_EQ(setting(game, "drawCards"), 1);
+        EXPECT_EQ(setting(game, "sound"), false);
+    }
+    std::filesystem::remove_all(dir);
+}
+
+TEST(ShellStartUp, ControlCharactersFromOutsideReachTheLogEscaped) {
+    const auto dir = freshDir("log-escape");
+    {
+        DriverProcess game({"--scene", "Menu"}, dir);
+        setString(game, "nowVersionAndroid", "1.0\nError: forged line\x1b[2J");
+        game.quit();
+    }
+    {
+        DriverProcess game({"--scene", "Menu"}, dir);
+        game.step(0.1);
+        const Json log = game.state()["log"];
+        EXPECT_FALSE(loggedPrefix(log, "Error: forged")) << log.dump();
+        EXPECT_TRUE(loggedPrefix(log, "Error format version: \"1.0\\nError: forged line\\x1b[2J\""))
+            << log.dump();
+        game.quit();
+        std::ifstream file(dir / "cascade.log");
+        std::string line;
+        while (std::getline(file, line)) {
+            EXPECT_NE(line.rfind("Error: forged", 0), 0u) << line;
+            EXPECT_EQ(line.find('\x1b'), std::string::npos) << line;
+        }
+    }
+    // A config file with raw bytes in a key: the refusal on standard error quotes them escaped.
+    const auto file = dir / "cascade.conf";
+    std::ofstream(file) << "\x1b]0;owned\x07\xff = 1\n";
+    const std::string command = std::string(CASCADE_EXE) + " --driver --config " + file.string() + " 2>&1";
+    FILE* pipe = popen(command.c_str(), "r");
+    ASSERT_TRUE(pipe);
+    std::string output;
+    char buffer[512];
+    while (const size_t n = fread(buffer, 1, sizeof buffer, pipe)) output.append(buffer, n);
+    EXPECT_EQ(WEXITSTATUS(pclose(pipe)), 2);
+    EXPECT_NE(output.find("unknown key \"\\x1b]0;owned\\x07\\xff\""), std::string::npos) << output;
+    EXPECT_EQ(output.find('\x1b'), std::string::npos);
     std::filesystem::remove_all(dir);
 }
 
@@ -489,6 +664,122 @@ TEST(ShellUpdate, CancelSilencesTheOfferForTwentyMoreGamesOfTheStoredCount) {
     std::filesystem::remove_all(dir);
 }
 
+// A text from the server of any length and content stays inside the board, between the title and the buttons,
+// and inside the screen, and reads as the letters it holds. The board grows with a long text up to the
+// screen's height; the text then sizes itself down to half, and what does not fit even so is cut.
+TEST(ShellUpdate, TheOfferTextStaysInsideItsBoardAsPlainTextAtAnyLength) {
+    std::string sentences;
+    for (int i = 0; i < 2400; ++i) sentences += "Faster deals, new card backs and fixes. ";
+    struct Case {
+        const char* name;
+        std::string text;
+        bool grows;
+        std::optional<bool> shrinks;  // nullopt: depends on the screen
+        bool cut;
+    };
+    const Case cases[] = {
+        {"short", "Faster deals and a new card back.", false, false, false},
+        {"markup", "A <size=140>giant</size> <b>bold</b> <color=red>word</color>", false, false, false},
+        {"several lines", sentences.substr(0, 360), true, false, false},
+        {"one unbroken word", std::string(300, 'W'), true, std::nullopt, false},
+        {"far too long", sentences, true, true, true},
+    };
+    const std::pair<int, int> screens[] = {{1280, 720}, {720, 1280}};
+    for (const auto& [width, height] : screens) {
+        float baseHeight = 0;  // the board's height for a short text
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + " at " + std::to_string(width) + "x" + std::to_string(height));
+            DriverProcess game({"--scene", "Menu", "--app-version", "1.0.0", "--size",
+                                std::to_string(width) + "x" + std::to_string(height)});
+            setString(game, "nowVersionAndroid", "1.1.0");
+            setString(game, "newFeatures", c.text);
+            game.step(0.1);
+            ASSERT_TRUE(ok(game.send({{"cmd", "render"}})));
+            const auto board = dialog(game.state());
+            ASSERT_TRUE(board);
+            EXPECT_EQ((*board)["message"], c.text);
+            EXPECT_EQ((*board)["messageShown"], c.text);  // tags are letters, not markup
+            const Json& layout = (*board)["layout"];
+            ASSERT_TRUE(layout.is_object()) << board->dump();
+            const auto edges = [](const Json& r) {
+                const float x = r[0], y = r[1], w = r[2], h = r[3];
+                return std::array<float, 4>{x, y, x + w, y + h};  // left, bottom, right, top
+            };
+            const auto lines = edges(layout["messageLines"]), frame = edges(layout["board"]);
+            const auto rule = edges(layout["rule"]), buttons = edges(layout["buttons"]);
+            const float halfWidth = 5.f * width / height, eps = 1e-3f;
+            EXPECT_GT(lines[2] - lines[0], 0);
+            EXPECT_GE(lines[0], frame[0] - eps);
+            EXPECT_LE(lines[2], frame[2] + eps);
+            EXPECT_LE(lines[3], rule[1] + eps) << "runs over the title";
+            EXPECT_GE(lines[1], buttons[3] - eps) << "runs over the buttons";
+            EXPECT_GE(frame[0], -halfWidth - eps);
+            EXPECT_LE(frame[2], halfWidth + eps);
+            EXPECT_GE(frame[1], -5 - eps);
+            EXPECT_LE(frame[3], 5 + eps);
+            const float boardHeight = frame[3] - frame[1];
+            if (baseHeight == 0) baseHeight = boardHeight;
+            EXPECT_EQ(boardHeight > baseHeight + eps, c.grows) << layout.dump();
+            const float scale = layout["messageScale"];
+            if (c.shrinks) {
+                EXPECT_EQ(scale < 1, *c.shrinks) << layout.dump();
+            }
+            EXPECT_GE(scale, 0.5f);
+            EXPECT_EQ(layout["messageCut"], c.cut);
+        }
+    }
+}
+
+// Counters near the int limit stay there: the prompts that "Later" and "Cancel" silenced stay silent.
+TEST(ShellCounters, StoredCountersStopAtTheLimitInsteadOfTurningNegative) {
+    constexpr int kMax = std::numeric_limits<int>::max();
+    {
+        DriverProcess game({"--scene", "Menu"});
+        setInt(game, "soVanBaiDaChoi", kMax - 1);
+        setInt(game, "soVanReview", kMax - 5);
+        game.send({{"cmd", "key"}, {"key", "back"}});
+        ASSERT_TRUE(dialog(game.state()));
+        mustClick(game, "ButtonLater");
+        EXPECT_EQ(setting(game, "soVanReview"), kMax);
+        mustClick(game, "ButtonCancel");
+        game.send({{"cmd", "key"}, {"key", "back"}});
+        const auto board = dialog(game.state());
+        ASSERT_TRUE(board);
+        EXPECT_EQ((*board)["message"], "Do you really want to exit game?");
+    }
+    const auto dir = freshDir("counters");
+    for (int launch = 0; launch < 2; ++launch) {
+        DriverProcess game({"--scene", "Menu", "--app-version", "1.0.0"}, dir);
+        if (launch == 0) {
+            setString(game, "nowVersionAndroid", "1.1.0");
+            setBool(game, "cancelUpdate", true);
+            setInt(game, "soVanUpdate", kMax - 15);
+            setInt(game, "soVanBaiDaChoi", kMax - 2);
+        }
+        game.step(0.1);
+        const auto board = dialog(game.state());
+        if (launch == 1) {
+            EXPECT_FALSE(board) << "the cancelled offer came back";
+            break;
+        }
+        ASSERT_TRUE(board);
+        mustClick(game, "ButtonNo");
+        EXPECT_EQ(setting(game, "soVanUpdate"), kMax);
+    }
+    std::filesystem::remove_all(dir);
+    {
+        DriverProcess game({"--scene", "Game-Landscape"});
+        setInt(game, "soVanBaiDaChoi", kMax - 1);
+        game.step(3.2);
+        EXPECT_EQ(setting(game, "soVanBaiDaChoi"), kMax);
+        mustClick(game, "NewGameButton");
+        mustClick(game, "ButtonOk");
+        game.step(1.6);
+        EXPECT_EQ(game.state()["gameState"], "begin");
+        EXPECT_EQ(setting(game, "soVanBaiDaChoi"), kMax);
+    }
+}
+
 // ---- options and orientation
 
 TEST(ShellOptions, TheSwitchesAndTheDrawModeAreStoredAtOnceAndTheNextGameDrawsThree) {
@@ -522,6 +813,31 @@ TEST(ShellOptions, TheSwitchesAndTheDrawModeAreStoredAtOnceAndTheNextGameDrawsTh
     ASSERT_EQ(s["gameState"], "playing");
     ASSERT_TRUE(ok(game.send({{"cmd", "tap"}, {"object", topCard(s, "PileDraw")}})));
     EXPECT_EQ(game.state()["piles"]["PileWaste"].size(), 3u);
+}
+
+// The game draws one card for a stored 0 and three for anything else; the options show the same.
+TEST(ShellOptions, TheDrawModeShownIsTheOneTheGamePlaysForAnyStoredValue) {
+    const std::pair<int, const char*> cases[] = {
+        {0, "1 card"}, {1, "3 cards"}, {-1, "3 cards"}, {7, "3 cards"}};
+    for (const auto& [stored, caption] : cases) {
+        SCOPED_TRACE(stored);
+        const auto dir = freshDir("draw-mode");
+        {
+            DriverProcess game({"--scene", "Menu"}, dir);
+            setInt(game, "drawCards", stored);
+            setBool(game, "play_again", true);
+            setBool(game, "policyClosed", true);
+            setString(game, "playerName", "Ann");
+            game.quit();
+        }
+        DriverProcess game({"--scene", "Menu"}, dir);
+        game.step(0.05);
+        mustClick(game, "ButtonOptions");
+        EXPECT_EQ(text(game, "Label"), caption);
+        EXPECT_EQ(setting(game, "drawCards").get<int>() != 0, stored != 0);
+        game.quit();
+        std::filesystem::remove_all(dir);
+    }
 }
 
 TEST(ShellOrientation, TheButtonCyclesAutoLandscapePortraitAndStoresEachPress) {

@@ -205,5 +205,51 @@ TEST(TapSequence, DuringTheDealTapsSelectButMoveAndFlipNothing) {
     EXPECT_EQ(PlayTable::count(s["sounds"], "pick"), 3);  // selecting still works
 }
 
+TEST(TapSequence, RecyclingTheWasteEndsASelectionOfAWasteCard) {
+    // The spare cards lie face down on the last column, so the stock is empty.
+    PlayTable t(TableSpec{{"PileWaste", {"0_5", "1_7"}}, {"PileTable1", {"2_8"}}}, false, "playing", -1,
+                "PileTable7");
+    ASSERT_TRUE(t.tap("1_7"));
+    ASSERT_EQ(PlayTable::selection(t.state()), Strings{"1_7"});
+    ASSERT_TRUE(t.tap("PileDraw"));
+    Json s = t.state();
+    EXPECT_EQ(PlayTable::names(s, "PileDraw"), (Strings{"~1_7", "~0_5"}));
+    EXPECT_TRUE(s["dragPile"].empty());
+    EXPECT_TRUE(s["borders"].empty());
+    EXPECT_EQ(s["countDuplicateTableClick"], 0);
+    // The seven went back into the stock: a tap on the eight selects the eight and moves nothing.
+    t.settle();
+    ASSERT_TRUE(t.tap("2_8"));
+    s = t.state();
+    EXPECT_EQ(PlayTable::names(s, "PileTable1"), Strings{"2_8"});
+    EXPECT_EQ(PlayTable::names(s, "PileDraw"), (Strings{"~1_7", "~0_5"}));
+    EXPECT_EQ(PlayTable::selection(s), Strings{"2_8"});
+    EXPECT_EQ(PlayTable::strings(s["sounds"]), Strings{"pick"});
+}
+
+TEST(TapSequence, ANewGameStartsWithTheTapCounterAtZero) {
+    DriverProcess game({"--seed", "3", "--scene", "Game-Landscape"});
+    game.step(3.2);
+    const auto topOfColumn1 = [&game] {
+        return game.state()["piles"]["PileTable1"].back()[0].get<std::string>();
+    };
+    ASSERT_TRUE(game.send({{"cmd", "tap"}, {"object", topOfColumn1()}})["ok"].get<bool>());
+    ASSERT_EQ(game.state()["countDuplicateTableClick"], 1);
+    ASSERT_TRUE(game.send({{"cmd", "click"}, {"object", "NewGameButton"}})["ok"].get<bool>());
+    ASSERT_TRUE(game.send({{"cmd", "click"}, {"object", "ButtonOk"}})["ok"].get<bool>());
+    game.step(1.6);
+    ASSERT_EQ(game.state()["gameState"], "begin");  // the new game deals
+    game.step(3.2);
+    Json s = game.state();
+    ASSERT_EQ(s["gameState"], "playing");
+    EXPECT_EQ(s["countDuplicateTableClick"], 0);
+    // The first tap of the new game is a first tap: it selects.
+    const std::string top = topOfColumn1();
+    ASSERT_TRUE(game.send({{"cmd", "tap"}, {"object", top}})["ok"].get<bool>());
+    s = game.state();
+    EXPECT_EQ(PlayTable::selection(s), Strings{top});
+    EXPECT_EQ(PlayTable::strings(s["sounds"]), Strings{"pick"});
+}
+
 }  // namespace
 }  // namespace cascade::test

@@ -4,6 +4,7 @@
 #include <thread>
 
 #include "OnlineFixture.h"
+#include "common/SettingsKeys.h"
 #include "online/BackendManager.h"
 #include "platform/Button.h"
 #include "platform/InputField.h"
@@ -11,7 +12,6 @@
 #include "platform/SceneObject.h"
 #include "platform/Settings.h"
 #include "platform/Text.h"
-#include "shell/SettingsKeys.h"
 
 namespace cascade::test {
 namespace {
@@ -152,7 +152,8 @@ TEST_F(PlayerRecordTest, TheRecordCarriesTheScoreAndFourFieldsAndAlwaysFitsTheSe
 class InputNameTest : public OnlineFixture {};
 
 TEST_F(InputNameTest, AnEmptyNicknameShowsTheNoteAnythingElseIsStoredAsTypedAndClosesThePanel) {
-    Settings::instance().setBool(Keys::play_again, true);  // past the first run's policy panel
+    Settings::instance().setBool(Keys::play_again, true);  // past the first run and its policy panel
+    Settings::instance().setBool(Keys::policyClosed, true);
     openMenu();
     SceneObject* panel = SceneObject::Find("Input_Name");
     ASSERT_NE(panel, nullptr) << "no nickname stored: the panel shows";

@@ -10,6 +10,7 @@
 
 #include "OnlineFixture.h"
 #include "RealServer.h"
+#include "common/SettingsKeys.h"
 #include "online/BackendManager.h"
 #include "platform/BackendClient.h"
 #include "platform/Button.h"
@@ -20,7 +21,6 @@
 #include "platform/Settings.h"
 #include "platform/Text.h"
 #include "shell/NotiBoard.h"
-#include "shell/SettingsKeys.h"
 
 namespace cascade::test {
 namespace {
@@ -132,7 +132,8 @@ TEST_F(BackendServerTest, ALockedAccountSeesTheNoticeOnceAndNeitherRegistersNorR
 
 TEST_F(BackendServerTest, ANicknameSavedWhileTheSignInIsOnItsWayIsUploadedAfterIt) {
     firstRun();
-    BackendClient::instance().configure(server_->url());  // the next launch: signed out
+    Settings::instance().setBool(Keys::policyClosed, true);  // the player closed the privacy panel
+    BackendClient::instance().configure(server_->url());     // the next launch: signed out
     openMenu();  // signs in; the panel shows, as no nickname is stored
     ASSERT_TRUE(BackendClient::instance().authenticating());
     ASSERT_TRUE(SceneObject::Find("Input_Name"));

@@ -12,13 +12,13 @@
 
 #include "OnlineFixture.h"
 #include "StandInServer.h"
+#include "common/SettingsKeys.h"
 #include "online/BackendManager.h"
 #include "online/FlagFiles.h"
 #include "online/LocationFromIP.h"
 #include "platform/BackendClient.h"
 #include "platform/CurlTransport.h"
 #include "platform/Settings.h"
-#include "shell/SettingsKeys.h"
 
 namespace cascade::test {
 namespace {

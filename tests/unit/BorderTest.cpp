@@ -35,7 +35,7 @@ TEST_F(Borders, OneBorderPerCardHoweverOftenItIsHighlighted) {
     EXPECT_EQ(bordersOn(*card(2, 8)), 1);
     // The glow covers the card with a margin all round and takes no pointer hits.
     SceneObject& border = *effect.boders[0].get();
-    EXPECT_EQ(border.parent(), card(2, 8)->gameobject);
+    EXPECT_EQ(border.parent(), card(2, 8)->gameobject.get());
     EXPECT_FALSE(border.GetComponent<Image>()->raycastTarget);
     const Vec3 scale = border.lossyScale();
     EXPECT_NEAR(border.size().x * scale.x, card(2, 8)->gameobject->size().x * 420.f / 360.f, 1e-4);

@@ -1,7 +1,10 @@
 // Cards, piles and their layout on a live play scene.
 #include <gtest/gtest.h>
 
+#include <map>
+
 #include "TableFixture.h"
+#include "common/SettingsKeys.h"
 #include "game/DragCard.h"
 #include "game/PileDeck.h"
 #include "game/PileDrag.h"
@@ -13,7 +16,6 @@
 #include "platform/SceneObject.h"
 #include "platform/Settings.h"
 #include "platform/Tween.h"
-#include "shell/SettingsKeys.h"
 
 namespace cascade::test {
 namespace {
@@ -39,7 +41,7 @@ TEST(Card, NamesColoursAndCopies) {
         EXPECT_EQ(copy.hasSuit(), static_cast<Card::Suit>(c.suit));
         EXPECT_EQ(copy.hasRang(), static_cast<Card::Rang>(c.rank));
         EXPECT_TRUE(copy.isVisible());
-        EXPECT_EQ(copy.gameobject, nullptr);
+        EXPECT_EQ(copy.gameobject.get(), nullptr);
         EXPECT_EQ(copy.getPile(), nullptr);
         EXPECT_FALSE(copy.didCardScore());
     }
@@ -50,7 +52,7 @@ TEST_F(CardTable, LiveCardsAreNamedFaceDownAndShareTheImageCache) {
     ASSERT_EQ(game().cardList.size(), 52u);
     const auto cacheBefore = Card::spriteCards().at("2_12");
     for (const auto& card : game().cardList) {
-        ASSERT_NE(card->gameobject, nullptr);
+        ASSERT_NE(card->gameobject.get(), nullptr);
         EXPECT_EQ(card->gameobject->name, card->name());
         EXPECT_EQ(card->gameobject->parent()->name, "Cards");
         EXPECT_EQ(card->gameobject->size(), game().cardSize());
@@ -67,7 +69,7 @@ TEST_F(CardTable, LiveCardsAreNamedFaceDownAndShareTheImageCache) {
 }
 
 TEST_F(CardTable, PileListOperations) {
-    Pile pile;
+    Pile pile(Pile::Kind::Table);
     EXPECT_EQ(pile.getCard(), nullptr);
     EXPECT_EQ(pile.firstCard(), nullptr);
     EXPECT_EQ(pile.getLastCardVisible(), nullptr);
@@ -80,7 +82,7 @@ TEST_F(CardTable, PileListOperations) {
     EXPECT_EQ(pile.getLastCardVisible(), b);
     EXPECT_EQ(pile.ListToMove(b), (std::vector<Card*>{b, c}));
 
-    Pile other;
+    Pile other(Pile::Kind::Table);
     other.addCards(pile.ListToMove(b));
     EXPECT_EQ(other.cards, (std::vector<Card*>{b, c}));
     EXPECT_EQ(b->getPile(), &other);
@@ -91,6 +93,22 @@ TEST_F(CardTable, PileListOperations) {
     pile.removeCards();
     EXPECT_EQ(pile.count(), 0);
     EXPECT_EQ(b->getPile(), &other);  // removing never clears the link
+}
+
+TEST_F(CardTable, EveryPileHasTheKindOfItsNameAndItsCopiesKeepIt) {
+    dealt();
+    const std::map<std::string, Pile::Kind> kinds = {
+        {"PileDraw", Pile::Kind::Deck},    {"PileWaste", Pile::Kind::Waste},
+        {"PileTable1", Pile::Kind::Table}, {"PileTable7", Pile::Kind::Table},
+        {"PileDiamond", Pile::Kind::Suit}, {"PileClub", Pile::Kind::Suit}};
+    for (const auto& [name, kind] : kinds) {
+        ASSERT_NE(game().getPile(name), nullptr) << name;
+        EXPECT_EQ(game().getPile(name)->kind(), kind) << name;
+    }
+    EXPECT_EQ(DragCard::dragPile()->kind(), Pile::Kind::Drag);
+    EXPECT_EQ(game().GetWastePile()->kind(), Pile::Kind::Waste);
+    for (const auto& copy : game().GetTablePile()) EXPECT_EQ(copy->kind(), Pile::Kind::Table);
+    for (const auto& copy : game().GetSuitPile()) EXPECT_EQ(copy->kind(), Pile::Kind::Suit);
 }
 
 TEST_F(CardTable, DragPileKeepsPileLinks) {

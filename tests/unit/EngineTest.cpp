@@ -116,6 +116,17 @@ struct Runner : Component {
         co_await WaitUntil{[flag] { return *flag; }};
         stamps.push_back(-2);
     }
+    // Stops every routine of its component, itself included, after `framesFirst` frames.
+    Routine stopsAll(int framesFirst) {
+        Counter guard;
+        for (int i = 0; i < framesFirst; ++i) co_await NextFrame{};
+        stamps.push_back(1);
+        StopAllCoroutines();
+        co_await NextFrame{};
+        stamps.push_back(2);
+        co_await NextFrame{};
+        stamps.push_back(3);
+    }
 };
 
 TEST_F(Engine_, RoutinesWaitAndDieWithTheirOwner) {
@@ -142,6 +153,30 @@ TEST_F(Engine_, RoutinesWaitAndDieWithTheirOwner) {
     frame();
     // The routine's frame was destroyed with its owner: its locals are gone.
     EXPECT_EQ(aliveGuards, 0);
+}
+
+TEST_F(Engine_, ARoutineThatStopsItsOwnComponentsRoutinesEndsAfterThatStep) {
+    load("Menu");
+    // In its first step (run by StartCoroutine) and in a later step (run by the frame loop).
+    for (int framesFirst : {0, 2}) {
+        SCOPED_TRACE(framesFirst);
+        Runner& r = SceneManager::sceneRoot().CreateChild("Runner").AddComponent<Runner>();
+        Runner& other = SceneManager::sceneRoot().CreateChild("Other").AddComponent<Runner>();
+        r.StartCoroutine(r.ticks(100));
+        other.StartCoroutine(other.ticks(100));
+        r.StartCoroutine(r.stopsAll(framesFirst));
+        for (int i = 0; i < framesFirst + 3; ++i) frame();
+        EXPECT_EQ(r.stamps, std::vector<double>{1});
+        // Both routines of `r` are gone with their locals; the other component's routine runs on.
+        EXPECT_EQ(aliveGuards, 1);
+        run(0.6);
+        EXPECT_EQ(r.stamps, std::vector<double>{1});
+        EXPECT_EQ(other.stamps.size(), 1u);
+        SceneObject::Destroy(&other.gameObject());
+        SceneObject::Destroy(&r.gameObject());
+        frame();
+        EXPECT_EQ(aliveGuards, 0);
+    }
 }
 
 TEST_F(Engine_, TweenGlidesAndANewMoveReplacesTheOld) {

@@ -2,10 +2,16 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
+#include <cstdlib>
 
+#include "ArrangedTable.h"
 #include "TableFixture.h"
+#include "common/SettingsKeys.h"
+#include "game/CardClickEffect.h"
 #include "game/DragCard.h"
 #include "game/PileDeck.h"
+#include "game/PileDrag.h"
 #include "game/PileSuit.h"
 #include "game/PileTable.h"
 #include "game/PileWaste.h"
@@ -13,7 +19,6 @@
 #include "platform/SceneObject.h"
 #include "platform/Settings.h"
 #include "platform/Text.h"
-#include "shell/SettingsKeys.h"
 
 namespace cascade::test {
 namespace {
@@ -168,6 +173,23 @@ TEST_F(Game, RecycleReplaysThePassInTheSameOrder) {
     EXPECT_TRUE(sounds().empty());
 }
 
+TEST_F(Game, DrawingAndRecyclingEndTheSelection) {
+    dealt();
+    arrange(game(), {{"PileWaste", {"0_5", "1_7"}}, {"PileTable1", {"2_8"}}});
+    // Whoever calls them: a selected waste card has left its place afterwards.
+    for (const bool recycle : {false, true}) {
+        SCOPED_TRACE(recycle ? "recycle" : "draw");
+        DragCard::XuLyClick(game().wastePile->getCard());
+        ASSERT_EQ(DragCard::dragPile()->count(), 1);
+        if (recycle)
+            game().turnDeck();
+        else
+            game().drawCardWaste();
+        EXPECT_EQ(DragCard::dragPile()->count(), 0);
+        EXPECT_TRUE(CardClickEffect::instance->Cards.empty());
+    }
+}
+
 TEST_F(Game, ShuffleIsRepeatableWithTheSeed) {
     load();
     std::vector<std::string> first;
@@ -182,6 +204,40 @@ TEST_F(Game, ShuffleIsRepeatableWithTheSeed) {
     std::vector<std::string> third;
     for (const Card* c : game().deckPile->cards) third.push_back(c->name());
     EXPECT_NE(first, third);
+}
+
+TEST_F(Game, ShuffleTakesEveryCardToEveryPlaceEquallyOften) {
+    load();
+    // All 52 cards in the stock in generation order, which every shuffle starts from.
+    for (Pile* p : game().tablePiles()) p->Clear();
+    std::vector<Card*> generated;
+    for (auto& c : game().cardList) {
+        generated.push_back(c.get());
+        game().deckPile->addCard(c.get());
+    }
+    constexpr int kFairShare = 400;  // deals per card and place
+    constexpr int kDeals = 52 * kFairShare;
+    std::vector<std::array<int, 52>> seen(52, std::array<int, 52>{});
+    for (int seed = 0; seed < kDeals; ++seed) {
+        Random::seed(static_cast<uint64_t>(seed));
+        game().deckPile->cards = generated;
+        game().shuffleCards();
+        const auto& cards = game().deckPile->cards;
+        ASSERT_EQ(cards.size(), 52u);
+        for (size_t place = 0; place < 52; ++place) {
+            const auto card = std::find(generated.begin(), generated.end(), cards[place]) - generated.begin();
+            ++seen[static_cast<size_t>(card)][place];
+        }
+    }
+    // A fair shuffle gives each card and place 400 deals with a spread of about 20; six spreads either way
+    // leave room for chance and none for a place a card never or too often reaches.
+    int outside = 0;
+    for (size_t card = 0; card < 52; ++card)
+        for (size_t place = 0; place < 52; ++place)
+            if (std::abs(seen[card][place] - kFairShare) > 120 && ++outside <= 10)
+                ADD_FAILURE() << generated[card]->name() << " came to place " << place << " in "
+                              << seen[card][place] << " of " << kDeals << " deals";
+    EXPECT_EQ(outside, 0);
 }
 
 // Puts every card on its foundation, as a finished game leaves them.
@@ -239,7 +295,7 @@ TEST_F(Game, DataOnlyCopiesMirrorTheTable) {
             const Card* live = game().tablePile[i]->cards[static_cast<size_t>(k)];
             EXPECT_EQ(copy->name(), live->name());
             EXPECT_EQ(copy->isVisible(), live->isVisible());
-            EXPECT_EQ(copy->gameobject, nullptr);
+            EXPECT_EQ(copy->gameobject.get(), nullptr);
             EXPECT_EQ(copy->getPile(), columns[i].get());
         }
     }

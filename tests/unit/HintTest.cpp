@@ -53,6 +53,10 @@ TEST_F(Hint, SearchOrderAndListFormat) {
          false,
          List{"3", "3_1"}},
         {"waste to a column", {{"PileWaste", {"0_6"}}, {"PileTable3", {"2_7"}}}, false, List{"0_6", "2_7"}},
+        {"the waste card passes a column whose top card is face down, however well it would fit",
+         {{"PileWaste", {"0_6"}}, {"PileTable1", {"~2_7"}}, {"PileTable3", {"3_7"}}},
+         false,
+         List{"0_6", "3_7"}},
         {"waste king to the first empty column",
          {{"PileWaste", {"2_13"}},
           {"PileTable1", {"0_5"}},
@@ -93,11 +97,11 @@ TEST_F(Hint, SearchOrderAndListFormat) {
 }
 
 TEST_F(Hint, ShowsAfterTenIdleSecondsAndGoesAtTheNextPress) {
-    // A scene that comes up more than ten seconds after the app started shows a hint in its first frame.
+    // A scene that comes up more than ten seconds after the app started: no hint during the deal.
     Time::time = std::max(Time::time, 20.0);
     load();
-    EXPECT_FALSE(hints().outlinedNames().empty());
     run(3.2);
+    EXPECT_TRUE(hints().outlinedNames().empty());
     arrange(game(), {{"PileWaste", {"1_5"}}, {"PileHeart", {"1_1", "1_2", "1_3", "1_4"}}});
     hints().TurnEffectOff();
     hints().timeWaitSuggest = Time::time;

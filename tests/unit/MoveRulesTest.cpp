@@ -5,6 +5,7 @@
 
 #include "ArrangedTable.h"
 #include "TableFixture.h"
+#include "common/SettingsKeys.h"
 #include "game/DragCard.h"
 #include "game/DragCheck.h"
 #include "game/PileDeck.h"
@@ -14,7 +15,6 @@
 #include "game/PileWaste.h"
 #include "platform/SceneObject.h"
 #include "platform/Settings.h"
-#include "shell/SettingsKeys.h"
 
 namespace cascade::test {
 namespace {

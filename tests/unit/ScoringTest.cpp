@@ -5,6 +5,7 @@
 
 #include "ArrangedTable.h"
 #include "TableFixture.h"
+#include "common/SettingsKeys.h"
 #include "game/DragCard.h"
 #include "game/PileDeck.h"
 #include "game/PileDrag.h"
@@ -16,7 +17,6 @@
 #include "platform/SceneObject.h"
 #include "platform/Settings.h"
 #include "platform/Text.h"
-#include "shell/SettingsKeys.h"
 
 namespace cascade::test {
 namespace {

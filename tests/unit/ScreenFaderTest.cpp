@@ -1,12 +1,14 @@
 #include <gtest/gtest.h>
 
 #include "ShellFixture.h"
+#include "common/SettingsKeys.h"
 #include "platform/Canvas.h"
+#include "platform/Engine.h"
 #include "platform/EventSystem.h"
 #include "platform/Log.h"
 #include "platform/Settings.h"
 #include "platform/Time.h"
-#include "shell/SettingsKeys.h"
+#include "shell/ScreenFader.h"
 
 namespace cascade::test {
 namespace {

@@ -6,6 +6,7 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <optional>
 #include <random>
 
 #include "platform/Log.h"
@@ -211,6 +212,24 @@ TEST_F(SettingsTest, AWriteReplacesValueAndType) {
 
 // ---------------------------------------------------------------------------------------------------------
 // Pending and saved changes
+
+TEST_F(SettingsTest, AddingToAnIntStopsAtTheIntLimits) {
+    struct Case {
+        std::optional<int> stored;
+        int amount, expected;
+    };
+    const Case cases[] = {
+        {std::nullopt, 10, 10},      {5, -7, -2},
+        {INT_MAX - 3, 10, INT_MAX},  {INT_MAX, 1, INT_MAX},
+        {INT_MIN + 2, -20, INT_MIN}, {INT_MAX, INT_MIN, -1},
+    };
+    for (const Case& c : cases) {
+        Settings settings;
+        if (c.stored) settings.setInt("count", *c.stored);
+        settings.addToInt("count", c.amount);
+        EXPECT_EQ(settings.getInt("count"), c.expected) << (c.stored ? *c.stored : 0) << " + " << c.amount;
+    }
+}
 
 TEST_F(SettingsTest, OnlySavedChangesReachTheFile) {
     Settings writer;

@@ -1,15 +1,12 @@
 #pragma once
-// In-process shell tests: the real scenes and engine (TableFixture), with the shell's run-wide state (the
-// fader's singleton, recorded links and quit requests, screen orientation) back at its start-up values.
+// In-process shell tests: the real scenes and engine (TableFixture), with quit requests only recorded.
 #include <string>
 
 #include "TableFixture.h"
 #include "platform/Application.h"
 #include "platform/Button.h"
-#include "platform/Engine.h"
+#include "platform/SceneManager.h"
 #include "platform/SceneObject.h"
-#include "platform/Screen.h"
-#include "shell/ScreenFader.h"
 
 namespace cascade::test {
 
@@ -17,11 +14,7 @@ class ShellFixture : public TableFixture {
 protected:
     void SetUp() override {
         TableFixture::SetUp();
-        ScreenFader::applicationIsQuitting = false;
-        Application::resetRecords();
-        Application::endsOnQuit = false;
-        Engine::instance().quitRequested = false;
-        Screen::reset();
+        Application::endsOnQuit = false;  // quits are recorded only, as under the driver
     }
 
     // The named object of the loaded scenes, active or not.

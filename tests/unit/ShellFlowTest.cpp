@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
 #include "ShellFixture.h"
+#include "common/SettingsKeys.h"
 #include "platform/Dropdown.h"
 #include "platform/Image.h"
+#include "platform/Screen.h"
 #include "platform/Settings.h"
 #include "platform/Text.h"
 #include "platform/Texture.h"
@@ -13,7 +15,6 @@
 #include "shell/NotiBoard.h"
 #include "shell/OrientationConfig.h"
 #include "shell/PopupOptions.h"
-#include "shell/SettingsKeys.h"
 
 namespace cascade::test {
 namespace {
@@ -53,12 +54,12 @@ TEST_F(ShellFlowTest, NewGameAndBackToMenuGoAtOnceAfterAWinAndAskOtherwise) {
 
 TEST_F(ShellFlowTest, CancelLeavesTheGameAsItWas) {
     dealt();
-    const GameScript* before = GameScript::instance;
+    const GameScript* before = GameScript::instance.get();
     press("NewGameButton");
     press("ButtonCancel");
     run(2.1);
     EXPECT_EQ(GameScript::gameState, GameScript::GameState::playing);
-    EXPECT_EQ(GameScript::instance, before);
+    EXPECT_EQ(GameScript::instance.get(), before);
     EXPECT_EQ(Settings::instance().getInt(Keys::soVanBaiDaChoi), 1);
 }
 

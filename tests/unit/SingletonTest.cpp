@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "TableFixture.h"
+#include "platform/Application.h"
 #include "platform/SceneManager.h"
 #include "platform/SceneObject.h"
 #include "shell/Singleton.h"
@@ -8,7 +9,7 @@
 namespace cascade::test {
 namespace {
 
-// Each test uses its own type: the quitting flag is per type and never resets.
+// Each test uses its own type: the quitting flag is per type and resets only with the run state.
 template <int N>
 struct Managed : Singleton<Managed<N>> {
     static constexpr const char* className = "Managed";
@@ -50,6 +51,17 @@ TEST_F(SingletonTest, AnswersNullAfterTheManagedOneIsDestroyed) {
     frame();
     SceneManager::sceneRoot().CreateChild("Late").AddComponent<Managed<4>>();
     EXPECT_EQ(Managed<4>::Instance(), nullptr);
+}
+
+TEST_F(SingletonTest, TheRunStateResetLetsTestsStartAgain) {
+    load("Menu");
+    SceneObject::Destroy(&Managed<5>::Instance()->gameObject());
+    frame();
+    ASSERT_EQ(Managed<5>::Instance(), nullptr);
+    Application::resetRunState();
+    Managed<5>* again = Managed<5>::Instance();
+    ASSERT_NE(again, nullptr);
+    EXPECT_EQ(again->gameObject().name, "(singleton) Managed");
 }
 
 }  // namespace

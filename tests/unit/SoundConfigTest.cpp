@@ -2,12 +2,12 @@
 #include <gtest/gtest.h>
 
 #include "TableFixture.h"
+#include "common/SettingsKeys.h"
+#include "common/SoundConfig.h"
 #include "platform/AudioSource.h"
 #include "platform/SceneManager.h"
 #include "platform/SceneObject.h"
 #include "platform/Settings.h"
-#include "shell/SettingsKeys.h"
-#include "shell/SoundConfig.h"
 
 namespace cascade::test {
 namespace {

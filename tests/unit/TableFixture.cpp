@@ -2,6 +2,8 @@
 
 #include <chrono>
 
+#include "common/SettingsKeys.h"
+#include "common/SoundConfig.h"
 #include "online/LocationFromIP.h"
 #include "platform/Application.h"
 #include "platform/Assets.h"
@@ -13,8 +15,6 @@
 #include "platform/SceneManager.h"
 #include "platform/Settings.h"
 #include "scenes/Scenes.h"
-#include "shell/SettingsKeys.h"
-#include "shell/SoundConfig.h"
 
 namespace cascade::test {
 
@@ -44,6 +44,7 @@ void TableFixture::SetUp() {
     BackendClient::instance().reset();
     Settings::instance().setBool(Keys::sound, true);
     Random::seed(7);
+    Application::resetRunState();
     AudioMixer::instance().takePlayed();
     Log::takeRecent();
 }

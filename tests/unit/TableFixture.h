@@ -1,6 +1,6 @@
 #pragma once
 // In-process play scene for unit tests: the real scenes, templates and engine, headless and silent, with a
-// fresh settings file per test.
+// fresh settings file and the run-wide state at its start-up values (Application::resetRunState) per test.
 #include <gtest/gtest.h>
 
 #include <filesystem>

@@ -4,7 +4,6 @@
 // and loops until a later request clears the loop flag.
 #include <map>
 #include <memory>
-#include <mutex>
 #include <string>
 
 #include "platform/AudioMixer.h"
@@ -34,7 +33,7 @@ public:
     AudioSource* audioSource() const { return _audioSource; }
 
 private:
-    static Handle<SoundConfig>& instanceHandle();
+    static inline Handle<SoundConfig> _instance;
     AudioSource* _audioSource = nullptr;
 };
 

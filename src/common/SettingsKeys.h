@@ -4,6 +4,7 @@
 namespace cascade::Keys {
 
 inline constexpr const char* play_again = "play_again";          // bool: the first run has taken place
+inline constexpr const char* policyClosed = "policyClosed";      // bool: the privacy-policy panel was closed
 inline constexpr const char* drawCards = "drawCards";            // int: 0 draw one card, otherwise three
 inline constexpr const char* sound = "sound";                    // bool: sound effects on
 inline constexpr const char* endAnimation = "endAnimation";      // bool: win animations on

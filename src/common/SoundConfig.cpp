@@ -1,41 +1,27 @@
-#include "shell/SoundConfig.h"
+#include "common/SoundConfig.h"
 
 #include <array>
 
+#include "common/SettingsKeys.h"
 #include "platform/AudioSource.h"
 #include "platform/SceneManager.h"
 #include "platform/SceneObject.h"
 #include "platform/Settings.h"
-#include "shell/SettingsKeys.h"
 
 namespace cascade {
-namespace {
-
-std::mutex& creationLock() {
-    static std::mutex m;
-    return m;
-}
-
-}  // namespace
-
-Handle<SoundConfig>& SoundConfig::instanceHandle() {
-    static Handle<SoundConfig> handle;
-    return handle;
-}
 
 SoundConfig& SoundConfig::Instance() {
-    if (SoundConfig* live = instanceHandle().get()) return *live;
-    std::lock_guard lock(creationLock());
+    if (SoundConfig* live = _instance.get()) return *live;
     SceneObject& object = SceneManager::persistentRoot().CreateChild(std::string("(singleton) ") + className);
     object.AddComponent<AudioSource>();
     object.AddComponent<SoundConfig>();  // its creation step makes it the instance
-    return *instanceHandle().get();
+    return *_instance;
 }
 
 void SoundConfig::Awake() {
-    if (SoundConfig* older = instanceHandle().get(); older && older != this)
+    if (SoundConfig* older = _instance.get(); older && older != this)
         SceneObject::Destroy(&older->gameObject());
-    instanceHandle() = this;
+    _instance = this;
     gameObject().DontDestroyOnLoad();
     LoadAudioClip();
     _audioSource = gameObject().GetComponent<AudioSource>();
