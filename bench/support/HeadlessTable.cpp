@@ -21,7 +21,7 @@ void frame(float dt) {
     Engine::instance().frame(dt, dt);
 }
 
-void dealtTable() {
+void headlessEngine() {
     static bool once = [] {
         Log::setEchoToStderr(false);
         Assets::setRoot(CASCADE_BENCH_ASSET_DIR);
@@ -36,8 +36,12 @@ void dealtTable() {
         return true;
     }();
     (void)once;
-    Random::seed(1);
     Engine::instance().drawFrames = false;
+}
+
+void dealtTable() {
+    headlessEngine();
+    Random::seed(1);
     SceneManager::loadImmediately("Game-Landscape");
     for (int i = 0; i < 40; ++i) frame(0.1f);
 }

@@ -5,6 +5,8 @@ namespace cascade::bench {
 
 // One frame of dt seconds.
 void frame(float dt = 1.f / 60.f);
+// Sets the engine up once (scenes registered, settings in a temporary folder, nothing drawn).
+void headlessEngine();
 // Loads the landscape play scene (seed 1) and lets the deal end; the engine is set up on the first call.
 void dealtTable();
 

@@ -53,8 +53,9 @@ ApiHandler::ApiHandler(Services services)
                            services.config.authenticateLimit.burst),
       flagBase_(services.config.baseUrl() + "/flags/") {}
 
+// Empty texts: a game must not be offered an update that no operator announced.
 Storage::VersionData ApiHandler::defaultVersion() {
-    return {CASCADE_SERVER_VERSION, CASCADE_SERVER_VERSION, ""};
+    return {"", "", ""};
 }
 
 ApiHandler::Response ApiHandler::errorResponse(const ApiError& error) {
@@ -343,7 +344,8 @@ void ApiHandler::location(const Request& request, Reply& reply) const {
     const auto place = services_.geo.locate(client);
     if (!place)
         throw ApiError(404, "LOCATION_UNKNOWN", "the address " + client.to_string() + " could not be placed");
-    json body = {{"country_name", place->countryName}, {"country_code", place->countryCode}};
+    // The country database knows no cities; "city" is still sent (empty) so a client can read it always.
+    json body = {{"country_name", place->countryName}, {"country_code", place->countryCode}, {"city", ""}};
     std::string code = place->countryCode;
     for (char& c : code) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     if (services_.flags.hasCountry(code)) body["flag"] = flagBase_ + code + ".png";

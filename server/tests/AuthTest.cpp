@@ -115,8 +115,8 @@ TEST_F(AuthTest, VersionDataComesFromTheDatabaseAndConfig) {
     const auto player = registerPlayer("versions");
     const std::string update = R"({"eventKey":"UPDATE_VERSION","attributes":{}})";
     auto script = client().post("/event", update, player.token).json()["scriptData"];
-    EXPECT_EQ(script["nowVersionAndroid"], CASCADE_PROJECT_VERSION);
-    EXPECT_EQ(script["newFeatures"], "");
+    EXPECT_EQ(script,
+              (nlohmann::json{{"nowVersionAndroid", ""}, {"nowVersionIOS", ""}, {"newFeatures", ""}}));
 
     std::string output;
     ASSERT_EQ(ServerProcess::command({"set-version", "--db", database(), "--android", "2.0.1", "--ios",

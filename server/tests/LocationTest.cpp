@@ -38,7 +38,7 @@ TEST_F(LocationTest, PublicAddressesArePlacedWithAFlagLinkIntoTheServer) {
         std::string lower = c.code;
         for (char& ch : lower) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
         EXPECT_EQ(json["flag"], "https://cascade.example/flags/" + lower + ".png");
-        EXPECT_FALSE(json.contains("city"));  // the country database knows no cities
+        EXPECT_EQ(json["city"], "");  // the country database knows no cities; the field is still there
 
         // The link's file is served by the server itself.
         const auto flag = client().get("/flags/" + lower + ".png");

@@ -9,9 +9,13 @@
 #include <system_error>
 
 #include "app/Driver.h"
+#include "online/BackendManager.h"
+#include "online/LocationFromIP.h"
 #include "platform/Application.h"
 #include "platform/Assets.h"
 #include "platform/AudioMixer.h"
+#include "platform/BackendClient.h"
+#include "platform/CurlTransport.h"
 #include "platform/Display.h"
 #include "platform/Engine.h"
 #include "platform/Log.h"
@@ -30,6 +34,19 @@ std::filesystem::path executableDir() {
     return ec ? std::filesystem::current_path() : self.parent_path();
 }
 
+// The web transport and the backend client; the client probes the server at once and never waits for it.
+void startOnline(const Options& options) {
+    HttpSettings http;
+    if (options.caFile) http.caFile = *options.caFile;
+    Http::setTransport(std::make_unique<CurlTransport>(http));
+    if (options.backendUrl) BackendManager::backendUrl = *options.backendUrl;
+    if (options.passwordSuffix) BackendManager::passwordSuffix = *options.passwordSuffix;
+    if (options.locationUrl) LocationFromIP::url = *options.locationUrl;
+    if (options.flagUrl) LocationFromIP::FlagLink = *options.flagUrl;
+    BackendClient::instance().configure(BackendManager::backendUrl);
+    Log::info("Backend " + BackendManager::backendUrl + "; location " + LocationFromIP::url);
+}
+
 }  // namespace
 
 bool App::start(const Options& options) {
@@ -46,6 +63,8 @@ bool App::start(const Options& options) {
     Application::endsOnQuit = !options.driver;
     Log::info("Cascade " + Application::version() + " starting; data folder " + options.dataDir.string());
     Settings::instance().open(options.dataDir / "settings.db");
+    Application::setPersistentDataPath(options.dataDir);
+    startOnline(options);
 
     Assets::setRoot(options.assetDir.empty() ? executableDir() / "assets" : options.assetDir);
     if (options.seed)
@@ -75,6 +94,8 @@ bool App::start(const Options& options) {
 
 void App::stop() {
     SceneManager::shutdown();
+    BackendClient::instance().reset();
+    Http::setTransport(nullptr);
     Settings::instance().close();
     AudioMixer::instance().close();
     Display::instance().close();

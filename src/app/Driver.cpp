@@ -77,6 +77,7 @@ Driver::Driver() {
     registerGameCommands(*this);
     registerWinCommands(*this);
     registerShellCommands(*this);
+    registerOnlineCommands(*this);
 }
 
 void Driver::run(std::istream& in, std::ostream& out) {

@@ -73,6 +73,10 @@ void registerWinCommands(Driver& driver);
 // The shell's commands (click, type, select, toggle, orientation) and state fields.
 void registerShellCommands(Driver& driver);
 
+// "backend" in the state (the online client's flags, myId, requests in flight, the rolling log) and
+// wait_online.
+void registerOnlineCommands(Driver& driver);
+
 // Any object of the loaded scenes with this name, active or not (the active scene first).
 SceneObject* findAnyObject(const std::string& name);
 

@@ -1,5 +1,6 @@
 #include "app/Options.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <limits>
@@ -39,6 +40,15 @@ std::string checkValue(const std::string& key, const std::string& value) {
     if (key == "app_version") {
         return value.empty() || value.size() > 64 ? "app_version needs 1 to 64 characters" : "";
     }
+    if (key == "password_suffix") {
+        const bool oneCharacter = !value.empty() && std::count_if(value.begin(), value.end(), [](char c) {
+                                                        return (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+                                                    }) == 1;
+        return oneCharacter ? "" : "password_suffix needs exactly one character";
+    }
+    if (key == "ca_file") return value.empty() ? "ca_file needs a file name" : "";
+    if (key == "flag_url" && (value.empty() || value.back() != '/'))
+        return "flag_url needs an http:// or https:// link ending in /";
     return Application::isOpenableLink(value) ? ""
                                               : key + " needs an http:// or https:// link without spaces";
 }
@@ -65,7 +75,12 @@ void Options::readConfig(const std::filesystem::path& file) {
     const std::map<std::string, std::optional<std::string>*> fields = {{"privacy_url", &privacyUrl},
                                                                        {"store_url", &storeUrl},
                                                                        {"feedback_url", &feedbackUrl},
-                                                                       {"app_version", &appVersion}};
+                                                                       {"app_version", &appVersion},
+                                                                       {"backend_url", &backendUrl},
+                                                                       {"location_url", &locationUrl},
+                                                                       {"flag_url", &flagUrl},
+                                                                       {"password_suffix", &passwordSuffix},
+                                                                       {"ca_file", &caFile}};
     std::map<std::string, std::string> found;
     std::string line;
     for (int number = 1; std::getline(in, line); ++number) {
@@ -79,7 +94,10 @@ void Options::readConfig(const std::filesystem::path& file) {
         }
         const std::string key = trim(content.substr(0, eq)), value = trim(content.substr(eq + 1));
         if (!fields.count(key)) {
-            error = where + "unknown key \"" + key + "\" (privacy_url, store_url, feedback_url, app_version)";
+            error =
+                where + "unknown key \"" + key +
+                "\" (privacy_url, store_url, feedback_url, app_version, backend_url, location_url, flag_url, "
+                "password_suffix, ca_file)";
             return;
         }
         if (const std::string problem = checkValue(key, value); !problem.empty()) {
@@ -96,7 +114,9 @@ std::string Options::usage() {
     return "usage: cascade [--headless] [--driver] [--seed N] [--scene NAME] [--data-dir DIR] [--assets "
            "DIR]\n"
            "               [--size WIDTHxHEIGHT] [--frames N] [--config FILE] [--privacy-url URL]\n"
-           "               [--store-url URL] [--feedback-url URL] [--app-version VERSION]\n";
+           "               [--store-url URL] [--feedback-url URL] [--app-version VERSION]\n"
+           "               [--backend-url URL] [--location-url URL] [--flag-url URL] [--password-suffix C]\n"
+           "               [--ca-file FILE]\n";
 }
 
 Options Options::parse(const std::vector<std::string>& args) {
@@ -108,7 +128,12 @@ Options Options::parse(const std::vector<std::string>& args) {
         {"--privacy-url", {"privacy_url", &Options::privacyUrl}},
         {"--store-url", {"store_url", &Options::storeUrl}},
         {"--feedback-url", {"feedback_url", &Options::feedbackUrl}},
-        {"--app-version", {"app_version", &Options::appVersion}}};
+        {"--app-version", {"app_version", &Options::appVersion}},
+        {"--backend-url", {"backend_url", &Options::backendUrl}},
+        {"--location-url", {"location_url", &Options::locationUrl}},
+        {"--flag-url", {"flag_url", &Options::flagUrl}},
+        {"--password-suffix", {"password_suffix", &Options::passwordSuffix}},
+        {"--ca-file", {"ca_file", &Options::caFile}}};
     for (size_t i = 0; i < args.size(); ++i) {
         const std::string& a = args[i];
         const auto value = [&](std::string& out) {

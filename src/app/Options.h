@@ -20,11 +20,14 @@ struct Options {
     // Replace the build's links and version (from --config FILE or the command line, which wins).
     std::optional<std::string> privacyUrl, storeUrl, feedbackUrl;
     std::optional<std::string> appVersion;
+    // The backend and the location service (defaults: the local server that scripts/run.sh starts).
+    std::optional<std::string> backendUrl, locationUrl, flagUrl, passwordSuffix, caFile;
     std::string error;  // set when the command line is not understood
 
     static Options parse(const std::vector<std::string>& args);
     // Reads a config file of "key = value" lines (# starts a comment): privacy_url, store_url, feedback_url,
-    // app_version. Fills only what is still unset; sets error on a bad file.
+    // app_version, backend_url, location_url, flag_url (ending in "/"), password_suffix (one character),
+    // ca_file. Fills only what is still unset; sets error on a bad file.
     void readConfig(const std::filesystem::path& file);
     static std::string usage();
 };

@@ -1,10 +1,12 @@
 #include "platform/Application.h"
 
 #include <fcntl.h>
+#include <sys/random.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cctype>
+#include <cerrno>
 #include <cstdlib>
 #include <filesystem>
 #include <string_view>
@@ -21,6 +23,11 @@ namespace {
 std::string& versionText() {
     static std::string text = CASCADE_VERSION;
     return text;
+}
+
+std::filesystem::path& dataPath() {
+    static std::filesystem::path folder = std::filesystem::current_path();
+    return folder;
 }
 
 std::vector<std::string>& links() {
@@ -87,6 +94,33 @@ bool launchBrowser(const std::string& url) {
 }
 
 }  // namespace
+
+const std::filesystem::path& Application::persistentDataPath() {
+    return dataPath();
+}
+
+void Application::setPersistentDataPath(std::filesystem::path folder) {
+    dataPath() = std::move(folder);
+}
+
+std::string Application::deviceUniqueIdentifier() {
+    unsigned char bytes[16];
+    size_t got = 0;
+    while (got < sizeof bytes) {
+        const ssize_t n = getrandom(bytes + got, sizeof bytes - got, 0);
+        if (n > 0)
+            got += static_cast<size_t>(n);
+        else if (errno != EINTR)
+            std::abort();  // no OS random source: nothing safe to fall back on
+    }
+    static const char* digits = "0123456789abcdef";
+    std::string text;
+    for (unsigned char b : bytes) {
+        text += digits[b >> 4];
+        text += digits[b & 15];
+    }
+    return text;
+}
 
 const std::string& Application::version() {
     return versionText();

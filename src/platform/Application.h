@@ -1,6 +1,7 @@
 #pragma once
 // The app as the operating system sees it: its version text, links handed to the user's browser, and the
 // request to end. Headless, links are only recorded and logged; the driver can read what was asked for.
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
@@ -12,6 +13,13 @@ public:
     // The running app's version (the build's version unless set at start-up, e.g. for tests).
     static const std::string& version();
     static void setVersion(std::string text);
+
+    // The app's persistent data folder (set at start-up).
+    static const std::filesystem::path& persistentDataPath();
+    static void setPersistentDataPath(std::filesystem::path folder);
+    // The device's unique identifier as this platform makes it: 128 random bits from the OS as 32 hex digits,
+    // new on every call; the caller stores it once. (Never the machine id, which other programs can read.)
+    static std::string deviceUniqueIdentifier();
 
     // Opens an http or https link: on desktop it is handed to xdg-open as one argument (no shell); headless
     // it is only recorded. Every accepted link is logged and recorded. Anything else is refused with a log

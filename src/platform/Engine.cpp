@@ -5,6 +5,7 @@
 #include "platform/Canvas.h"
 #include "platform/Component.h"
 #include "platform/EventSystem.h"
+#include "platform/MainThread.h"
 #include "platform/Renderer.h"
 #include "platform/Routine.h"
 #include "platform/SceneManager.h"
@@ -96,6 +97,8 @@ void Engine::frame(float dt, float realDt) {
         input_.pop_front();
         dispatch(event);
     }
+    // Answers of web and backend requests, and other work handed over by other threads.
+    MainThread::drain();
 
     std::vector<Handle<Component>> components;
     collectComponents(SceneManager::sceneRoot(), components);

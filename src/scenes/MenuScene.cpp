@@ -1,6 +1,8 @@
 #include <string>
 #include <vector>
 
+#include "online/BackendManager.h"
+#include "online/InputName.h"
 #include "platform/Application.h"
 #include "platform/Button.h"
 #include "platform/Canvas.h"
@@ -156,8 +158,7 @@ SceneObject& buildPolicy(SceneObject& ui, LoadingFirst& loading) {
     return layer;
 }
 
-// The nickname panel. Shown by the first run after the policy; saving a nickname belongs to the online layer,
-// so for now its button only closes the panel.
+// The nickname panel: shown with every menu until a nickname is saved (on the first run after the policy).
 SceneObject& buildNickname(SceneObject& ui) {
     SceneObject& layer = ui.CreateChild("Input_Name");
     SceneObject& board = modalBoard(layer, {620, 420}, "Choose a nickname");
@@ -179,15 +180,18 @@ SceneObject& buildNickname(SceneObject& ui) {
     field.textComponent = &typed;
     field.placeholder = &placeholder;
     field.caret = &caret;
-    field.characterLimit = 16;
+    field.characterLimit = InputName::kCharacterLimit;
 
     Text& note = ui::label(board, "Note", "", 22, Color::rgba(0x9c, 0x3b, 0x2e));
     ui::place(note.gameObject(), {0, 0}, {1, 0}, {0.5f, 0}, {0, 122}, {-100, 32});
-    note.gameObject().SetActive(false);
-    Button& save = menuButton(board, "ButtonSaveName", "Save", {240, 76}, ui::kButtonTint, 30,
-                              [&layer = layer] { layer.SetActive(false); });
+    auto& input = layer.AddComponent<InputName>();
+    input.InputFieldName = &field;
+    input.Note = &note;
+    const Handle<InputName> panel(&input);
+    Button& save = menuButton(board, "ButtonSaveName", "Save", {240, 76}, ui::kButtonTint, 30, [panel] {
+        if (panel) panel->ChangeNickName();
+    });
     ui::place(save.gameObject(), {0.5f, 0}, {0.5f, 0}, {0.5f, 0}, {0, 40}, {240, 76});
-    layer.SetActive(false);
     return layer;
 }
 
@@ -209,6 +213,7 @@ Button& captionedButton(SceneObject& parent, const std::string& name, const std:
 void buildMenuScene(SceneObject& root) {
     SceneObject& ui = backdrop(root, {0, 150}, 238);
     SceneObject& controller = root.CreateChild("MenuController");
+    controller.AddComponent<BackendManager>();
     auto& loading = controller.AddComponent<LoadingFirst>();
     auto& menu = controller.AddComponent<MenuPlayScript>();
     controller.AddComponent<ExitGame>();

@@ -8,6 +8,7 @@ void registerScenes() {
     registerTemplates();
     registerEffectTemplates();
     registerDialogTemplates();
+    registerOnlineServices();
     SceneManager::registerScene("Splash", buildSplashScene);
     SceneManager::registerScene("Menu", buildMenuScene);
     SceneManager::registerScene("Game-Landscape", [](SceneObject& root) { buildGameScene(root, false); });

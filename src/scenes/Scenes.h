@@ -14,6 +14,8 @@ void buildMenuScene(SceneObject& root);
 void buildSplashScene(SceneObject& root);
 void registerTemplates();
 void registerEffectTemplates();
+// Hands the online layer to the shell's start-up controller and the backend's notices to the dialogs.
+void registerOnlineServices();
 // The dialog boards "Prefab/NotiBoard" and "Prefab/NotiBoard3".
 void registerDialogTemplates();
 

@@ -6,6 +6,7 @@
 #include "platform/SceneObject.h"
 #include "platform/Settings.h"
 #include "shell/Links.h"
+#include "shell/OnlineStartup.h"
 
 namespace cascade {
 
@@ -28,14 +29,22 @@ void LoadingFirst::Awake() {
     settings.save();
 }
 
-// TODO(online): the location lookup (LocationFromIP.RequestLocation) runs here as a routine of this component
-// once the online layer lands; until then the stored location stays as it is.
-void LoadingFirst::requestLocation() {}
+void LoadingFirst::requestLocation() {
+    if (OnlineStartup* online = OnlineStartup::current) StartCoroutine(online->RequestLocation());
+}
 
-// TODO(online): BackendManager.PlayerAuthentication with the start-up follow-up (SavePlayer, refreshing a
-// shown leaderboard, then CheckUpdateVersion) as its success action, ReAuthentication false. Until the online
-// layer lands the sign-in does not happen, which is what a start-up without network looks like.
-void LoadingFirst::InitBackend() {}
+// The start-up follow-up runs only after a successful sign-in: the player record, then the version data
+// (used by the version check of the next menu).
+void LoadingFirst::InitBackend() {
+    OnlineStartup* online = OnlineStartup::current;
+    if (!online) return;
+    online->PlayerAuthentication([] {
+        if (OnlineStartup* now = OnlineStartup::current) {
+            now->SavePlayer({});
+            now->CheckUpdateVersion();
+        }
+    });
+}
 
 void LoadingFirst::Init4FirstRun() {
     Settings& settings = Settings::instance();

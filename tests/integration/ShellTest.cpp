@@ -89,10 +89,12 @@ std::vector<std::string> labels(const Json& dialog) {
     return out;
 }
 
-// A fresh installation opens the menu with the policy panel over it; closing it shows the nickname panel.
+// A fresh installation opens the menu with the policy panel over it; closing it shows the nickname panel,
+// which stays until a nickname is saved.
 void dismissFirstRun(DriverProcess& game) {
     game.step(0.05);  // the first frames lay the interface out for the screen
     mustClick(game, "ButtonPolicyClose");
+    ASSERT_TRUE(ok(game.send({{"cmd", "type"}, {"object", "InputFieldName"}, {"text", "Ann"}})));
     mustClick(game, "ButtonSaveName");
 }
 
@@ -185,6 +187,7 @@ TEST(ShellStartUp, ThePolicyComesBackAtEachMenuUntilItIsClosedOnce) {
         mustClick(game, "ButtonPolicyClose");
         EXPECT_EQ(setting(game, "policyClosed"), true);
         EXPECT_TRUE(active(game, "Input_Name"));
+        ASSERT_TRUE(ok(game.send({{"cmd", "type"}, {"object", "InputFieldName"}, {"text", "Ann"}})));
         mustClick(game, "ButtonSaveName");
         mustClick(game, "ButtonPlay");
         game.step(0.8 + 3.2);
@@ -824,6 +827,7 @@ TEST(ShellOptions, TheDrawModeShownIsTheOneTheGamePlaysForAnyStoredValue) {
             setInt(game, "drawCards", stored);
             setBool(game, "play_again", true);
             setBool(game, "policyClosed", true);
+            setString(game, "playerName", "Ann");
             game.quit();
         }
         DriverProcess game({"--scene", "Menu"}, dir);

@@ -39,7 +39,13 @@ DriverProcess::DriverProcess(std::vector<std::string> extraArgs, std::filesystem
     int in[2], out[2];
     // Close-on-exec, so games started at the same time by other threads do not inherit each other's pipes.
     if (pipe2(in, O_CLOEXEC) != 0 || pipe2(out, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
-    std::vector<std::string> args{CASCADE_EXE, "--driver", "--data-dir", dataDir_.string()};
+    // Games of tests talk to no server unless the test names one (a later option wins): port 9 on loopback
+    // refuses at once, so no test reaches a server that happens to run on the default port.
+    std::vector<std::string> args{CASCADE_EXE,      "--driver",
+                                  "--data-dir",     dataDir_.string(),
+                                  "--backend-url",  kNoServer,
+                                  "--location-url", std::string(kNoServer) + "/location",
+                                  "--flag-url",     std::string(kNoServer) + "/flags/"};
     args.insert(args.end(), extraArgs.begin(), extraArgs.end());
     const std::string errFile = (dataDir_ / "driver-stderr.log").string();
     // Everything the child needs is made before the fork: other threads of the test may hold the allocator's

@@ -13,6 +13,9 @@ class DriverProcess {
 public:
     using Json = nlohmann::json;
 
+    // The backend address games of tests get unless the test passes its own --backend-url.
+    static constexpr const char* kNoServer = "http://127.0.0.1:9";
+
     struct Setup {
         // Switch the stored "sound" setting on before the first frame, so the sounds of the very first frame
         // are recorded; off for tests of a pristine installation.

@@ -4,9 +4,11 @@
 
 #include "common/SettingsKeys.h"
 #include "common/SoundConfig.h"
+#include "online/LocationFromIP.h"
 #include "platform/Application.h"
 #include "platform/Assets.h"
 #include "platform/AudioMixer.h"
+#include "platform/BackendClient.h"
 #include "platform/Log.h"
 #include "platform/Random.h"
 #include "platform/Routine.h"
@@ -23,6 +25,9 @@ void TableFixture::SetUpTestSuite() {
         AudioMixer::instance().open(true);
         registerScenes();
         RoutineRunner::rethrowFailures = true;
+        // No test reaches a server by chance: loopback port 9 refuses at once. Online tests name their own.
+        LocationFromIP::url = "http://127.0.0.1:9/location";
+        LocationFromIP::FlagLink = "http://127.0.0.1:9/flags/";
         return true;
     }();
     (void)once;
@@ -35,6 +40,8 @@ void TableFixture::SetUp() {
             std::to_string(std::chrono::steady_clock::now().time_since_epoch().count()));
     std::filesystem::create_directories(dir_);
     Settings::instance().open(dir_ / "settings.db");
+    Application::setPersistentDataPath(dir_);
+    BackendClient::instance().reset();
     Settings::instance().setBool(Keys::sound, true);
     Random::seed(7);
     Application::resetRunState();

@@ -1,0 +1,66 @@
+#include "platform/BackgroundWork.h"
+
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <thread>
+#include <utility>
+
+#include "platform/MainThread.h"
+
+namespace cascade::BackgroundWork {
+namespace {
+
+class Worker {
+public:
+    Worker() : thread_([this] { work(); }) {}
+    ~Worker() {
+        {
+            const std::lock_guard guard(lock_);
+            stopping_ = true;
+        }
+        wake_.notify_one();
+        thread_.join();
+    }
+    Worker(const Worker&) = delete;
+    Worker& operator=(const Worker&) = delete;
+
+    void add(std::function<void()> job, std::function<void()> then) {
+        {
+            const std::lock_guard guard(lock_);
+            jobs_.emplace_back(std::move(job), std::move(then));
+        }
+        wake_.notify_one();
+    }
+
+private:
+    void work() {
+        for (;;) {
+            std::pair<std::function<void()>, std::function<void()>> next;
+            {
+                std::unique_lock wait(lock_);
+                wake_.wait(wait, [this] { return stopping_ || !jobs_.empty(); });
+                if (stopping_) return;
+                next = std::move(jobs_.front());
+                jobs_.pop_front();
+            }
+            next.first();
+            if (next.second) MainThread::post(std::move(next.second));
+        }
+    }
+
+    std::mutex lock_;
+    std::condition_variable wake_;
+    std::deque<std::pair<std::function<void()>, std::function<void()>>> jobs_;
+    bool stopping_ = false;
+    std::thread thread_;
+};
+
+}  // namespace
+
+void run(std::function<void()> job, std::function<void()> then) {
+    static Worker worker;
+    worker.add(std::move(job), std::move(then));
+}
+
+}  // namespace cascade::BackgroundWork
