@@ -10,7 +10,8 @@ namespace cascade {
 namespace {
 
 TEST(BackendOptionsTest, TheConfigFileSetsTheBackendAndTheCommandLineWins) {
-    const auto file = std::filesystem::temp_directory_path() / ("cascade-backend-" + std::to_string(getpid()) + ".conf");
+    const auto file =
+        std::filesystem::temp_directory_path() / ("cascade-backend-" + std::to_string(getpid()) + ".conf");
     std::ofstream(file) << "backend_url = https://backend.test\n"
                            "location_url = https://geo.test/where\n"
                            "flag_url = https://geo.test/flags/\n"

@@ -224,6 +224,30 @@ TEST_F(BackendServerTest, AnswersThatArriveAfterTheMenuIsGoneTouchNothingOfIt) {
     EXPECT_EQ(BackendManager::myId, setting(Keys::myId));
 }
 
+TEST_F(BackendServerTest, ExplicitCredentialsRegisterThenSignInAndTheSpareEventIsAcknowledged) {
+    SceneObject holder("Backend");
+    auto& manager = holder.AddComponent<BackendManager>();
+    bool done = false;
+    manager.RegisterPlayer("tester-1", "Tester", [&] { done = true; });
+    ASSERT_TRUE(runUntil([&] { return done && !BackendManager::myId.empty(); }));
+    EXPECT_EQ(server_->query("SELECT user_name || ' ' || display_name FROM players"),
+              std::vector<std::string>{"tester-1 Tester"});
+    EXPECT_EQ(setting(Keys::myId), BackendManager::myId);
+    EXPECT_TRUE(logged("Change my id: " + BackendManager::myId));
+    bool special = false;
+    manager.SpecialVersion([&] { special = true; }, {});
+    ASSERT_TRUE(runUntil([&] { return special; }));
+    EXPECT_TRUE(logged("Special Complete"));
+
+    // A second registration of the same name fails (TAKEN); the sign-in after it still runs `done`.
+    done = false;
+    manager.RegisterPlayer("tester-1", "Tester", [&] { done = true; });
+    ASSERT_TRUE(runUntil([&] { return done; }));
+    runFor(0.05);
+    EXPECT_EQ(manager.myLogQueue[manager.myLogQueue.size() - 5], "RegisterPlayer.HasErrors:True");
+    EXPECT_EQ(manager.myLogQueue.back(), "PlayerAuthentication.UserId:" + BackendManager::myId);
+}
+
 class ShortSessionTest : public BackendServerTest {
 protected:
     std::vector<std::string> serverOptions() const override { return {"--session-ttl", "1"}; }
