@@ -45,7 +45,8 @@ double pacedFrame() {
 
 int main(int argc, char** argv) {
     const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 10;
-    const auto dir = std::filesystem::temp_directory_path() / ("cascade-bench-online-" + std::to_string(getpid()));
+    const auto dir =
+        std::filesystem::temp_directory_path() / ("cascade-bench-online-" + std::to_string(getpid()));
     std::filesystem::remove_all(dir);
     std::filesystem::create_directories(dir);
     const std::string database = (dir / "server.db").string();
@@ -98,12 +99,14 @@ int main(int argc, char** argv) {
     }
     std::sort(idleMaxima.begin(), idleMaxima.end());
     std::sort(busyMaxima.begin(), busyMaxima.end());
-    std::printf("rounds %d, busy frames %d (%.1f a round)\n", rounds, busyFrames, double(busyFrames) / rounds);
-    std::printf("worst frame, no network activity: %.3f ms (median of the rounds' worst %.3f ms)\n", worstIdle,
-                idleMaxima[idleMaxima.size() / 2]);
-    std::printf("worst frame, requests in flight:  %.3f ms (median of the rounds' worst %.3f ms)\n", worstBusy,
-                busyMaxima[busyMaxima.size() / 2]);
-    std::printf("difference of the medians: %.3f ms\n", busyMaxima[busyMaxima.size() / 2] - idleMaxima[idleMaxima.size() / 2]);
+    std::printf("rounds %d, busy frames %d (%.1f a round)\n", rounds, busyFrames,
+                double(busyFrames) / rounds);
+    std::printf("worst frame, no network activity: %.3f ms (median of the rounds' worst %.3f ms)\n",
+                worstIdle, idleMaxima[idleMaxima.size() / 2]);
+    std::printf("worst frame, requests in flight:  %.3f ms (median of the rounds' worst %.3f ms)\n",
+                worstBusy, busyMaxima[busyMaxima.size() / 2]);
+    std::printf("difference of the medians: %.3f ms\n",
+                busyMaxima[busyMaxima.size() / 2] - idleMaxima[idleMaxima.size() / 2]);
     SceneManager::shutdown();
     BackendClient::instance().reset();
     Http::setTransport(nullptr);

@@ -32,7 +32,8 @@ double startToFirstFrame(const std::string& backend) {
 
 int main(int argc, char** argv) {
     const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 10;
-    const auto dir = std::filesystem::temp_directory_path() / ("cascade-bench-startup-" + std::to_string(getpid()));
+    const auto dir =
+        std::filesystem::temp_directory_path() / ("cascade-bench-startup-" + std::to_string(getpid()));
     std::filesystem::create_directories(dir);
     const std::string database = (dir / "server.db").string();
     ServerProcess::command({"init", "--db", database});

@@ -2,10 +2,10 @@
 // slots of the client and the session token.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
-#include <regex>
 #include <thread>
 
 #include "OnlineFixture.h"
@@ -186,8 +186,20 @@ TEST_F(BackendServerTest, TheSessionTokenIsInNoLogLineAndNoSetting) {
     openMenu();
     ASSERT_TRUE(runUntil([] { return rollingLogHas("PlayerAuthentication.HasErrors:False"); }));
     runFor(0.3);
-    // A token is 43 characters of URL-safe Base64; nothing of that shape may appear anywhere.
-    const std::regex token("(^|[^A-Za-z0-9_-])[A-Za-z0-9_-]{43}($|[^A-Za-z0-9_-])");
+    // A token is a run of exactly 43 characters of URL-safe Base64; nothing of that shape may appear
+    // anywhere.
+    const auto holdsTokenShape = [](const std::string& text) {
+        size_t run = 0;
+        for (const char c : text + '\n') {
+            if (std::isalnum(static_cast<unsigned char>(c)) || c == '-' || c == '_') {
+                ++run;
+            } else {
+                if (run == 43) return true;
+                run = 0;
+            }
+        }
+        return false;
+    };
     std::string everything;
     for (const auto& line : rollingLog()) everything += line + "\n";
     for (const auto& line : deviceLog_) everything += line + "\n";
@@ -197,7 +209,7 @@ TEST_F(BackendServerTest, TheSessionTokenIsInNoLogLineAndNoSetting) {
         if (const auto* text = std::get_if<std::string>(&entry.value)) everything += *text + "\n";
     EXPECT_NE(everything.find("PlayerAuthentication.JSON:{"), std::string::npos);
     EXPECT_EQ(everything.find("authToken"), std::string::npos);
-    EXPECT_FALSE(std::regex_search(everything, token));
+    EXPECT_FALSE(holdsTokenShape(everything));
 }
 
 TEST_F(BackendServerTest, ThePlayersOwnLoopbackAddressIsNoLocationAndStoresNothing) {
