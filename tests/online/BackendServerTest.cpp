@@ -93,7 +93,11 @@ TEST_F(BackendServerTest, FirstRunRegistersOnceAndTheNextMenusUploadTheRecordAnd
     settings.setString(Keys::playerName, "An\nn|x");
     settings.save();
     openMenu();
-    ASSERT_TRUE(runUntil([] { return Settings::instance().hasKey(Keys::newFeatures); }));
+    // The two events travel side by side; the upload's answer waits for the server's commit.
+    ASSERT_TRUE(runUntil([] {
+        return Settings::instance().hasKey(Keys::newFeatures) &&
+               BackendClient::instance().requestsInFlight() == 0;
+    }));
     EXPECT_EQ(setting(Keys::uniqueId), userName);  // the same account
     EXPECT_EQ(count("SELECT count(*) FROM players"), "1");
     EXPECT_EQ(count("SELECT xu || ' ' || name FROM players"), "1234567 Ann|x|Ruins |Earth|vn.png");
