@@ -322,7 +322,12 @@ TEST_F(TlsServerTest, TheClientSignsInOverHttpsOnlyWithTheServersCertificateAsIt
         Http::setTransport(std::make_unique<CurlTransport>(settings));
         useServer(url);
         openMenu();
-        runUntil([] { return !Settings::instance().getString(Keys::myId).empty(); }, trusted ? 10 : 1.5);
+        runUntil(
+            [] {
+                return !Settings::instance().getString(Keys::myId).empty() &&
+                       BackendClient::instance().available();
+            },
+            trusted ? 10 : 1.5);
         EXPECT_EQ(BackendClient::instance().available(), trusted);
         EXPECT_EQ(Settings::instance().getString(Keys::myId).empty(), !trusted);
     }
