@@ -2,7 +2,7 @@
 // version request, a location lookup and ten flag downloads in flight against a real cascade-server on
 // loopback), against the same number of frames with no network activity. Frames are paced at 60 a second,
 // as the game's loop runs them.
-//   bench_online_frames [ROUNDS]
+//   bench_online_frames [ROUNDS] [all|backend|location|flags]   (the last picks one kind of request)
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -45,6 +45,8 @@ double pacedFrame() {
 
 int main(int argc, char** argv) {
     const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 10;
+    const std::string only = argc > 2 ? argv[2] : "all";
+    const auto with = [&only](const char* kind) { return only == "all" || only == kind; };
     const auto dir =
         std::filesystem::temp_directory_path() / ("cascade-bench-online-" + std::to_string(getpid()));
     std::filesystem::remove_all(dir);
@@ -71,17 +73,22 @@ int main(int argc, char** argv) {
         std::filesystem::remove_all(FlagFiles::PathFlag());
         BackendManager* manager = BackendManager::Instance();
         // Busy: everything at once, then frames until every answer has been handled.
-        manager->PlayerAuthentication(
-            [manager] {
-                manager->SavePlayer({}, {});
-                manager->CheckUpdateVersion({}, {});
-            },
-            false);
-        manager->SavePlayer({}, {});
-        manager->CheckUpdateVersion({}, {});
-        manager->StartCoroutine(LocationFromIP::RequestLocation());
-        for (const char* code : flags)
-            manager->StartCoroutine(FlagFiles::DownAndSaveSprite(LocationFromIP::FlagLink + code + ".png"));
+        if (with("backend")) {
+            manager->PlayerAuthentication(
+                [manager] {
+                    manager->SavePlayer({}, {});
+                    manager->CheckUpdateVersion({}, {});
+                },
+                false);
+            // Asked for before the sign-in has answered: these wait for it.
+            manager->SavePlayer({}, {});
+            manager->CheckUpdateVersion({}, {});
+        }
+        if (with("location")) manager->StartCoroutine(LocationFromIP::RequestLocation());
+        if (with("flags"))
+            for (const char* code : flags)
+                manager->StartCoroutine(
+                    FlagFiles::DownAndSaveSprite(LocationFromIP::FlagLink + code + ".png"));
         double roundBusy = 0;
         int frames = 0;
         while (busy() || RoutineRunner::count() > 0 || frames < 2) {

@@ -58,7 +58,7 @@ Routine FlagFiles::DownAndSaveSprite(std::string url) {
     const std::filesystem::path folder = PathFlag();
     BackgroundWork::run(
         [outcome, bytes = request->text(), folder, file = *name] {
-            const std::optional<PngImage> picture = PngImage::decode(bytes);
+            const std::optional<PngImage> picture = PngImage::decode(bytes, kMaxSide);
             outcome->picture = picture && picture->width() >= 1 && picture->height() >= 1 &&
                                picture->width() <= kMaxSide && picture->height() <= kMaxSide;
             if (!outcome->picture) return;

@@ -36,6 +36,7 @@ void BackendClient::reset() {
     token_.clear();
     available_ = false;
     authenticating_ = 0;
+    probing_ = false;
     inFlight_ = 0;
     availabilityListener_ = nullptr;
     authenticationListener_ = nullptr;
@@ -53,7 +54,10 @@ void BackendClient::signInReport(const std::string& text) {
 }
 
 void BackendClient::probe() {
+    if (probing_) return;
+    probing_ = true;
     get("/health", false, [this](const Answer& answer) {
+        probing_ = false;
         const auto status = answer.ok ? answer.body.find("status") : answer.body.end();
         setAvailable(answer.ok && status != answer.body.end() && *status == "ok");
     });
@@ -151,9 +155,8 @@ void BackendClient::sendAuthentication(const std::string& path, const Json& body
                                        std::function<void(AuthenticationResponse)> done) {
     if (!available_) probe();
     ++authenticating_;
-    const int generation = generation_;
-    post(path, body, false, [this, generation, done = std::move(done)](const Answer& answer) {
-        if (generation != generation_) return;
+    // Answers to an earlier configuration never reach here (send drops them).
+    post(path, body, false, [this, done = std::move(done)](const Answer& answer) {
         --authenticating_;
         AuthenticationResponse response;
         response.hasErrors = !answer.ok;

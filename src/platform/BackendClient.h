@@ -93,6 +93,7 @@ private:
     std::string baseUrl_;
     std::string token_;
     bool available_ = false;
+    bool probing_ = false;
     int authenticating_ = 0;
     int inFlight_ = 0;
     // Bumped by configure and reset, so answers to an earlier configuration are ignored.

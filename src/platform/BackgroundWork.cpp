@@ -1,5 +1,7 @@
 #include "platform/BackgroundWork.h"
 
+#include <SDL.h>
+
 #include <condition_variable>
 #include <deque>
 #include <mutex>
@@ -40,7 +42,11 @@ private:
             {
                 std::unique_lock wait(lock_);
                 wake_.wait(wait, [this] { return stopping_ || !jobs_.empty(); });
-                if (stopping_) return;
+                if (stopping_) {
+                    // SDL keeps its error text per thread; threads it did not start must free it themselves.
+                    SDL_TLSCleanup();
+                    return;
+                }
                 next = std::move(jobs_.front());
                 jobs_.pop_front();
             }

@@ -3,6 +3,7 @@
 #include <SDL.h>
 #include <SDL_image.h>
 
+#include <cstdint>
 #include <fstream>
 #include <iterator>
 #include <utility>
@@ -11,8 +12,23 @@
 
 namespace cascade {
 
-std::optional<PngImage> PngImage::decode(const std::string& bytes) {
-    if (bytes.empty()) return std::nullopt;
+namespace {
+
+// The width and height of the IHDR chunk, which follows the 8-byte signature.
+bool headerFits(const std::string& bytes, int maxSide) {
+    if (bytes.size() < 24 || bytes.compare(12, 4, "IHDR") != 0) return false;
+    const auto number = [&bytes](size_t at) {
+        uint32_t value = 0;
+        for (size_t i = 0; i < 4; ++i) value = value << 8 | static_cast<unsigned char>(bytes[at + i]);
+        return value;
+    };
+    return number(16) <= static_cast<uint32_t>(maxSide) && number(20) <= static_cast<uint32_t>(maxSide);
+}
+
+}  // namespace
+
+std::optional<PngImage> PngImage::decode(const std::string& bytes, int maxSide) {
+    if (!headerFits(bytes, maxSide)) return std::nullopt;
     SDL_RWops* stream = SDL_RWFromConstMem(bytes.data(), static_cast<int>(bytes.size()));
     if (!stream) return std::nullopt;
     if (!IMG_isPNG(stream)) {

@@ -13,8 +13,9 @@ class Texture;
 
 class PngImage {
 public:
-    // Decodes PNG bytes; nullopt for anything that is not a PNG or does not decode.
-    static std::optional<PngImage> decode(const std::string& bytes);
+    // Decodes PNG bytes; nullopt for anything that is not a PNG or does not decode. A picture whose header
+    // claims a side longer than maxSide is refused before anything is allocated for it.
+    static std::optional<PngImage> decode(const std::string& bytes, int maxSide = 16384);
     // Reads and decodes a PNG file; nullopt when missing or unreadable.
     static std::optional<PngImage> load(const std::filesystem::path& file);
 

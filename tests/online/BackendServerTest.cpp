@@ -2,10 +2,10 @@
 // slots of the client and the session token.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
-#include <regex>
 #include <thread>
 
 #include "OnlineFixture.h"
@@ -93,7 +93,11 @@ TEST_F(BackendServerTest, FirstRunRegistersOnceAndTheNextMenusUploadTheRecordAnd
     settings.setString(Keys::playerName, "An\nn|x");
     settings.save();
     openMenu();
-    ASSERT_TRUE(runUntil([] { return Settings::instance().hasKey(Keys::newFeatures); }));
+    // The two events travel side by side; the upload's answer waits for the server's commit.
+    ASSERT_TRUE(runUntil([] {
+        return Settings::instance().hasKey(Keys::newFeatures) &&
+               BackendClient::instance().requestsInFlight() == 0;
+    }));
     EXPECT_EQ(setting(Keys::uniqueId), userName);  // the same account
     EXPECT_EQ(count("SELECT count(*) FROM players"), "1");
     EXPECT_EQ(count("SELECT xu || ' ' || name FROM players"), "1234567 Ann|x|Ruins |Earth|vn.png");
@@ -187,8 +191,20 @@ TEST_F(BackendServerTest, TheSessionTokenIsInNoLogLineAndNoSetting) {
     openMenu();
     ASSERT_TRUE(runUntil([] { return rollingLogHas("PlayerAuthentication.HasErrors:False"); }));
     runFor(0.3);
-    // A token is 43 characters of URL-safe Base64; nothing of that shape may appear anywhere.
-    const std::regex token("(^|[^A-Za-z0-9_-])[A-Za-z0-9_-]{43}($|[^A-Za-z0-9_-])");
+    // A token is a run of exactly 43 characters of URL-safe Base64; nothing of that shape may appear
+    // anywhere.
+    const auto holdsTokenShape = [](const std::string& text) {
+        size_t run = 0;
+        for (const char c : text + '\n') {
+            if (std::isalnum(static_cast<unsigned char>(c)) || c == '-' || c == '_') {
+                ++run;
+            } else {
+                if (run == 43) return true;
+                run = 0;
+            }
+        }
+        return false;
+    };
     std::string everything;
     for (const auto& line : rollingLog()) everything += line + "\n";
     for (const auto& line : deviceLog_) everything += line + "\n";
@@ -198,7 +214,7 @@ TEST_F(BackendServerTest, TheSessionTokenIsInNoLogLineAndNoSetting) {
         if (const auto* text = std::get_if<std::string>(&entry.value)) everything += *text + "\n";
     EXPECT_NE(everything.find("PlayerAuthentication.JSON:{"), std::string::npos);
     EXPECT_EQ(everything.find("authToken"), std::string::npos);
-    EXPECT_FALSE(std::regex_search(everything, token));
+    EXPECT_FALSE(holdsTokenShape(everything));
 }
 
 TEST_F(BackendServerTest, ThePlayersOwnLoopbackAddressIsNoLocationAndStoresNothing) {
@@ -223,6 +239,30 @@ TEST_F(BackendServerTest, AnswersThatArriveAfterTheMenuIsGoneTouchNothingOfIt) {
     EXPECT_EQ(BackendManager::Instance(), nullptr);
     EXPECT_EQ(count("SELECT count(*) FROM players WHERE xu IS NOT NULL"), "0");  // no manager, no follow-up
     EXPECT_EQ(BackendManager::myId, setting(Keys::myId));
+}
+
+TEST_F(BackendServerTest, ExplicitCredentialsRegisterThenSignInAndTheSpareEventIsAcknowledged) {
+    SceneObject holder("Backend");
+    auto& manager = holder.AddComponent<BackendManager>();
+    bool done = false;
+    manager.RegisterPlayer("tester-1", "Tester", [&] { done = true; });
+    ASSERT_TRUE(runUntil([&] { return done && !BackendManager::myId.empty(); }));
+    EXPECT_EQ(server_->query("SELECT user_name || ' ' || display_name FROM players"),
+              std::vector<std::string>{"tester-1 Tester"});
+    EXPECT_EQ(setting(Keys::myId), BackendManager::myId);
+    EXPECT_TRUE(logged("Change my id: " + BackendManager::myId));
+    bool special = false;
+    manager.SpecialVersion([&] { special = true; }, {});
+    ASSERT_TRUE(runUntil([&] { return special; }));
+    EXPECT_TRUE(logged("Special Complete"));
+
+    // A second registration of the same name fails (TAKEN); the sign-in after it still runs `done`.
+    done = false;
+    manager.RegisterPlayer("tester-1", "Tester", [&] { done = true; });
+    ASSERT_TRUE(runUntil([&] { return done; }));
+    runFor(0.05);
+    EXPECT_EQ(manager.myLogQueue[manager.myLogQueue.size() - 5], "RegisterPlayer.HasErrors:True");
+    EXPECT_EQ(manager.myLogQueue.back(), "PlayerAuthentication.UserId:" + BackendManager::myId);
 }
 
 class ShortSessionTest : public BackendServerTest {
@@ -283,7 +323,12 @@ TEST_F(TlsServerTest, TheClientSignsInOverHttpsOnlyWithTheServersCertificateAsIt
         Http::setTransport(std::make_unique<CurlTransport>(settings));
         useServer(url);
         openMenu();
-        runUntil([] { return !Settings::instance().getString(Keys::myId).empty(); }, trusted ? 10 : 1.5);
+        runUntil(
+            [] {
+                return !Settings::instance().getString(Keys::myId).empty() &&
+                       BackendClient::instance().available();
+            },
+            trusted ? 10 : 1.5);
         EXPECT_EQ(BackendClient::instance().available(), trusted);
         EXPECT_EQ(Settings::instance().getString(Keys::myId).empty(), !trusted);
     }
