@@ -48,6 +48,7 @@ int main(int argc, char** argv) {
     };
     for (const auto& backend : backends) {
         std::vector<double> times;
+        times.reserve(static_cast<size_t>(runs));
         for (int i = 0; i < runs; ++i) times.push_back(startToFirstFrame(backend.url));
         std::sort(times.begin(), times.end());
         std::printf("%-22s median %.1f ms, min %.1f ms, max %.1f ms over %d runs\n", backend.name,

@@ -51,7 +51,7 @@ BackendManager* BackendManager::Instance() {
 
 // ---- waits
 
-void BackendManager::WaitAvailableAction(Action action) {
+void BackendManager::WaitAvailableAction(const Action& action) {
     BackendClient& client = BackendClient::instance();
     if (client.available()) {
         action();
@@ -63,7 +63,7 @@ void BackendManager::WaitAvailableAction(Action action) {
     });
 }
 
-void BackendManager::WaitAuthenticationAction(Action action) {
+void BackendManager::WaitAuthenticationAction(const Action& action) {
     BackendClient& client = BackendClient::instance();
     if (client.authenticated()) {
         action();
@@ -134,7 +134,7 @@ void BackendManager::storeMyId(const std::string& id, bool logChange) {
     settings.save();
 }
 
-void BackendManager::PlayerAuthentication(Action success, bool /*ReAuthentication*/) {
+void BackendManager::PlayerAuthentication(const Action& success, bool /*ReAuthentication*/) {
     const std::string userName = DeviceUniqueIdentifier::SinhId();
     const Handle<BackendManager> self(this);
     BackendClient::instance().authentication(
@@ -165,7 +165,7 @@ void BackendManager::RegisterPlayer() {
 }
 
 void BackendManager::RegisterPlayer(const std::string& userName, const std::string& displayName,
-                                    Action done) {
+                                    const Action& done) {
     const Handle<BackendManager> self(this);
     BackendClient::instance().registration(
         displayName, userName, Password(userName), [self, userName, done](const Response& answer) {
@@ -177,7 +177,7 @@ void BackendManager::RegisterPlayer(const std::string& userName, const std::stri
         });
 }
 
-void BackendManager::PlayerAuthentication(const std::string& userName, Action done) {
+void BackendManager::PlayerAuthentication(const std::string& userName, const Action& done) {
     const Handle<BackendManager> self(this);
     BackendClient::instance().authentication(
         userName, Password(userName), [self, done](const Response& answer) {
@@ -231,7 +231,7 @@ std::string BackendManager::PlayerRecordName() {
     return nickname + "|" + city + "|" + country + "|" + flag;
 }
 
-void BackendManager::SavePlayer(Action actionSuccess, Action actionFailed) {
+void BackendManager::SavePlayer(const Action& actionSuccess, const Action& actionFailed) {
     const BackendClient::Attributes attributes = {{"XU", PlayerScoreText()}, {"NAME", PlayerRecordName()}};
     BackendClient::instance().logEvent(
         "SAVE_PLAYER", attributes, [actionSuccess, actionFailed](const BackendClient::EventResponse& answer) {
@@ -244,7 +244,7 @@ void BackendManager::SavePlayer(Action actionSuccess, Action actionFailed) {
         });
 }
 
-void BackendManager::CheckUpdateVersion(Action actionSuccess, Action actionFailed) {
+void BackendManager::CheckUpdateVersion(const Action& actionSuccess, const Action& actionFailed) {
     BackendClient::instance().logEvent(
         "UPDATE_VERSION", {}, [actionSuccess, actionFailed](const BackendClient::EventResponse& answer) {
             if (answer.hasErrors) {
@@ -282,7 +282,7 @@ void BackendManager::CheckUpdateVersion(Action actionSuccess, Action actionFaile
         });
 }
 
-void BackendManager::SpecialVersion(Action actionSuccess, Action actionFailed) {
+void BackendManager::SpecialVersion(const Action& actionSuccess, const Action& actionFailed) {
     BackendClient::instance().logEvent(
         "fix_game", {}, [actionSuccess, actionFailed](const BackendClient::EventResponse& answer) {
             if (answer.hasErrors) {

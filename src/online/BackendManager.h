@@ -35,16 +35,16 @@ public:
     // The manager among the loaded scene objects, or null.
     static BackendManager* Instance();
 
-    void WaitAvailableAction(Action action);
-    void WaitAuthenticationAction(Action action);
+    void WaitAvailableAction(const Action& action);
+    void WaitAuthenticationAction(const Action& action);
 
     // Signs in with the device identity; registers it when the backend does not know it. `success` runs
     // only after a successful sign-in, before "myId" changes. ReAuthentication changes nothing.
-    void PlayerAuthentication(Action success, bool ReAuthentication);
+    void PlayerAuthentication(const Action& success, bool ReAuthentication);
     void RegisterPlayer();
     // Explicit credentials: registers, then signs in whatever the answer; `done` runs after the sign-in.
-    void RegisterPlayer(const std::string& userName, const std::string& displayName, Action done);
-    void PlayerAuthentication(const std::string& userName, Action done);
+    void RegisterPlayer(const std::string& userName, const std::string& displayName, const Action& done);
+    void PlayerAuthentication(const std::string& userName, const Action& done);
 
     // RC4 of value's bytes under keyS's bytes; the Base64 text of the result, or the raw bytes.
     static std::string RC4Encrypt(const std::string& value, const std::string& keyS, bool base64);
@@ -62,10 +62,10 @@ public:
 
     // ---- events
     // Uploads the stored score and the "NAME" text (nickname, city, country, flag).
-    void SavePlayer(Action actionSuccess, Action actionFailed);
+    void SavePlayer(const Action& actionSuccess, const Action& actionFailed);
     // Asks for the version data and stores it.
-    void CheckUpdateVersion(Action actionSuccess, Action actionFailed);
-    void SpecialVersion(Action actionSuccess, Action actionFailed);
+    void CheckUpdateVersion(const Action& actionSuccess, const Action& actionFailed);
+    void SpecialVersion(const Action& actionSuccess, const Action& actionFailed);
 
     // The "XU" attribute: the stored score as plain decimal text.
     static std::string PlayerScoreText();

@@ -35,6 +35,37 @@ bool FlagFiles::CheckExistFile(const std::filesystem::path& folderPath, const st
     return CheckExistFile(folderPath / fileName);
 }
 
+namespace {
+
+// What the background work found; `done` is set on the main thread once the rest is final.
+struct FlagSave {
+    bool picture = false;
+    bool saved = false;
+    bool done = false;
+};
+
+// Kept out of the download routine: lambdas and local classes inside a coroutine body trip the
+// reference-parameter check of clang-tidy 16 through their implicit copy constructors.
+std::shared_ptr<const FlagSave> saveInBackground(std::string bytes, std::filesystem::path folder,
+                                                 std::string file) {
+    auto outcome = std::make_shared<FlagSave>();
+    BackgroundWork::run(
+        [outcome, bytes = std::move(bytes), folder = std::move(folder), file = std::move(file)] {
+            const std::optional<PngImage> picture = PngImage::decode(bytes, FlagFiles::kMaxSide);
+            outcome->picture = picture && picture->width() >= 1 && picture->height() >= 1 &&
+                               picture->width() <= FlagFiles::kMaxSide &&
+                               picture->height() <= FlagFiles::kMaxSide;
+            if (!outcome->picture) return;
+            std::error_code ec;
+            std::filesystem::create_directories(folder, ec);
+            outcome->saved = picture->save(folder / file);
+        },
+        [outcome] { outcome->done = true; });
+    return outcome;
+}
+
+}  // namespace
+
 Routine FlagFiles::DownAndSaveSprite(std::string url) {
     Log::info(url);
     const std::optional<std::string> name = FlagName(url);
@@ -49,27 +80,11 @@ Routine FlagFiles::DownAndSaveSprite(std::string url) {
         co_return;
     }
     // Decoding, checking and writing the picture take milliseconds: they run off the main thread.
-    struct Outcome {
-        bool picture = false;
-        bool saved = false;
-        bool done = false;
-    };
-    auto outcome = std::make_shared<Outcome>();
     const std::filesystem::path folder = PathFlag();
-    BackgroundWork::run(
-        [outcome, bytes = request->text(), folder, file = *name] {
-            const std::optional<PngImage> picture = PngImage::decode(bytes, kMaxSide);
-            outcome->picture = picture && picture->width() >= 1 && picture->height() >= 1 &&
-                               picture->width() <= kMaxSide && picture->height() <= kMaxSide;
-            if (!outcome->picture) return;
-            std::error_code ec;
-            std::filesystem::create_directories(folder, ec);
-            outcome->saved = picture->save(folder / file);
-        },
-        [outcome] { outcome->done = true; });
+    std::shared_ptr<const FlagSave> outcome = saveInBackground(request->text(), folder, *name);
     // The routine's own pointer keeps the outcome alive while it waits; the awaited condition captures only a
     // plain pointer (g++ 12 destroys a co_await operand's temporaries twice, harmless only for plain copies).
-    const Outcome* waiting = outcome.get();
+    const FlagSave* waiting = outcome.get();
     co_await WaitUntil{[waiting] { return waiting->done; }};
     if (!outcome->picture) {
         Log::warning("Flag download is not a PNG of at most 1024x1024, not saved: " + url);

@@ -12,7 +12,7 @@ namespace cascade {
 namespace {
 
 // A geolocation answer is a few hundred bytes; anything much larger is not one.
-constexpr size_t kMaxAnswerBytes = 16 * 1024;
+constexpr size_t kMaxAnswerBytes = size_t{16} * 1024;
 
 }  // namespace
 

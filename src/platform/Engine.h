@@ -1,8 +1,8 @@
 #pragma once
 // One frame, in order: input events to the event system; the actions handed to the main thread (web and
 // backend answers); Start of new components; Update of every active component (particle systems move theirs
-// here); routines whose waits are over; tweens; deferred destruction and a requested scene load; drawing, when
-// something changed since the last frame drawn.
+// here); routines whose waits are over; tweens; deferred destruction and a requested scene load; drawing,
+// when something changed since the last frame drawn.
 #include <deque>
 #include <functional>
 #include <vector>

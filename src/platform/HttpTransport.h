@@ -33,7 +33,7 @@ struct HttpSettings {
     long connectTimeoutMs = 3000;
     long totalTimeoutMs = 10000;
     std::string caFile;  // a PEM file of trusted certificates for https; empty: the system's
-    size_t maxBodyBytes = 4 * 1024 * 1024;
+    size_t maxBodyBytes = size_t{4} * 1024 * 1024;
 };
 
 class HttpTransport {

@@ -14,10 +14,10 @@ public:
     Routine RequestLocation() override { return LocationFromIP::RequestLocation(); }
     void PlayerAuthentication(Action success) override {
         if (BackendManager* manager = BackendManager::Instance())
-            manager->PlayerAuthentication(std::move(success), false);
+            manager->PlayerAuthentication(success, false);
     }
     void SavePlayer(Action success) override {
-        if (BackendManager* manager = BackendManager::Instance()) manager->SavePlayer(std::move(success), {});
+        if (BackendManager* manager = BackendManager::Instance()) manager->SavePlayer(success, {});
     }
     void CheckUpdateVersion() override {
         if (BackendManager* manager = BackendManager::Instance()) manager->CheckUpdateVersion({}, {});

@@ -33,7 +33,7 @@ TEST(DriverBackendTest, AHeadlessGameRegistersThenSignsInAndTheStateShowsTheClie
         EXPECT_EQ(backend["requestsInFlight"], 0);
         myId = backend["myId"];
         EXPECT_FALSE(myId.empty());
-        const Json log = backend["log"];
+        const Json& log = backend["log"];
         EXPECT_NE(std::find(log.begin(), log.end(), Json("RegisterPlayer.HasErrors:False")), log.end())
             << log;
     }

@@ -59,11 +59,15 @@ void StandInServer::serve(int client) {
         const ssize_t got = recv(client, buffer, sizeof buffer, 0);
         if (got <= 0) break;
         request.append(buffer, static_cast<size_t>(got));
-        if (headEnd == std::string::npos && (headEnd = request.find("\r\n\r\n")) != std::string::npos) {
-            const auto field = request.find("Content-Length: ");
-            wanted =
-                headEnd + 4 +
-                (field != std::string::npos && field < headEnd ? std::stoul(request.substr(field + 16)) : 0);
+        if (headEnd == std::string::npos) {
+            headEnd = request.find("\r\n\r\n");
+            if (headEnd != std::string::npos) {
+                const auto field = request.find("Content-Length: ");
+                wanted =
+                    headEnd + 4 +
+                    (field != std::string::npos && field < headEnd ? std::stoul(request.substr(field + 16))
+                                                                   : 0);
+            }
         }
         if (headEnd != std::string::npos && request.size() >= wanted) break;
     }
