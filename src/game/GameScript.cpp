@@ -49,7 +49,7 @@ GameScript::GameScript() = default;
 GameScript::~GameScript() = default;
 
 bool GameScript::drawThree() {
-    return Settings::instance().getInt(Keys::drawCards) != 0;
+    return Settings::instance().getInt(Keys::drawCards, Keys::drawCardsDefault) != 0;
 }
 
 void GameScript::Awake() {
@@ -184,7 +184,8 @@ void GameScript::ResumeGame() {
 void GameScript::Update() {
     switch (gameState) {
         case GameState::gamewon:
-            if (Settings::instance().getBool(Keys::endAnimation)) playEndAnimation();
+            if (Settings::instance().getBool(Keys::endAnimation, Keys::endAnimationDefault))
+                playEndAnimation();
             break;
         case GameState::pausing:
             if (PausePanel) PausePanel->SetActive(true);
