@@ -1,5 +1,8 @@
 #include "game/RisingText.h"
 
+#include <algorithm>
+#include <vector>
+
 #include "platform/SceneManager.h"
 #include "platform/SceneObject.h"
 #include "platform/Text.h"
@@ -34,10 +37,54 @@ void RisingText::Update() {
     object.rotation = 0;
 }
 
+namespace {
+
+// The world box that the text of this object takes with its pivot at the given point: the rectangle's
+// height, and about 0.62 font sizes a letter of width from its left edge (the text is left-aligned).
+Rect boxAt(const SceneObject& object, Vec3 at, size_t letters, float fontSize) {
+    const Rect local = object.localRect();
+    const Vec3 scale = object.lossyScale();
+    const float width = std::min(local.w, static_cast<float>(letters) * 0.62f * fontSize) * scale.x;
+    return {at.x + local.x * scale.x, at.y + local.y * scale.y, width, local.h * scale.y};
+}
+
+bool overlaps(const Rect& a, const Rect& b) {
+    return a.x < b.x + b.w && b.x < a.x + a.w && a.y < b.y + b.h && b.y < a.y + a.h;
+}
+
+}  // namespace
+
+Vec3 RisingText::clearPlace(const SceneObject& object, Vec3 wanted, const std::string& value) {
+    const auto fontSizeOf = [](const RisingText& rising) {
+        return rising.text() ? rising.text()->fontSize : 0.f;
+    };
+    const RisingText* own = object.GetComponent<RisingText>();
+    const float fontSize = own ? fontSizeOf(*own) : 0.f;
+    std::vector<RisingText*> alive;
+    SceneManager::sceneRoot().GetComponentsInChildren<RisingText>(alive);
+    std::vector<Rect> taken;
+    for (const RisingText* other : alive) {
+        const SceneObject& o = other->gameObject();
+        if (&o == &object || !other->text()) continue;
+        taken.push_back(boxAt(o, o.position(), other->text()->text.size(), fontSizeOf(*other)));
+    }
+    // Texts all rise at one speed, so one placed clear of the others stays clear: move it up above the text
+    // it would cover until it covers none.
+    Vec3 at = wanted;
+    for (size_t tries = 0; tries <= taken.size(); ++tries) {
+        const Rect box = boxAt(object, at, value.size(), fontSize);
+        const auto hit =
+            std::find_if(taken.begin(), taken.end(), [&](const Rect& r) { return overlaps(box, r); });
+        if (hit == taken.end()) break;
+        at.y += hit->y + hit->h - box.y;
+    }
+    return at;
+}
+
 RisingText* RisingText::Show(const std::string& value, Vec3 worldPosition) {
     SceneObject* object = Templates::Instantiate("Prefabs/risingText");
     if (!object) return nullptr;
-    object->setPosition(worldPosition);
+    object->setPosition(clearPlace(*object, worldPosition, value));
     auto* rising = object->GetComponent<RisingText>();
     if (Text* t = rising ? rising->text() : nullptr) {
         t->text = value;
