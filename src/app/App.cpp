@@ -38,6 +38,7 @@ bool App::start(const Options& options) {
     if (ec)
         std::cerr << "Data folder could not be created: " << options.dataDir << ": " << ec.message() << "\n";
     Log::openFile(options.dataDir);
+    Log::setTerminalLevel(options.verbose ? Log::Level::info : Log::Level::warning);
     if (options.appVersion) Application::setVersion(*options.appVersion);
     if (options.privacyUrl) Links::privacyPolicy = *options.privacyUrl;
     if (options.storeUrl) Links::storePage = *options.storeUrl;
@@ -53,7 +54,9 @@ bool App::start(const Options& options) {
     else
         Random::seedFromSystem();
 
-    const Uint32 subsystems = options.headless ? 0 : SDL_INIT_VIDEO | SDL_INIT_AUDIO | SDL_INIT_EVENTS;
+    // The audio subsystem starts with the mixer, which keeps the audio library's own messages off the
+    // terminal.
+    const Uint32 subsystems = options.headless ? 0 : SDL_INIT_VIDEO | SDL_INIT_EVENTS;
     if (SDL_Init(subsystems) != 0) {
         Log::error(std::string("SDL could not start: ") + SDL_GetError());
         return false;
