@@ -59,15 +59,16 @@ void buildWinBanner(SceneObject& root, bool portrait, GameScript& game) {
     title.shadow = true;
     ui::place(title.gameObject(), {0, 1}, {1, 1}, {0.5f, 1}, {0, -20}, {0, 76});
     const char* captions[3] = {"SCORE", "TIME", "TOTAL SCORE"};
+    const char* names[3] = {"WinScore", "WinTime", "WinTotal"};
     Text* values[3] = {};
     for (int i = 0; i < 3; ++i) {
         const float x = (static_cast<float>(i) - 1) * size.x * 0.3f;
-        SceneObject& group = banner.CreateChild(std::string("Win") + captions[i]);
+        SceneObject& group = banner.CreateChild(std::string(names[i]) + "Group");
         ui::place(group, {0.5f, 0}, {0.5f, 0}, {0.5f, 0}, {x, 26}, {size.x * 0.3f, 100});
         Text& caption =
             ui::label(group, "Caption", captions[i], 17, ui::kGold, TextAnchor::UpperCenter, true);
         ui::place(caption.gameObject(), {0, 1}, {1, 1}, {0.5f, 1}, {0, 0}, {0, 26});
-        Text& value = ui::label(group, "Value", "", 38, ui::kPaper, TextAnchor::LowerCenter, true);
+        Text& value = ui::label(group, names[i], "", 38, ui::kPaper, TextAnchor::LowerCenter, true);
         value.shadow = true;
         value.wrap = false;
         value.shrinkToFit = true;
