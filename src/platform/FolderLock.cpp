@@ -33,8 +33,7 @@ FolderLock::Attempt FolderLock::acquire(const std::filesystem::path& folder, con
         std::string pid(holder, got > 0 ? static_cast<size_t>(got) : 0);
         while (!pid.empty() && (pid.back() == '\n' || pid.back() == ' ')) pid.pop_back();
         attempt.heldElsewhere = true;
-        attempt.problem =
-            "process " + (pid.empty() ? std::string("?") : pid) + " holds " + file.string();
+        attempt.problem = "process " + (pid.empty() ? std::string("?") : pid) + " holds " + file.string();
         return attempt;
     }
     const std::string pid = std::to_string(::getpid()) + "\n";

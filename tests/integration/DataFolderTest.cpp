@@ -3,6 +3,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -66,16 +67,18 @@ TEST(DataFolder, ASecondGameOnTheSameFolderRefusesToStartAndLeavesTheFirstAlone)
         DriverProcess first({"--scene", "Game-Landscape"}, dir);
         first.send({{"cmd", "set_setting"}, {"key", "playerName"}, {"type", "string"}, {"value", "First"}});
         const std::string err = (dir / "second-stderr.log").string();
-        const std::string command = std::string(CASCADE_EXE) + " --driver --scene Game-Landscape --data-dir '" +
-                                    dir.string() + "' </dev/null >/dev/null 2>'" + err + "'";
+        const std::string command = std::string(CASCADE_EXE) +
+                                    " --driver --scene Game-Landscape --data-dir '" + dir.string() +
+                                    "' </dev/null >/dev/null 2>'" + err + "'";
         const int status = std::system(command.c_str());
         ASSERT_TRUE(WIFEXITED(status));
         EXPECT_NE(WEXITSTATUS(status), 0);
         std::ifstream in(err);
-        std::stringstream text;
-        text << in.rdbuf();
-        EXPECT_NE(text.str().find("already running on the data folder"), std::string::npos) << text.str();
-        EXPECT_EQ(std::count(text.str().begin(), text.str().end(), '\n'), 1) << text.str();
+        std::stringstream read;
+        read << in.rdbuf();
+        const std::string text = read.str();
+        EXPECT_NE(text.find("already running on the data folder"), std::string::npos) << text;
+        EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 1) << text;
         // The first game goes on, its store untouched by the second.
         first.step(0.2);
         EXPECT_EQ(first.send({{"cmd", "settings"}})["settings"]["playerName"]["value"], "First");

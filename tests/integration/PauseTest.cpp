@@ -43,10 +43,12 @@ TEST(Pause, ThePausedTableShowsNoCardAndTheClockStops) {
     for (const char* size : {"1280x720", "720x1280"}) {
         SCOPED_TRACE(size);
         const bool portrait = std::string(size) == "720x1280";
-        DriverProcess game({"--seed", "3", "--scene", portrait ? "Game-Portrait" : "Game-Landscape", "--size", size});
+        DriverProcess game(
+            {"--seed", "3", "--scene", portrait ? "Game-Portrait" : "Game-Landscape", "--size", size});
         game.send({{"cmd", "frames"}, {"n", 60}, {"dt", 0.1}});
         // Twos face up in the outer columns, away from the pause board in the middle.
-        ASSERT_TRUE(game.send(arrangeCommand({{"PileTable1", {"0_2"}}, {"PileTable7", {"1_2"}}}))["ok"].get<bool>());
+        ASSERT_TRUE(
+            game.send(arrangeCommand({{"PileTable1", {"0_2"}}, {"PileTable7", {"1_2"}}}))["ok"].get<bool>());
         game.send({{"cmd", "frames"}, {"n", 1}, {"dt", 0.4}});
         const auto shot = game.dataDir() / "table.png";
         // For each card a point on it, left of its centre between the corner index and the pips (plain
@@ -71,8 +73,8 @@ TEST(Pause, ThePausedTableShowsNoCardAndTheClockStops) {
         for (size_t i = 0; i < places.size(); ++i) {
             const Pixel on = pixelAt(shot, places[i][0], places[i][1]);
             const Pixel off = pixelAt(shot, beside[i][0], beside[i][1]);
-            EXPECT_TRUE(alike(on, off)) << on.r << "," << on.g << "," << on.b << " against " << off.r << ","
-                                        << off.g << "," << off.b;
+            EXPECT_TRUE(alike(on, off))
+                << on.r << "," << on.g << "," << on.b << " against " << off.r << "," << off.g << "," << off.b;
         }
         EXPECT_EQ(game.state()["actualTime"].get<int>(), time);
         // The table comes back with the game.
