@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "platform/Camera.h"
 #include "platform/SceneManager.h"
 #include "platform/SceneObject.h"
 #include "platform/Text.h"
@@ -40,11 +41,12 @@ void RisingText::Update() {
 namespace {
 
 // The world box that the text of this object takes with its pivot at the given point: the rectangle's
-// height, and about 0.62 font sizes a letter of width from its left edge (the text is left-aligned).
+// height, and about 0.72 font sizes a letter of width (bold digits and signs) from its left edge (the text is
+// left-aligned).
 Rect boxAt(const SceneObject& object, Vec3 at, size_t letters, float fontSize) {
     const Rect local = object.localRect();
     const Vec3 scale = object.lossyScale();
-    const float width = std::min(local.w, static_cast<float>(letters) * 0.62f * fontSize) * scale.x;
+    const float width = std::min(local.w, static_cast<float>(letters) * 0.72f * fontSize) * scale.x;
     return {at.x + local.x * scale.x, at.y + local.y * scale.y, width, local.h * scale.y};
 }
 
@@ -68,15 +70,27 @@ Vec3 RisingText::clearPlace(const SceneObject& object, Vec3 wanted, const std::s
         if (&o == &object || !other->text()) continue;
         taken.push_back(boxAt(o, o.position(), other->text()->text.size(), fontSizeOf(*other)));
     }
-    // Texts all rise at one speed, so one placed clear of the others stays clear: move it up above the text
-    // it would cover until it covers none.
+    const Rect view = Camera::main().worldRect();
     Vec3 at = wanted;
-    for (size_t tries = 0; tries <= taken.size(); ++tries) {
-        const Rect box = boxAt(object, at, value.size(), fontSize);
-        const auto hit =
-            std::find_if(taken.begin(), taken.end(), [&](const Rect& r) { return overlaps(box, r); });
-        if (hit == taken.end()) break;
-        at.y += hit->y + hit->h - box.y;
+    // Inside the screen from side to side (a column at the edge would push its text out).
+    const Rect wantedBox = boxAt(object, at, value.size(), fontSize);
+    at.x +=
+        std::max(0.f, view.x - wantedBox.x) - std::max(0.f, wantedBox.x + wantedBox.w - (view.x + view.w));
+    // Texts all rise at one speed, so one placed clear of the others stays clear. Try the wanted place, then
+    // a line higher, a line lower, two lines higher and so on, leaving out places above the screen's top.
+    const float line = wantedBox.h;
+    const auto clear = [&](float y) {
+        const Rect box = boxAt(object, {at.x, y, at.z}, value.size(), fontSize);
+        return std::none_of(taken.begin(), taken.end(), [&](const Rect& r) { return overlaps(box, r); });
+    };
+    for (size_t step = 0; step <= 4 * taken.size(); ++step) {
+        const float k = step % 2 == 1 ? static_cast<float>((step + 1) / 2) : -static_cast<float>(step / 2);
+        const float y = wanted.y + k * line;
+        if (step > 0 && wantedBox.y + wantedBox.h + k * line > view.y + view.h) continue;
+        if (clear(y)) {
+            at.y = y;
+            break;
+        }
     }
     return at;
 }

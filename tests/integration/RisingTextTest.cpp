@@ -25,15 +25,16 @@ TEST(RisingText, ScoresMadeTogetherStayApart) {
     }
     const Json texts = game.state()["risingTexts"];
     ASSERT_GE(texts.size(), 4u) << texts.dump();
-    // A text is 0.8 units tall and about 0.285 units a letter wide (0.46-unit letters), from its left edge.
+    // A text is 0.8 units tall and about 0.33 units a letter wide (bold) (0.46-unit letters), from its left
+    // edge.
     for (size_t i = 0; i < texts.size(); ++i)
         for (size_t j = i + 1; j < texts.size(); ++j) {
             const Json& a = texts[i];
             const Json& b = texts[j];
             const float ax = a["position"][0].get<float>(), ay = a["position"][1].get<float>();
             const float bx = b["position"][0].get<float>(), by = b["position"][1].get<float>();
-            const float aw = 0.285f * static_cast<float>(a["text"].get<std::string>().size());
-            const float bw = 0.285f * static_cast<float>(b["text"].get<std::string>().size());
+            const float aw = 0.33f * static_cast<float>(a["text"].get<std::string>().size());
+            const float bw = 0.33f * static_cast<float>(b["text"].get<std::string>().size());
             const bool apartAcross = ax + aw <= bx + 1e-3f || bx + bw <= ax + 1e-3f;
             const bool apartUp = std::fabs(ay - by) >= 0.8f - 1e-3f;
             EXPECT_TRUE(apartAcross || apartUp) << a.dump() << " and " << b.dump();
