@@ -33,10 +33,8 @@ case $(holder) in
     ;;
 esac
 
-# A fresh database is created by the server's own init step when it offers one.
-if [ ! -e "$db" ] && "$server" --help 2>&1 | grep -qE '^[[:space:]]+init[[:space:]]'; then
-  "$server" init --db "$db" >>"$log" 2>&1
-fi
+# The server runs only on a database that init made.
+[ -f "$db" ] || "$server" init --db "$db" >>"$log" 2>&1
 "$server" --port "$port" --db "$db" >>"$log" 2>&1 &
 pid=$!
 for _ in $(seq 50); do

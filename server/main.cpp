@@ -1,3 +1,5 @@
+// cascade-server's entry point: parses the command line and runs the chosen subcommand (serving by default).
+
 #include <cstdio>
 #include <exception>
 #include <stdexcept>

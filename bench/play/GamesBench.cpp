@@ -26,13 +26,14 @@ Run playGames(int games, int processes) {
     std::atomic<int> next{0}, won{0}, actions{0}, problems{0};
     const auto start = Clock::now();
     std::vector<std::thread> pool;
+    pool.reserve(static_cast<size_t>(processes));
     for (int p = 0; p < processes; ++p)
         pool.emplace_back([&] {
             for (int i = next++; i < games; i = next++) {
                 AutoPlayer::Options options;
                 options.seed = 1000 + static_cast<uint64_t>(i);
                 const auto r = AutoPlayer::play(options);
-                won += r.won;
+                won += r.won ? 1 : 0;
                 actions += r.actions;
                 problems += static_cast<int>(r.problems.size());
             }

@@ -60,7 +60,7 @@ int fill(const std::map<std::string, std::string>& args) {
     const std::string path = option(args, "--db", "");
     const long players = std::stol(option(args, "--players", "1000000"));
     const auto start = Clock::now();
-    { SqliteStorage schema(path); }
+    { SqliteStorage schema(path, SqliteStorage::Opening::create); }
     const std::string hash =
         PasswordHasher(PasswordHasher::minPasses, PasswordHasher::minMemoryMiB).hash(password);
 
@@ -107,6 +107,7 @@ Result measure(const std::string& name, const std::string& address, unsigned sho
     std::vector<std::size_t> errors(threads, 0);
     std::atomic<bool> running{true};
     std::vector<std::thread> workers;
+    workers.reserve(static_cast<std::size_t>(threads));
     const auto start = Clock::now();
     for (int t = 0; t < threads; ++t) {
         workers.emplace_back([&, t] {
@@ -183,10 +184,12 @@ int measureAll(const std::map<std::string, std::string>& args) {
 
     LoadClient setup(address, port);
     std::vector<std::string> aroundTokens;
+    aroundTokens.reserve(aroundRanks.size());
     for (const auto& [label, rank] : aroundRanks)
         aroundTokens.push_back(signIn(setup, playerAtRank(db, rank)));
     // Savers are players from the middle of the fill, one per thread.
     std::vector<std::string> saverTokens;
+    saverTokens.reserve(static_cast<std::size_t>(threads));
     for (int t = 0; t < threads; ++t) saverTokens.push_back(signIn(setup, userName(players / 3 + t)));
 
     std::vector<Result> results;

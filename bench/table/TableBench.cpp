@@ -84,7 +84,7 @@ void allFaceUpInColumns() {
             const int suit = order[column][rank % 2];
             for (auto& c : game.cardList)
                 if (c->suitValue() == suit && c->rankValue() == rank)
-                    piles[static_cast<size_t>(2 + column)].push_back({c.get(), true});
+                    piles[2 + static_cast<size_t>(column)].push_back({c.get(), true});
         }
     game.layTable(piles);
     frame();
@@ -117,7 +117,7 @@ void BM_FallingCardsAnimation(benchmark::State& state) {
         GameScript& game = *GameScript::instance;
         std::vector<std::vector<GameScript::PlacedCard>> piles(game.tablePiles().size());
         for (auto& c : game.cardList)
-            piles[static_cast<size_t>(9 + c->suitValue())].push_back({c.get(), true});
+            piles[9 + static_cast<size_t>(c->suitValue())].push_back({c.get(), true});
         game.layTable(piles);
         game.gameObject().GetComponent<EndGameEffect>()->ShowWinEffect();
         Engine::instance().drawFrames = draw;

@@ -57,9 +57,15 @@ void validateBody(std::uint8_t selector, std::string_view body) {
 }
 
 void handleRequest(std::string_view bytes) {
+    using Session = HttpSession<boost::beast::tcp_stream>;
+    // The session refuses folded header lines before parsing, and never reads more than readLimit
+    // ahead of the parser.
+    const auto headerEnd = bytes.find("\r\n\r\n");
+    if (headerEnd != std::string_view::npos && Session::hasFoldedLine(bytes.substr(0, headerEnd + 4))) return;
+    if (bytes.size() > Session::readLimit) bytes = bytes.substr(0, Session::readLimit);
     http::request_parser<http::string_body> parser;
-    parser.header_limit(HttpSession<boost::beast::tcp_stream>::headerLimit);
-    parser.body_limit(HttpSession<boost::beast::tcp_stream>::bodyLimit);
+    parser.header_limit(Session::headerLimit);
+    parser.body_limit(Session::bodyLimit);
     parser.eager(true);
     boost::beast::error_code error;
     parser.put(boost::asio::buffer(bytes.data(), bytes.size()), error);
@@ -72,7 +78,7 @@ void handleRequest(std::string_view bytes) {
 
     const std::string_view authorization = message[http::field::authorization];
     if (authorization.size() > 7) (void)SessionTokens::wellFormed(authorization.substr(7));
-    (void)rules().clientAddress(boost::asio::ip::make_address("127.0.0.1"), message["X-Forwarded-For"]);
+    (void)rules().clientAddress(boost::asio::ip::make_address("127.0.0.1"), Session::forwardedFor(message));
 
     expectOnlyApiErrors([&] {
         switch (ApiHandler::route(path)) {

@@ -1,3 +1,5 @@
+// Client addresses: where a request comes from (trusted proxies only) and whether an address is public.
+
 #include "AddressRules.h"
 
 #include <algorithm>

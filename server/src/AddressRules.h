@@ -1,4 +1,5 @@
 #pragma once
+// Client addresses: where a request comes from (trusted proxies only) and whether an address is public.
 
 #include <boost/asio/ip/address.hpp>
 #include <boost/asio/ip/network_v4.hpp>

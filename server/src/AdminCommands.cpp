@@ -1,3 +1,6 @@
+// The subcommands of cascade-server: serve, initialise the database, lock and unlock players, set the version
+// data, show counts.
+
 #include "AdminCommands.h"
 
 #include <algorithm>
@@ -45,13 +48,18 @@ void inBatch(Storage& storage, Write write) {
         write();
         storage.commitBatch();
     } catch (...) {
-        storage.rollbackBatch();
+        // The write's own error is the one to report, even when the rollback fails too.
+        try {
+            storage.rollbackBatch();
+        } catch (const std::exception& error) {
+            std::fprintf(stderr, "cascade-server: rollback failed: %s\n", error.what());
+        }
         throw;
     }
 }
 
 Storage::VersionData storeVersion(Storage& storage, const ServerConfig::VersionUpdate& update) {
-    const auto data = update.applyTo(storage.versionData(ApiHandler::defaultVersion()));
+    auto data = update.applyTo(storage.versionData(ApiHandler::defaultVersion()));
     inBatch(storage, [&] { storage.setVersionData(data); });
     return data;
 }
@@ -72,7 +80,7 @@ int AdminCommands::execute(const CommandLine& line) {
 int AdminCommands::run(const ServerConfig& configIn) {
     const auto started = Clock::now();
     ServerConfig config = configIn;
-    SqliteStorage storage(config.database);
+    SqliteStorage storage(config.database, SqliteStorage::Opening::serving);
     if (config.version.any()) storeVersion(storage, config.version);
     const auto purged = [&] {
         std::int64_t count = 0;
@@ -102,7 +110,9 @@ int AdminCommands::run(const ServerConfig& configIn) {
     Logger::line("leaderboard: " + std::to_string(leaderboard.size()) + " players indexed in " +
                  millis(indexMillis) + "; " + std::to_string(purged) + " expired sessions removed; " +
                  std::to_string(flags.size()) + " flags; Argon2id " + std::to_string(hasher.passes()) +
-                 " passes, " + std::to_string(hasher.memoryBytes() / (1024 * 1024)) + " MiB");
+                 " passes, " + std::to_string(hasher.memoryBytes() / (std::size_t{1024} * 1024)) + " MiB");
+    Logger::line("connections: at most " + std::to_string(server.connectionLimits().total()) + " in total, " +
+                 std::to_string(server.connectionLimits().perAddress()) + " from one address");
     Logger::line(std::string("listening on ") + (config.tls() ? "https://" : "http://") + config.address +
                  ":" + std::to_string(server.port()) + " (started in " + millis(millisSince(started)) + ")");
     server.run(handler);
@@ -115,7 +125,7 @@ int AdminCommands::run(const ServerConfig& configIn) {
 }
 
 int AdminCommands::init(const ServerConfig& config) {
-    SqliteStorage storage(config.database);
+    SqliteStorage storage(config.database, SqliteStorage::Opening::create);
     std::printf("database %s is ready\n", config.database.c_str());
     return 0;
 }
@@ -123,7 +133,7 @@ int AdminCommands::init(const ServerConfig& config) {
 int AdminCommands::lock(const CommandLine& line, bool locked) {
     if (line.arguments.size() != 1)
         throw std::invalid_argument(line.command + " needs exactly one USER_NAME");
-    SqliteStorage storage(line.config.database);
+    SqliteStorage storage(line.config.database, SqliteStorage::Opening::existing);
     bool found = false;
     inBatch(storage, [&] { found = storage.setLocked(line.arguments[0], locked); });
     if (!found) {
@@ -137,7 +147,7 @@ int AdminCommands::lock(const CommandLine& line, bool locked) {
 
 int AdminCommands::setVersion(const CommandLine& line) {
     if (!line.version.any()) throw std::invalid_argument("set-version needs --android, --ios or --features");
-    SqliteStorage storage(line.config.database);
+    SqliteStorage storage(line.config.database, SqliteStorage::Opening::existing);
     const auto data = storeVersion(storage, line.version);
     std::printf("nowVersionAndroid=%s nowVersionIOS=%s newFeatures=%s\n", data.android.c_str(),
                 data.ios.c_str(), data.features.c_str());
@@ -145,7 +155,7 @@ int AdminCommands::setVersion(const CommandLine& line) {
 }
 
 int AdminCommands::counts(const ServerConfig& config) {
-    SqliteStorage storage(config.database);
+    SqliteStorage storage(config.database, SqliteStorage::Opening::existing);
     const auto counts = storage.counts(unixNow());
     std::printf("players %lld\nranked %lld\nlocked %lld\nsessions %lld\n",
                 static_cast<long long>(counts.players), static_cast<long long>(counts.ranked),

@@ -1,4 +1,6 @@
 #pragma once
+// The subcommands of cascade-server: serve, initialise the database, lock and unlock players, set the version
+// data, show counts.
 
 #include "CommandLine.h"
 

@@ -1,3 +1,5 @@
+// The error answer of a request: HTTP status, DETAILS value, message and field, as a JSON body.
+
 #include "ApiError.h"
 
 #include <nlohmann/json.hpp>

@@ -1,4 +1,5 @@
 #pragma once
+// The error answer of a request: HTTP status, DETAILS value, message and field, as a JSON body.
 
 #include <stdexcept>
 #include <string>

@@ -1,3 +1,6 @@
+// The API routes, independent of the HTTP transport: validates each request, reads or queues the write, and
+// answers once.
+
 #include "ApiHandler.h"
 
 #include <boost/asio/post.hpp>
@@ -21,6 +24,10 @@ std::int64_t unixNow() {
 
 ApiError unavailable() {
     return ApiError(503, "UNAVAILABLE", "the change could not be stored; nothing was changed");
+}
+
+ApiHandler::Response storageGone() {
+    return ApiHandler::errorResponse(ApiError(503, "UNAVAILABLE", "the server's database is unavailable"));
 }
 
 ApiHandler::Response internalError(const std::exception& error) {
@@ -113,6 +120,8 @@ void ApiHandler::handle(Request request, Reply reply) {
         dispatch(found, request, path, query, reply);
     } catch (const ApiError& error) {
         reply(errorResponse(error));
+    } catch (const Storage::Unavailable&) {
+        reply(storageGone());
     } catch (const std::exception& error) {
         reply(internalError(error));
     }
@@ -203,6 +212,8 @@ void ApiHandler::onHashPool(Reply reply, std::function<void(Reply&)> work) {
             work(reply);
         } catch (const ApiError& error) {
             reply(errorResponse(error));
+        } catch (const Storage::Unavailable&) {
+            reply(storageGone());
         } catch (const std::exception& error) {
             reply(internalError(error));
         }

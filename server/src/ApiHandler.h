@@ -1,4 +1,6 @@
 #pragma once
+// The API routes, independent of the HTTP transport: validates each request, reads or queues the write, and
+// answers once.
 
 #include <boost/asio/ip/address.hpp>
 #include <boost/asio/thread_pool.hpp>

@@ -1,3 +1,5 @@
+// Parsing of cascade-server's command line into a subcommand, its arguments and the settings.
+
 #include "CommandLine.h"
 
 #include <charconv>
@@ -23,7 +25,8 @@ const char* CommandLine::usage() {
 
 commands:
   run                      serve requests (the default)
-  init                     create the database (or bring its schema up to date) and exit
+  init                     create the database (or bring its schema up to date) and exit;
+                           the only command that creates one
   lock USER_NAME           bar a player: sign-in answers LOCKED, its sessions end
   unlock USER_NAME         lift the bar
   set-version [--android V] [--ios V] [--features TEXT]
@@ -34,7 +37,7 @@ options:
   --config FILE            read settings from a JSON config file first
   --address ADDR           listen address (127.0.0.1)
   --port PORT              listen port (8480; 0 picks a free one)
-  --db PATH                SQLite database file (cascade-server.db), created when missing
+  --db PATH                SQLite database file (cascade-server.db); init creates it
   --threads N              network threads (4)
   --hash-threads N         password hashing threads (4)
   --tls-cert FILE          PEM certificate chain; with --tls-key, serve HTTPS only
@@ -44,6 +47,9 @@ options:
   --geoip FILE             IPv4 country database (/usr/share/GeoIP/GeoIP.dat)
   --geoip6 FILE            IPv6 country database (/usr/share/GeoIP/GeoIPv6.dat)
   --trusted-proxy ADDR     address or network whose X-Forwarded-For is believed (repeatable)
+  --max-connections N      open connections in total (10000)
+  --max-connections-per-address N
+                           open connections from one address, trusted proxies aside (256)
   --session-ttl SECONDS    session lifetime (2592000)
   --help                   show this text
 )";
@@ -104,6 +110,10 @@ CommandLine CommandLine::parse(int argc, const char* const* argv) {
             config.geoipV6File = value;
         } else if (option == "--trusted-proxy") {
             config.trustedProxies.push_back(value);
+        } else if (option == "--max-connections") {
+            config.maxConnections = number<std::size_t>(option, value);
+        } else if (option == "--max-connections-per-address") {
+            config.maxConnectionsPerAddress = number<std::size_t>(option, value);
         } else if (option == "--session-ttl") {
             config.sessionTtlSeconds = number<std::int64_t>(option, value);
         } else if (option == "--android") {

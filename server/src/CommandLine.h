@@ -1,4 +1,5 @@
 #pragma once
+// Parsing of cascade-server's command line into a subcommand, its arguments and the settings.
 
 #include <optional>
 #include <string>

@@ -1,3 +1,5 @@
+// The single writer thread: queued writes are committed together in one transaction (group commit).
+
 #include "CommitQueue.h"
 
 #include <vector>
@@ -53,25 +55,26 @@ void CommitQueue::commit(std::deque<Item>& batch) {
     bool committed = false;
     try {
         storage_.beginBatch();
-        try {
-            for (std::size_t i = 0; i < batch.size(); ++i) {
-                storage_.beginItem();
-                try {
-                    batch[i].work(storage_);
-                    kept[i] = true;
-                } catch (const std::exception& error) {
-                    Logger::line(std::string("write failed: ") + error.what());
-                }
-                storage_.endItem(kept[i]);
+        for (std::size_t i = 0; i < batch.size(); ++i) {
+            storage_.beginItem();
+            try {
+                batch[i].work(storage_);
+                kept[i] = true;
+            } catch (const std::exception& error) {
+                Logger::line(std::string("write failed: ") + error.what());
             }
-            storage_.commitBatch();
-            committed = true;
-        } catch (...) {
-            storage_.rollbackBatch();
-            throw;
+            storage_.endItem(kept[i]);
         }
+        storage_.commitBatch();
+        committed = true;
     } catch (const std::exception& error) {
+        // Logged before the rollback, so that a rollback failing as well cannot hide it.
         Logger::line(std::string("commit failed: ") + error.what());
+        try {
+            storage_.rollbackBatch();
+        } catch (const std::exception& rollbackError) {
+            Logger::line(std::string("rollback failed: ") + rollbackError.what());
+        }
     }
     for (std::size_t i = 0; i < batch.size(); ++i) {
         try {

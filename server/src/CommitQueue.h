@@ -1,4 +1,5 @@
 #pragma once
+// The single writer thread: queued writes are committed together in one transaction (group commit).
 
 #include <condition_variable>
 #include <deque>

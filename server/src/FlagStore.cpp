@@ -1,3 +1,5 @@
+// The flag pictures the server publishes, read from the flag folder into memory at start.
+
 #include "FlagStore.h"
 
 #include <filesystem>

@@ -1,4 +1,5 @@
 #pragma once
+// The flag pictures the server publishes, read from the flag folder into memory at start.
 
 #include <cstddef>
 #include <map>

@@ -1,3 +1,5 @@
+// Country look-ups of client addresses in the GeoIP databases, for the location endpoint.
+
 #include "GeoLocator.h"
 
 #include <GeoIP.h>

@@ -1,4 +1,5 @@
 #pragma once
+// Country look-ups of client addresses in the GeoIP databases, for the location endpoint.
 
 #include <boost/asio/ip/address.hpp>
 #include <optional>

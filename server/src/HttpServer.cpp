@@ -1,5 +1,10 @@
+// The listening socket (TCP or TLS) and the network threads; runs until SIGINT or SIGTERM.
+
 #include "HttpServer.h"
 
+#include <sys/resource.h>
+
+#include <algorithm>
 #include <boost/asio/strand.hpp>
 #include <thread>
 #include <vector>
@@ -10,8 +15,46 @@
 namespace asio = boost::asio;
 using tcp = asio::ip::tcp;
 
+namespace {
+
+// The total connection cap, lowered to what the file descriptor limit (raised to its hard limit
+// first) leaves after the descriptors the database, log and listening socket need.
+std::size_t connectionCap(std::size_t wanted) {
+    constexpr rlim_t reserved = 128;
+    rlimit limit{};
+    if (getrlimit(RLIMIT_NOFILE, &limit) != 0) return wanted;
+    if (limit.rlim_cur < limit.rlim_max) {
+        limit.rlim_cur = limit.rlim_max;
+        if (setrlimit(RLIMIT_NOFILE, &limit) != 0) getrlimit(RLIMIT_NOFILE, &limit);
+    }
+    if (limit.rlim_cur == RLIM_INFINITY) return wanted;
+    const rlim_t room = limit.rlim_cur > reserved * 2 ? limit.rlim_cur - reserved : limit.rlim_cur / 2;
+    return std::min<std::size_t>(wanted, static_cast<std::size_t>(room));
+}
+
+}  // namespace
+
+void HttpServer::ThrottledLine::write(const std::string& text) {
+    constexpr auto interval = std::chrono::seconds(10);
+    const auto now = std::chrono::steady_clock::now();
+    if (last_ != std::chrono::steady_clock::time_point{} && now - last_ < interval) {
+        ++skipped_;
+        return;
+    }
+    Logger::line(
+        skipped_ == 0
+            ? text
+            : text + " (and " + std::to_string(skipped_) + " more in the last " +
+                  std::to_string(std::chrono::duration_cast<std::chrono::seconds>(now - last_).count()) +
+                  " s)");
+    last_ = now;
+    skipped_ = 0;
+}
+
 HttpServer::HttpServer(const ServerConfig& config)
     : config_(config),
+      proxies_(config.trustedProxies),
+      limits_(connectionCap(config.maxConnections), config.maxConnectionsPerAddress),
       io_(static_cast<int>(config.threads)),
       signals_(io_, SIGINT, SIGTERM),
       acceptor_(io_),
@@ -57,26 +100,37 @@ void HttpServer::run(ApiHandler& handler) {
 }
 
 void HttpServer::accept() {
-    acceptor_.async_accept(asio::make_strand(io_), [this](boost::system::error_code error,
-                                                          tcp::socket socket) {
-        if (error == asio::error::operation_aborted || !acceptor_.is_open()) return;
-        if (error) {
-            // Out of file descriptors or similar: try again shortly rather than spin.
-            Logger::line("accept failed: " + error.message());
-            acceptRetry_.expires_after(std::chrono::milliseconds(100));
-            acceptRetry_.async_wait([this](boost::system::error_code) { accept(); });
-            return;
-        }
-        if (tls_) {
-            std::make_shared<HttpSession<boost::beast::ssl_stream<boost::beast::tcp_stream>>>(
-                *handler_, inFlight_, std::move(socket), *tls_)
-                ->start();
-        } else {
-            std::make_shared<HttpSession<boost::beast::tcp_stream>>(*handler_, inFlight_, std::move(socket))
-                ->start();
-        }
-        accept();
-    });
+    acceptor_.async_accept(
+        asio::make_strand(io_), [this](boost::system::error_code error, tcp::socket socket) {
+            if (error == asio::error::operation_aborted || !acceptor_.is_open()) return;
+            if (error) {
+                // Out of file descriptors or similar: try again shortly rather than spin.
+                acceptFailures_.write("accept failed: " + error.message());
+                acceptRetry_.expires_after(std::chrono::milliseconds(100));
+                acceptRetry_.async_wait([this](boost::system::error_code) { accept(); });
+                return;
+            }
+            boost::system::error_code peerError;
+            const auto peer = socket.remote_endpoint(peerError).address();
+            auto slot = limits_.acquire(peer, proxies_.trusted(peer));
+            if (!slot) {
+                // Closed at once: a client at a cap gets no answer and holds nothing.
+                refusals_.write("connection from " + peer.to_string() +
+                                " refused: " + std::to_string(limits_.total()) + " connections in total or " +
+                                std::to_string(limits_.perAddress()) + " from one address are open");
+                boost::system::error_code ignored;
+                socket.close(ignored);
+            } else if (tls_) {
+                std::make_shared<HttpSession<boost::beast::ssl_stream<boost::beast::tcp_stream>>>(
+                    *handler_, inFlight_, std::move(*slot), std::move(socket), *tls_)
+                    ->start();
+            } else {
+                std::make_shared<HttpSession<boost::beast::tcp_stream>>(*handler_, inFlight_,
+                                                                        std::move(*slot), std::move(socket))
+                    ->start();
+            }
+            accept();
+        });
 }
 
 void HttpServer::beginStop() {

@@ -1,4 +1,5 @@
 #pragma once
+// The listening socket (TCP or TLS) and the network threads; runs until SIGINT or SIGTERM.
 
 #include <atomic>
 #include <boost/asio/io_context.hpp>
@@ -6,9 +7,14 @@
 #include <boost/asio/signal_set.hpp>
 #include <boost/asio/ssl/context.hpp>
 #include <boost/asio/steady_timer.hpp>
+#include <chrono>
+#include <cstddef>
 #include <memory>
+#include <string>
 
+#include "AddressRules.h"
 #include "ApiHandler.h"
+#include "ConnectionLimits.h"
 #include "ServerConfig.h"
 
 // The listening socket and the network threads. Binds in the constructor (so that the bound
@@ -18,23 +24,40 @@ public:
     explicit HttpServer(const ServerConfig& config);
 
     unsigned short port() const { return port_; }
+    const ConnectionLimits& connectionLimits() const { return limits_; }
 
     // Serves until a stop signal, then stops accepting, waits up to five seconds for answers under
     // way, and returns.
     void run(ApiHandler& handler);
 
 private:
+    // A log line that may repeat many times a second (accept failures, refused connections): the
+    // first is written, then at most one per interval, telling how many were left out.
+    class ThrottledLine {
+    public:
+        void write(const std::string& text);
+
+    private:
+        std::chrono::steady_clock::time_point last_{};
+        std::size_t skipped_ = 0;
+    };
+
     void accept();
     void beginStop();
     void waitForIdle(int ticksLeft);
 
     const ServerConfig& config_;
+    AddressRules proxies_;
+    // Before the io_context: sessions its handlers still hold give their slots back as it goes.
+    ConnectionLimits limits_;
     boost::asio::io_context io_;
     boost::asio::signal_set signals_;
     boost::asio::ip::tcp::acceptor acceptor_;
     std::unique_ptr<boost::asio::ssl::context> tls_;
     boost::asio::steady_timer stopTimer_;
     boost::asio::steady_timer acceptRetry_;
+    ThrottledLine acceptFailures_;
+    ThrottledLine refusals_;
     std::atomic<int> inFlight_{0};
     ApiHandler* handler_ = nullptr;
     unsigned short port_ = 0;

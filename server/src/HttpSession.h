@@ -1,5 +1,7 @@
 #pragma once
+// One HTTP/1.1 connection: reads requests, hands them to the ApiHandler, writes the answers, logs each one.
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <boost/asio/dispatch.hpp>
@@ -7,13 +9,17 @@
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
 #include <boost/beast/ssl.hpp>
+#include <boost/range/iterator_range.hpp>
 #include <chrono>
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <type_traits>
+#include <utility>
 
 #include "ApiHandler.h"
+#include "ConnectionLimits.h"
 #include "Logger.h"
 
 // One client connection: reads HTTP/1.1 requests within the protocol's size limits, hands them
@@ -24,12 +30,21 @@ class HttpSession : public std::enable_shared_from_this<HttpSession<Stream>> {
 public:
     static constexpr std::size_t headerLimit = 8192;
     static constexpr std::size_t bodyLimit = 16384;
+    // What a connection may have read and not yet parsed: a whole header and body at most. A
+    // chunk-size line or anything else that would need more is refused.
+    static constexpr std::size_t readLimit = headerLimit + bodyLimit;
     static constexpr std::chrono::seconds idleTimeout{30};
+    // A new connection must start its request (or, with TLS, finish its handshake) this soon.
+    static constexpr std::chrono::seconds firstByteTimeout{5};
     static constexpr bool tls = !std::is_same_v<Stream, boost::beast::tcp_stream>;
 
     template <class... StreamArgs>
-    HttpSession(ApiHandler& handler, std::atomic<int>& inFlight, StreamArgs&&... streamArgs)
-        : stream_(std::forward<StreamArgs>(streamArgs)...), handler_(handler), inFlight_(inFlight) {
+    HttpSession(ApiHandler& handler, std::atomic<int>& inFlight, ConnectionLimits::Slot slot,
+                StreamArgs&&... streamArgs)
+        : stream_(std::forward<StreamArgs>(streamArgs)...),
+          handler_(handler),
+          inFlight_(inFlight),
+          slot_(std::move(slot)) {
         boost::system::error_code error;
         const auto endpoint = lowest().socket().remote_endpoint(error);
         if (!error) peer_ = endpoint.address();
@@ -37,16 +52,36 @@ public:
 
     void start() {
         boost::asio::dispatch(stream_.get_executor(), [self = this->shared_from_this()] {
+            self->lowest().expires_after(firstByteTimeout);
             if constexpr (tls) {
-                self->lowest().expires_after(idleTimeout);
                 self->stream_.async_handshake(boost::asio::ssl::stream_base::server,
                                               [self](boost::system::error_code error) {
                                                   if (!error) self->readRequest();
                                               });
             } else {
-                self->readRequest();
+                self->readHeader();
             }
         });
+    }
+
+    // True when a header block (up to and including its blank line) continues a field on a line
+    // that starts with a space or tab (obsolete line folding), which the server refuses.
+    static bool hasFoldedLine(std::string_view header) {
+        for (auto at = header.find("\r\n"); at != std::string_view::npos; at = header.find("\r\n", at + 2)) {
+            if (at + 2 < header.size() && (header[at + 2] == ' ' || header[at + 2] == '\t')) return true;
+        }
+        return false;
+    }
+
+    // Every X-Forwarded-For line of a request as one list, in order: a client may send a line of
+    // its own before a proxy adds its line.
+    static std::string forwardedFor(const boost::beast::http::fields& fields) {
+        std::string list;
+        for (const auto& line : boost::make_iterator_range(fields.equal_range("X-Forwarded-For"))) {
+            if (!list.empty()) list += ", ";
+            list += line.value();
+        }
+        return list;
     }
 
 private:
@@ -55,11 +90,55 @@ private:
 
     boost::beast::tcp_stream& lowest() { return boost::beast::get_lowest_layer(stream_); }
 
+    std::string_view buffered() const {
+        const auto data = buffer_.data();
+        return {static_cast<const char*>(data.data()), data.size()};
+    }
+
     void readRequest() {
+        awaitingFirstByte_ = false;
+        lowest().expires_after(idleTimeout);
+        readHeader();
+    }
+
+    // Reads until the buffer holds a whole header block, so that its raw lines can be checked
+    // before the parser (which would join folded lines) sees them.
+    void readHeader() {
+        const auto bytes = buffered();
+        const auto end = bytes.find("\r\n\r\n");
+        if (end != std::string_view::npos) {
+            if (hasFoldedLine(bytes.substr(0, end + 4))) {
+                fail(ApiError(400, "BAD_REQUEST", "a header field is folded onto a second line"));
+                return;
+            }
+            readMessage();
+            return;
+        }
+        // Longer than any allowed header: the parser answers HEADERS_TOO_LARGE.
+        if (bytes.size() > headerLimit) {
+            readMessage();
+            return;
+        }
+        const std::size_t room = std::min<std::size_t>(4096, buffer_.max_size() - buffer_.size());
+        stream_.async_read_some(
+            buffer_.prepare(room),
+            [self = this->shared_from_this()](boost::system::error_code error, std::size_t bytes) {
+                self->buffer_.commit(bytes);
+                // A dropped, idle or silent connection gets no answer.
+                if (error) {
+                    self->close();
+                    return;
+                }
+                // The first bytes end the first-byte time-out; the request then has the idle one.
+                if (std::exchange(self->awaitingFirstByte_, false)) self->lowest().expires_after(idleTimeout);
+                self->readHeader();
+            });
+    }
+
+    void readMessage() {
         parser_.emplace();
         parser_->header_limit(headerLimit);
         parser_->body_limit(bodyLimit);
-        lowest().expires_after(idleTimeout);
         boost::beast::http::async_read(
             stream_, buffer_, *parser_,
             [self = this->shared_from_this()](boost::system::error_code error, std::size_t) {
@@ -81,6 +160,8 @@ private:
                 fail(ApiError(431, "HEADERS_TOO_LARGE", "the request header is larger than 8192 bytes"));
             } else if (error == http::error::body_limit) {
                 fail(ApiError(413, "BODY_TOO_LARGE", "the request body is larger than 16384 bytes"));
+            } else if (error == http::error::buffer_overflow) {
+                fail(ApiError(400, "BAD_REQUEST", "a line of the request is longer than the server reads"));
             } else {
                 fail(ApiError(400, "BAD_REQUEST", "the request is not valid HTTP/1.1"));
             }
@@ -92,7 +173,7 @@ private:
         request.target = std::string(message.target());
         request.body = std::move(message.body());
         request.authorization = std::string(message[http::field::authorization]);
-        request.forwardedFor = std::string(message["X-Forwarded-For"]);
+        request.forwardedFor = forwardedFor(message);
         request.peer = peer_;
         logTarget_ = request.method + " " + Logger::printable(request.target);
         const bool keepAlive = message.keep_alive();
@@ -183,12 +264,14 @@ private:
     Stream stream_;
     ApiHandler& handler_;
     std::atomic<int>& inFlight_;
+    ConnectionLimits::Slot slot_;
     boost::asio::ip::address peer_;
-    boost::beast::flat_buffer buffer_;
+    boost::beast::flat_buffer buffer_{readLimit};
     std::optional<Parser> parser_;
     std::optional<boost::beast::http::response<boost::beast::http::string_body>> response_;
     std::string logTarget_;
     bool headRequest_ = false;
+    bool awaitingFirstByte_ = true;
     Clock::time_point started_;
     std::array<char, 4096> discard_{};
 };

@@ -1,3 +1,5 @@
+// The in-memory leaderboard, rebuilt from storage at start and updated on every committed score.
+
 #include "Leaderboard.h"
 
 #include <algorithm>

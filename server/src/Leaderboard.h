@@ -1,4 +1,5 @@
 #pragma once
+// The in-memory leaderboard, rebuilt from storage at start and updated on every committed score.
 
 #include <atomic>
 #include <cstddef>

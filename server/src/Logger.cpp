@@ -1,3 +1,5 @@
+// Timestamped log lines to standard error, whole lines even from many threads; never a password or a token.
+
 #include "Logger.h"
 
 #include <chrono>

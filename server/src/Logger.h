@@ -1,4 +1,5 @@
 #pragma once
+// Timestamped log lines to standard error, whole lines even from many threads; never a password or a token.
 
 #include <cstddef>
 #include <string>

@@ -1,3 +1,5 @@
+// Argon2id password hashing and verification through libsodium (slow: run on the hash worker pool).
+
 #include "PasswordHasher.h"
 
 #include <sodium.h>

@@ -1,4 +1,5 @@
 #pragma once
+// Argon2id password hashing and verification through libsodium (slow: run on the hash worker pool).
 
 #include <cstddef>
 #include <string>

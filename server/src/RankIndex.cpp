@@ -1,8 +1,11 @@
+// The leaderboard's order-statistic skiplist: rank of a player and entry at a rank in logarithmic time.
+
 #include "RankIndex.h"
 
 #include <algorithm>
+#include <bit>
 #include <new>
-#include <stdexcept>
+#include <utility>
 
 RankIndex::Run::~Run() {
     for (Node* node : nodes_) destroyNode(node);
@@ -47,11 +50,58 @@ void RankIndex::destroyNode(Node* node) {
     ::operator delete(node);
 }
 
-RankIndex::Node*& RankIndex::slotOf(std::int64_t userId) {
-    if (userId <= 0 || userId > (std::int64_t{1} << 40)) throw std::out_of_range("RankIndex: bad user id");
-    const auto index = static_cast<std::size_t>(userId);
-    if (index >= byUser_.size()) byUser_.resize(std::max(index + 1, byUser_.size() * 2), nullptr);
-    return byUser_[index];
+std::size_t RankIndex::NodesById::home(std::int64_t userId) const {
+    // Fibonacci hashing: the top bits of the product spread consecutive ids over the table.
+    return static_cast<std::size_t>((static_cast<std::uint64_t>(userId) * 0x9E3779B97F4A7C15ull) >> shift_);
+}
+
+RankIndex::Node* const* RankIndex::NodesById::find(std::int64_t userId) const {
+    if (slots_.empty()) return nullptr;
+    const std::size_t mask = slots_.size() - 1;
+    for (std::size_t i = home(userId);; i = (i + 1) & mask) {
+        Node* const* slot = &slots_[i];
+        if (*slot == nullptr) return nullptr;
+        if ((*slot)->item.userId == userId) return slot;
+    }
+}
+
+RankIndex::Node** RankIndex::NodesById::find(std::int64_t userId) {
+    return const_cast<Node**>(std::as_const(*this).find(userId));
+}
+
+void RankIndex::NodesById::insert(Node* node) {
+    // At most half full, so that probe runs stay short.
+    if ((used_ + 1) * 2 > slots_.size()) rehash(std::max<std::size_t>(16, slots_.size() * 2));
+    const std::size_t mask = slots_.size() - 1;
+    std::size_t i = home(node->item.userId);
+    while (slots_[i] != nullptr) i = (i + 1) & mask;
+    slots_[i] = node;
+    ++used_;
+}
+
+void RankIndex::NodesById::clear() {
+    slots_.clear();
+    used_ = 0;
+    shift_ = 64;
+}
+
+void RankIndex::NodesById::reserve(std::size_t count) {
+    std::size_t capacity = 16;
+    while (capacity < count * 2) capacity *= 2;
+    if (capacity > slots_.size()) rehash(capacity);
+}
+
+void RankIndex::NodesById::rehash(std::size_t capacity) {
+    std::vector<Node*> old(capacity, nullptr);
+    old.swap(slots_);
+    shift_ = 64 - std::countr_zero(capacity);
+    const std::size_t mask = capacity - 1;
+    for (Node* node : old) {
+        if (node == nullptr) continue;
+        std::size_t i = home(node->item.userId);
+        while (slots_[i] != nullptr) i = (i + 1) & mask;
+        slots_[i] = node;
+    }
 }
 
 void RankIndex::clear() {
@@ -88,12 +138,8 @@ void RankIndex::assignSorted(std::vector<Item>&& items) {
 void RankIndex::assignRuns(std::vector<Run>&& runs) {
     clear();
     std::size_t total = 0;
-    std::int64_t maxUser = 0;
-    for (const auto& run : runs) {
-        total += run.nodes_.size();
-        for (const Node* node : run.nodes_) maxUser = std::max(maxUser, node->item.userId);
-    }
-    byUser_.reserve(static_cast<std::size_t>(maxUser) + 1);
+    for (const auto& run : runs) total += run.nodes_.size();
+    byUser_.reserve(total);
 
     Node* last[maxHeight];
     std::uint64_t lastRank[maxHeight];
@@ -118,7 +164,7 @@ void RankIndex::assignRuns(std::vector<Run>&& runs) {
         Node* node = taken;
         taken = nullptr;
         ++rank;
-        slotOf(node->item.userId) = node;
+        byUser_.insert(node);
         for (int i = 0; i < node->height; ++i) {
             last[i]->levels()[i].forward = node;
             last[i]->levels()[i].span = rank - lastRank[i];
@@ -152,12 +198,13 @@ void RankIndex::erase(Node* node) {
     }
     while (height_ > 1 && head_->levels()[height_ - 1].forward == nullptr) --height_;
     --length_;
-    slotOf(node->item.userId) = nullptr;
     destroyNode(node);
 }
 
 void RankIndex::upsert(Item item) {
-    if (Node* old = slotOf(item.userId)) erase(old);
+    // A player already on the board keeps its slot in byUser_, which then names the new node.
+    Node** slot = byUser_.find(item.userId);
+    if (slot != nullptr) erase(*slot);
 
     Node* update[maxHeight];
     std::uint64_t rank[maxHeight];
@@ -180,7 +227,11 @@ void RankIndex::upsert(Item item) {
         height_ = height;
     }
     Node* node = makeNode(std::move(item), height);
-    slotOf(node->item.userId) = node;
+    if (slot != nullptr) {
+        *slot = node;
+    } else {
+        byUser_.insert(node);
+    }
     for (int i = 0; i < height; ++i) {
         node->levels()[i].forward = update[i]->levels()[i].forward;
         update[i]->levels()[i].forward = node;
@@ -192,9 +243,9 @@ void RankIndex::upsert(Item item) {
 }
 
 std::optional<std::uint64_t> RankIndex::rankOf(std::int64_t userId) const {
-    if (userId <= 0 || static_cast<std::size_t>(userId) >= byUser_.size()) return std::nullopt;
-    const Node* target = byUser_[static_cast<std::size_t>(userId)];
-    if (target == nullptr) return std::nullopt;
+    Node* const* slot = byUser_.find(userId);
+    if (slot == nullptr) return std::nullopt;
+    const Node* target = *slot;
     std::uint64_t rank = 0;
     const Node* x = head_;
     for (int i = height_ - 1; i >= 0; --i) {

@@ -1,4 +1,5 @@
 #pragma once
+// The leaderboard's order-statistic skiplist: rank of a player and entry at a rank in logarithmic time.
 
 #include <cstddef>
 #include <cstdint>
@@ -85,16 +86,39 @@ public:
     };
 
 private:
+    // Each player's node by user id: an open-addressing hash table (linear probing) of node
+    // pointers, the key being the node's own user id. Its size follows the number of players,
+    // whatever their ids are. Players never leave the board, so entries are only added or
+    // pointed at a new node.
+    class NodesById {
+    public:
+        // The slot holding the player's node, or nullptr when the player is not present.
+        Node* const* find(std::int64_t userId) const;
+        Node** find(std::int64_t userId);
+        // `node`'s user id must not be present.
+        void insert(Node* node);
+        void clear();
+        void reserve(std::size_t count);
+
+    private:
+        std::size_t home(std::int64_t userId) const;
+        void rehash(std::size_t capacity);
+
+        std::vector<Node*> slots_;  // empty or a power of two
+        std::size_t used_ = 0;
+        int shift_ = 64;
+    };
+
     static int randomHeight(std::uint64_t& state);
     static Node* makeNode(Item&& item, int height);
     static void destroyNode(Node* node);
     void clear();
+    // Unlinks and frees the node; byUser_ is left to the caller.
     void erase(Node* node);
-    Node*& slotOf(std::int64_t userId);
 
     Node* head_;
     int height_ = 1;
     std::size_t length_ = 0;
     std::uint64_t random_;
-    std::vector<Node*> byUser_;  // user ids are dense row ids, so a vector beats a hash map
+    NodesById byUser_;
 };

@@ -1,3 +1,5 @@
+// Per-address token-bucket rate limiting of requests.
+
 #include "RateLimiter.h"
 
 #include <algorithm>

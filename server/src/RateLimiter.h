@@ -1,4 +1,5 @@
 #pragma once
+// Per-address token-bucket rate limiting of requests.
 
 #include <chrono>
 #include <mutex>

@@ -1,4 +1,11 @@
+// Checks request bodies and query strings against the protocol's fields and limits; throws ApiError.
+
 #include "RequestValidator.h"
+
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
 
 #include "ApiError.h"
 #include "TextRules.h"
@@ -54,9 +61,45 @@ std::string password(const nlohmann::json& body) {
 }  // namespace
 
 nlohmann::json RequestValidator::objectBody(std::string_view body) {
+    using nlohmann::json;
     if (!TextRules::utf8Length(body)) throw ApiError(400, "INVALID_UTF8", "the body is not valid UTF-8");
-    nlohmann::json parsed = nlohmann::json::parse(body, nullptr, false);
+    // The JSON parser would skip a byte-order mark; JSON text on the wire has none.
+    if (body.substr(0, 3) == "\xEF\xBB\xBF") {
+        throw ApiError(400, "MALFORMED_JSON", "the body starts with a byte-order mark");
+    }
+    // The keys of each open object, to catch a key given twice (the parser would keep the last).
+    std::vector<std::set<std::string>> openObjects;
+    std::vector<std::string> path;
+    std::optional<std::string> duplicate;
+    const json::parser_callback_t watchKeys = [&](int, json::parse_event_t event, json& parsed) {
+        switch (event) {
+            case json::parse_event_t::object_start:
+                openObjects.emplace_back();
+                path.emplace_back();
+                break;
+            case json::parse_event_t::key: {
+                auto key = parsed.get<std::string>();
+                if (!openObjects.back().insert(key).second && !duplicate) {
+                    path.back() = key;
+                    std::string full;
+                    for (const auto& part : path) full += (full.empty() ? "" : ".") + part;
+                    duplicate = full;
+                }
+                path.back() = std::move(key);
+                break;
+            }
+            case json::parse_event_t::object_end:
+                openObjects.pop_back();
+                path.pop_back();
+                break;
+            default:
+                break;
+        }
+        return true;
+    };
+    json parsed = json::parse(body, watchKeys, false);
     if (parsed.is_discarded()) throw ApiError(400, "MALFORMED_JSON", "the body is not a complete JSON text");
+    if (duplicate) throw badField("DUPLICATE_KEY", *duplicate, "is given more than once");
     if (!parsed.is_object()) throw ApiError(400, "NOT_AN_OBJECT", "the body must be a JSON object");
     return parsed;
 }
@@ -112,24 +155,27 @@ RequestValidator::Event RequestValidator::event(std::string_view text) {
 }
 
 std::size_t RequestValidator::count(std::string_view query) {
+    std::optional<std::string_view> given;
     while (!query.empty()) {
         const auto amp = query.find('&');
         const auto pair = query.substr(0, amp);
         query = amp == std::string_view::npos ? std::string_view{} : query.substr(amp + 1);
         if (pair.substr(0, 6) != "count=") continue;
-        std::int64_t value = 0;
-        switch (TextRules::parseInt64(pair.substr(6), value)) {
-            case TextRules::IntegerParse::ok:
-                break;
-            case TextRules::IntegerParse::notAnInteger:
-                throw badField("NOT_AN_INTEGER", "count", "must be a decimal integer");
-            case TextRules::IntegerParse::outOfRange:
-                throw badField("OUT_OF_RANGE", "count", "must be from 1 to 100");
-        }
-        if (value < 1 || value > static_cast<std::int64_t>(maxCount)) {
-            throw badField("OUT_OF_RANGE", "count", "must be from 1 to 100");
-        }
-        return static_cast<std::size_t>(value);
+        if (given) throw badField("DUPLICATE_KEY", "count", "is given more than once");
+        given = pair.substr(6);
     }
-    return maxCount;
+    if (!given) return maxCount;
+    std::int64_t value = 0;
+    switch (TextRules::parseInt64(*given, value)) {
+        case TextRules::IntegerParse::ok:
+            break;
+        case TextRules::IntegerParse::notAnInteger:
+            throw badField("NOT_AN_INTEGER", "count", "must be a decimal integer");
+        case TextRules::IntegerParse::outOfRange:
+            throw badField("OUT_OF_RANGE", "count", "must be from 1 to 100");
+    }
+    if (value < 1 || value > static_cast<std::int64_t>(maxCount)) {
+        throw badField("OUT_OF_RANGE", "count", "must be from 1 to 100");
+    }
+    return static_cast<std::size_t>(value);
 }

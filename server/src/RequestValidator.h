@@ -1,4 +1,5 @@
 #pragma once
+// Checks request bodies and query strings against the protocol's fields and limits; throws ApiError.
 
 #include <cstddef>
 #include <cstdint>
@@ -37,7 +38,8 @@ public:
     static SignIn signIn(std::string_view body);
     static Event event(std::string_view body);
 
-    // The `count` parameter of a query string ("count=5&x=y"); 100 when absent.
+    // The `count` parameter of a query string ("count=5&x=y"); 100 when absent. Bodies and the
+    // query are refused when they give one key twice (DUPLICATE_KEY).
     static std::size_t count(std::string_view query);
 
 private:

@@ -1,3 +1,5 @@
+// Every setting of cascade-server with its default, read from the config file and the command line.
+
 #include "ServerConfig.h"
 
 #include <fstream>
@@ -68,6 +70,10 @@ void ServerConfig::loadFile(const std::string& path) {
             geoipV6File = get<std::string>(value, key);
         } else if (key == "trusted_proxies") {
             trustedProxies = get<std::vector<std::string>>(value, key);
+        } else if (key == "max_connections") {
+            maxConnections = get<std::size_t>(value, key);
+        } else if (key == "max_connections_per_address") {
+            maxConnectionsPerAddress = get<std::size_t>(value, key);
         } else if (key == "session_ttl_seconds") {
             sessionTtlSeconds = get<std::int64_t>(value, key);
         } else if (key == "rate_limits") {
@@ -134,5 +140,8 @@ void ServerConfig::check() const {
         throw std::invalid_argument("TLS needs both a certificate and a private key");
     }
     if (threads == 0 || hashThreads == 0) throw std::invalid_argument("thread counts must be at least 1");
+    if (maxConnections == 0 || maxConnectionsPerAddress == 0) {
+        throw std::invalid_argument("connection caps must be at least 1");
+    }
     if (sessionTtlSeconds <= 0) throw std::invalid_argument("session_ttl_seconds must be positive");
 }

@@ -1,4 +1,5 @@
 #pragma once
+// Every setting of cascade-server with its default, read from the config file and the command line.
 
 #include <cstddef>
 #include <cstdint>
@@ -37,7 +38,10 @@ public:
     std::string geoipFile = "/usr/share/GeoIP/GeoIP.dat";
     std::string geoipV6File = "/usr/share/GeoIP/GeoIPv6.dat";
     std::vector<std::string> trustedProxies;
-    std::int64_t sessionTtlSeconds = 30 * 24 * 3600;
+    std::size_t maxConnections = 10000;
+    // Trusted proxies are held to the total only.
+    std::size_t maxConnectionsPerAddress = 256;
+    std::int64_t sessionTtlSeconds = std::int64_t{30} * 24 * 3600;
     RateLimit registerLimit{10, 5};
     RateLimit authenticateLimit{60, 20};
     unsigned long long argon2Passes = 2;

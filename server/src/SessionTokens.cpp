@@ -1,3 +1,5 @@
+// Random session tokens and the hash under which they are stored.
+
 #include "SessionTokens.h"
 
 #include <sodium.h>

@@ -1,4 +1,5 @@
 #pragma once
+// Random session tokens and the hash under which they are stored.
 
 #include <array>
 #include <string>

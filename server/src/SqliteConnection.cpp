@@ -1,3 +1,5 @@
+// One SQLite connection with its cache of prepared statements.
+
 #include "SqliteConnection.h"
 
 #include <sqlite3.h>
@@ -60,9 +62,9 @@ std::string_view SqliteConnection::Statement::columnView(int index) const {
             static_cast<std::size_t>(sqlite3_column_bytes(statement_, index))};
 }
 
-SqliteConnection::SqliteConnection(const std::string& path) {
-    const int rc = sqlite3_open_v2(path.c_str(), &db_,
-                                   SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
+SqliteConnection::SqliteConnection(const std::string& path, bool create) {
+    const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX | (create ? SQLITE_OPEN_CREATE : 0);
+    const int rc = sqlite3_open_v2(path.c_str(), &db_, flags, nullptr);
     if (rc != SQLITE_OK) {
         const std::string message = db_ != nullptr ? sqlite3_errmsg(db_) : "out of memory";
         sqlite3_close(db_);
@@ -100,4 +102,8 @@ SqliteConnection::Statement SqliteConnection::prepare(const char* sql) {
 
 int SqliteConnection::changes() const {
     return sqlite3_changes(db_);
+}
+
+bool SqliteConnection::inTransaction() const {
+    return sqlite3_get_autocommit(db_) == 0;
 }

@@ -1,4 +1,5 @@
 #pragma once
+// One SQLite connection with its cache of prepared statements.
 
 #include <cstdint>
 #include <map>
@@ -35,7 +36,8 @@ public:
         sqlite3* db_;
     };
 
-    explicit SqliteConnection(const std::string& path);
+    // Opens the database at `path`; only with `create` is a missing file created.
+    explicit SqliteConnection(const std::string& path, bool create = false);
     SqliteConnection(const SqliteConnection&) = delete;
     SqliteConnection& operator=(const SqliteConnection&) = delete;
     ~SqliteConnection();
@@ -43,6 +45,8 @@ public:
     void exec(const char* sql);
     Statement prepare(const char* sql);
     int changes() const;
+    // False once SQLite has ended the transaction itself (it does on some errors, such as a full disk).
+    bool inTransaction() const;
 
 private:
     sqlite3* db_ = nullptr;

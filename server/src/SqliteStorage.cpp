@@ -1,4 +1,18 @@
+// The SQLite implementation of Storage: schema, WAL journal, one writer connection and a reader pool.
+
 #include "SqliteStorage.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <stdexcept>
+
+#include "Logger.h"
 
 namespace {
 
@@ -37,22 +51,90 @@ SqliteStorage::Lease::~Lease() {
     owner_.idleReaders_.push_back(std::move(connection_));
 }
 
-SqliteStorage::SqliteStorage(const std::string& path) : path_(path) {
-    writer_ = openConnection();
-    writer_->exec("PRAGMA journal_mode = WAL");
-    writer_->exec("BEGIN IMMEDIATE");
-    writer_->exec(schema);
-    writer_->exec("COMMIT");
+SqliteStorage::SqliteStorage(const std::string& path, Opening opening) : path_(path) {
+    if (opening != Opening::create && !std::filesystem::exists(path)) {
+        throw std::runtime_error("database " + path +
+                                 " does not exist; create it with `cascade-server init --db " + path + "`");
+    }
+    if (opening == Opening::serving) lockFile();
+    try {
+        writer_ = openConnection(opening == Opening::create);
+        if (opening != Opening::create) {
+            auto version = writer_->prepare("PRAGMA user_version");
+            version.step();
+            if (version.columnInt(0) == 0) {
+                throw std::runtime_error("database " + path +
+                                         " holds no cascade-server data; `cascade-server init` "
+                                         "creates a database");
+            }
+        }
+        writer_->exec("PRAGMA journal_mode = WAL");
+        writer_->exec("BEGIN IMMEDIATE");
+        writer_->exec(schema);
+        writer_->exec("COMMIT");
+    } catch (...) {
+        writer_.reset();
+        if (lockFd_ >= 0) close(lockFd_);
+        throw;
+    }
 }
 
-std::unique_ptr<SqliteConnection> SqliteStorage::openConnection() const {
-    auto connection = std::make_unique<SqliteConnection>(path_);
+SqliteStorage::~SqliteStorage() {
+    idleReaders_.clear();
+    writer_.reset();
+    if (lockFd_ >= 0) close(lockFd_);
+}
+
+void SqliteStorage::lockFile() {
+    lockFd_ = open(path_.c_str(), O_RDONLY | O_CLOEXEC);
+    if (lockFd_ < 0) throw std::runtime_error("cannot open database " + path_ + ": " + std::strerror(errno));
+    struct stat info {};
+    // flock() locks are apart from the POSIX record locks SQLite uses, so the two never meet.
+    if (fstat(lockFd_, &info) != 0 || flock(lockFd_, LOCK_EX | LOCK_NB) != 0) {
+        const int error = errno;
+        close(lockFd_);
+        lockFd_ = -1;
+        if (error == EWOULDBLOCK) {
+            throw std::runtime_error("database " + path_ +
+                                     " is in use by another cascade-server; one server serves a database");
+        }
+        throw std::runtime_error("cannot lock database " + path_ + ": " + std::strerror(error));
+    }
+    device_ = info.st_dev;
+    inode_ = info.st_ino;
+}
+
+void SqliteStorage::checkFileInPlace() {
+    if (lockFd_ < 0) return;
+    if (!fileGone_.load()) {
+        struct stat info {};
+        if (stat(path_.c_str(), &info) == 0 && info.st_dev == device_ && info.st_ino == inode_) return;
+        if (!fileGone_.exchange(true)) {
+            Logger::line("database " + path_ +
+                         " was deleted or replaced while the server runs: answering 503 UNAVAILABLE to "
+                         "everything that needs it; restart the server on the right file");
+        }
+    }
+    throw Unavailable("database " + path_ + " was deleted or replaced");
+}
+
+std::unique_ptr<SqliteConnection> SqliteStorage::openConnection(bool create) const {
+    auto connection = std::make_unique<SqliteConnection>(path_, create);
     // Reads go through a memory map instead of a read() per page.
     connection->exec("PRAGMA synchronous = FULL; PRAGMA foreign_keys = ON; PRAGMA mmap_size = 1073741824;");
     return connection;
 }
 
 SqliteStorage::Lease SqliteStorage::reader() {
+    // Reads look at the file at most once a second; every write batch looks (beginBatch).
+    if (fileGone_.load()) checkFileInPlace();
+    const auto now = Clock::now().time_since_epoch().count();
+    auto due = nextReadCheck_.load();
+    if (now >= due &&
+        nextReadCheck_.compare_exchange_strong(
+            due, now + std::chrono::duration_cast<Clock::duration>(std::chrono::seconds(1)).count())) {
+        checkFileInPlace();
+    }
     std::unique_ptr<SqliteConnection> connection;
     {
         const std::lock_guard lock(poolMutex_);
@@ -145,13 +227,15 @@ void SqliteStorage::forEachScore(std::size_t part, std::size_t parts,
 }
 
 void SqliteStorage::beginBatch() {
+    checkFileInPlace();
     writer_->exec("BEGIN IMMEDIATE");
 }
 void SqliteStorage::commitBatch() {
     writer_->exec("COMMIT");
 }
 void SqliteStorage::rollbackBatch() {
-    writer_->exec("ROLLBACK");
+    // A failed statement may have ended the transaction already (SQLite does so on a full disk).
+    if (writer_->inTransaction()) writer_->exec("ROLLBACK");
 }
 void SqliteStorage::beginItem() {
     writer_->exec("SAVEPOINT item");

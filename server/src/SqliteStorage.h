@@ -1,5 +1,8 @@
 #pragma once
+// The SQLite implementation of Storage: schema, WAL journal, one writer connection and a reader pool.
 
+#include <atomic>
+#include <chrono>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -12,8 +15,22 @@
 // crash or power loss. One connection writes; readers take connections from a pool.
 class SqliteStorage : public Storage {
 public:
-    // Opens (creating when missing) the database at `path` and brings its schema up to date.
-    explicit SqliteStorage(const std::string& path);
+    enum class Opening {
+        // Creates the file when missing (init, the only way a database comes to be).
+        create,
+        // The file must exist and hold the schema (the admin commands, which may run beside a server).
+        existing,
+        // As existing, and for the life of this object: holds an exclusive lock on the file, so that
+        // a second server refuses to start on it, and watches that the path still names the open
+        // file; once it does not (deleted, replaced), every read and write throws Unavailable.
+        serving,
+    };
+
+    // Opens the database at `path` and brings its schema up to date. Throws std::runtime_error
+    // with a message for the operator when the file is missing, not a database of this server, or
+    // (serving) locked by another server.
+    SqliteStorage(const std::string& path, Opening opening);
+    ~SqliteStorage() override;
 
     std::optional<Account> findAccount(std::string_view userName) override;
     std::optional<Session> findSession(std::span<const unsigned char> tokenHash) override;
@@ -54,9 +71,21 @@ private:
     };
 
     Lease reader();
-    std::unique_ptr<SqliteConnection> openConnection() const;
+    std::unique_ptr<SqliteConnection> openConnection(bool create = false) const;
+    void lockFile();
+    // Throws Unavailable once the path no longer names the file that was opened (serving only).
+    void checkFileInPlace();
+
+    using Clock = std::chrono::steady_clock;
 
     std::string path_;
+    // The descriptor holding the lock; it must outlive the connections, because closing any
+    // descriptor of the file would drop SQLite's own locks on it.
+    int lockFd_ = -1;
+    std::uint64_t device_ = 0;
+    std::uint64_t inode_ = 0;
+    std::atomic<bool> fileGone_{false};
+    std::atomic<Clock::rep> nextReadCheck_{0};
     std::unique_ptr<SqliteConnection> writer_;
     std::mutex poolMutex_;
     std::vector<std::unique_ptr<SqliteConnection>> idleReaders_;

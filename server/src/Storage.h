@@ -1,10 +1,12 @@
 #pragma once
+// The interface to everything the server keeps (accounts, sessions, scores, settings).
 
 #include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <optional>
 #include <span>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 
@@ -16,6 +18,13 @@
 // failing item is undone without losing the others.
 class Storage {
 public:
+    // Thrown by reads and writes once the storage cannot be used at all (its file was deleted or
+    // replaced under the server, say); the request is answered 503 UNAVAILABLE.
+    class Unavailable : public std::runtime_error {
+    public:
+        using std::runtime_error::runtime_error;
+    };
+
     struct Account {
         std::int64_t id = 0;
         std::string passwordHash;

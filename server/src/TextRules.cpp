@@ -1,3 +1,5 @@
+// Checks on client text: UTF-8 well-formedness, control characters, integer syntax.
+
 #include "TextRules.h"
 
 #include <charconv>

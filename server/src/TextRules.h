@@ -1,4 +1,5 @@
 #pragma once
+// Checks on client text: UTF-8 well-formedness, control characters, integer syntax.
 
 #include <cstddef>
 #include <cstdint>

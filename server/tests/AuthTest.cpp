@@ -29,7 +29,7 @@ TEST_F(AuthTest, RegistrationSignsInAndAnswersTheSessionFields) {
     const auto now =
         std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch())
             .count();
-    EXPECT_GT(json["expiresAt"].get<std::int64_t>(), now + 29 * 24 * 3600);
+    EXPECT_GT(json["expiresAt"].get<std::int64_t>(), now + std::int64_t{29} * 24 * 3600);
     // The registration token works at once: no separate sign-in is needed.
     EXPECT_EQ(client().post("/event", R"({"eventKey":"fix_game"})", json["authToken"]).status, 200u);
 

@@ -23,7 +23,7 @@ protected:
 TEST_F(CommitQueueTest, AFailingWriteIsUndoneWithoutLosingTheOthersInItsBatch) {
     std::vector<int> outcomes(4, -1);
     {
-        SqliteStorage storage(database());
+        SqliteStorage storage(database(), SqliteStorage::Opening::create);
         CommitQueue queue(storage);
         std::promise<void> release;
         auto released = release.get_future().share();
@@ -57,7 +57,7 @@ TEST_F(CommitQueueTest, AFailingWriteIsUndoneWithoutLosingTheOthersInItsBatch) {
         EXPECT_TRUE(refused);
     }
     EXPECT_EQ(outcomes, (std::vector<int>{1, 1, 0, 1}));
-    SqliteStorage reopened(database());
+    SqliteStorage reopened(database(), SqliteStorage::Opening::existing);
     EXPECT_TRUE(reopened.findAccount("first"));
     EXPECT_TRUE(reopened.findAccount("second"));
     EXPECT_FALSE(reopened.findAccount("doomed"));
@@ -65,7 +65,7 @@ TEST_F(CommitQueueTest, AFailingWriteIsUndoneWithoutLosingTheOthersInItsBatch) {
 }
 
 TEST_F(CommitQueueTest, RepeatingAScoreKeepsWhenItWasReached) {
-    SqliteStorage storage(database());
+    SqliteStorage storage(database(), SqliteStorage::Opening::create);
     storage.beginBatch();
     const auto id = storage.createAccount("p", "-", "hash", 1).value();
     EXPECT_EQ(storage.saveScore({id, 50, 7, "a", "", ""}, 1), 7);

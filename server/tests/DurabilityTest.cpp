@@ -18,11 +18,13 @@ TEST_F(DurabilityTest, EveryAcknowledgedSaveSurvivesSigkill) {
     start();
     constexpr int writers = 6;
     std::vector<Player> players;
+    players.reserve(writers);
     for (int i = 0; i < writers; ++i) players.push_back(registerPlayer("durable-" + std::to_string(i)));
 
     std::vector<std::atomic<long>> acknowledged(writers);
     std::atomic<bool> running{true};
     std::vector<std::thread> threads;
+    threads.reserve(writers);
     for (int i = 0; i < writers; ++i) {
         threads.emplace_back([&, i] {
             HttpClient own(port());
@@ -62,6 +64,7 @@ TEST_F(DurabilityTest, EveryAcknowledgedSaveSurvivesSigkill) {
 TEST_F(DurabilityTest, EveryAccountCanSignInAfterARestart) {
     start();
     std::vector<Player> players;
+    players.reserve(12);
     for (int i = 0; i < 12; ++i) players.push_back(registerPlayer("restart-" + std::to_string(i)));
     ASSERT_EQ(save(players[3], "42", "three").status, 200u);
     ASSERT_EQ(stop(SIGKILL), 128 + SIGKILL);
@@ -84,6 +87,7 @@ TEST_F(DurabilityTest, SigtermFinishesRequestsUnderWayAndExitsCleanly) {
     std::vector<std::thread> threads;
     std::atomic<int> answered{0};
     std::atomic<int> failed{0};
+    threads.reserve(4);
     for (int i = 0; i < 4; ++i) {
         threads.emplace_back([&] {
             HttpClient own(port());

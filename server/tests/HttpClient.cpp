@@ -65,7 +65,7 @@ HttpClient::Reply HttpClient::request(const std::string& method, const std::stri
             }
             http::request<http::string_body> request(http::string_to_verb(method), target, 11);
             request.set(http::field::host, "127.0.0.1");
-            for (const auto& [name, value] : headers) request.set(name, value);
+            for (const auto& [name, value] : headers) request.insert(name, value);
             request.body() = body;
             if (!body.empty() || method == "POST") request.prepare_payload();
             http::write(c.stream, request);

@@ -19,6 +19,7 @@ public:
         // The error's DETAILS value, or "" when the body is not an error answer.
         std::string details() const;
     };
+    // Sent in order; a name given twice is sent as two lines.
     using Headers = std::vector<std::pair<std::string, std::string>>;
 
     explicit HttpClient(unsigned short port);

@@ -16,6 +16,7 @@ protected:
         start();
         // Registration hashes dominate; a few connections keep the hash workers busy.
         std::vector<std::future<std::vector<Player>>> parts;
+        parts.reserve(4);
         for (int part = 0; part < 4; ++part) {
             parts.push_back(std::async(std::launch::async, [this, part] {
                 HttpClient own(port());

@@ -55,12 +55,27 @@ TEST_F(OperationsTest, SignInAndRegistrationAreRateLimitedPerAddress) {
               "UNRECOGNISED");
 }
 
+TEST_F(OperationsTest, EveryForwardedForLineCountsBehindATrustedProxy) {
+    start({"--trusted-proxy", "127.0.0.1"},
+          R"({"rate_limits": {"authenticate": {"per_minute": 6, "burst": 3}}})");
+    // The client sends a line of its own, different each time; the proxy adds the address it saw.
+    int limited = 0;
+    for (int i = 0; i < 6; ++i) {
+        const auto reply = client().request(
+            "POST", "/auth/authenticate", signInBody("nobody"),
+            {{"X-Forwarded-For", "203.0.113." + std::to_string(i)}, {"X-Forwarded-For", "8.8.4.4"}});
+        if (reply.details() == "RATE_LIMITED") ++limited;
+    }
+    EXPECT_EQ(limited, 3);
+}
+
 TEST_F(OperationsTest, PasswordHashingNeverHoldsUpOtherRequests) {
     // One hash thread: six sign-ins queue up behind each other for well over 100 ms.
     start({"--hash-threads", "1"});
     const auto player = registerPlayer("patient");
     std::atomic<int> signedIn{0};
     std::vector<std::thread> threads;
+    threads.reserve(6);
     for (int i = 0; i < 6; ++i) {
         threads.emplace_back([&] {
             HttpClient own(port());

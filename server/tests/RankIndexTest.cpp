@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <limits>
 #include <map>
 #include <random>
 #include <vector>
@@ -17,6 +18,7 @@ RankIndex::Item item(std::int64_t userId, std::int64_t xu, std::int64_t seq) {
 // The board as a plain sorted list, against which the skiplist is checked.
 std::vector<RankIndex::Item> model(const std::map<std::int64_t, RankIndex::Item>& players) {
     std::vector<RankIndex::Item> sorted;
+    sorted.reserve(players.size());
     for (const auto& [id, entry] : players) sorted.push_back(entry);
     std::sort(sorted.begin(), sorted.end(), RankIndex::before);
     return sorted;
@@ -56,19 +58,29 @@ TEST(RankIndexTest, OrdersByScoreThenWhoReachedItFirstThenUserId) {
 }
 
 TEST(RankIndexTest, RandomUpdatesMatchASortedList) {
-    std::mt19937_64 random(42);
-    RankIndex index;
-    std::map<std::int64_t, RankIndex::Item> players;
-    std::int64_t seq = 0;
-    for (int step = 0; step < 20000; ++step) {
-        const std::int64_t id = 1 + static_cast<std::int64_t>(random() % 700);
-        // A narrow score range makes ties common.
-        const auto entry = item(id, static_cast<std::int64_t>(random() % 50) - 10, ++seq);
-        players[id] = entry;
-        index.upsert(entry);
-        if (step % 997 == 0) expectSame(index, players);
+    // Player ids as row ids come (dense from 1), and spread over the whole 64-bit range.
+    std::mt19937_64 spread(9);
+    std::vector<std::int64_t> sparse;
+    for (int i = 0; i < 700; ++i) sparse.push_back(static_cast<std::int64_t>(spread() >> 1) + 1);
+    sparse[0] = std::int64_t{1} << 35;
+    sparse[1] = std::numeric_limits<std::int64_t>::max();
+    for (const bool dense : {true, false}) {
+        std::mt19937_64 random(42);
+        RankIndex index;
+        std::map<std::int64_t, RankIndex::Item> players;
+        std::int64_t seq = 0;
+        for (int step = 0; step < 20000; ++step) {
+            const auto pick = static_cast<std::size_t>(random() % 700);
+            const std::int64_t id = dense ? static_cast<std::int64_t>(pick) + 1 : sparse[pick];
+            // A narrow score range makes ties common.
+            const auto entry = item(id, static_cast<std::int64_t>(random() % 50) - 10, ++seq);
+            players[id] = entry;
+            index.upsert(entry);
+            if (step % 997 == 0) expectSame(index, players);
+        }
+        expectSame(index, players);
+        EXPECT_FALSE(index.rankOf(dense ? 701 : 12345).has_value());
     }
-    expectSame(index, players);
 }
 
 TEST(RankIndexTest, BulkLoadThenUpdatesMatchASortedList) {

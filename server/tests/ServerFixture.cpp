@@ -1,14 +1,19 @@
 #include "ServerFixture.h"
 
+#include <filesystem>
 #include <fstream>
 
 void ServerFixture::start(std::vector<std::string> args, const std::string& config) {
     client_.reset();
     server_.reset();
+    // The server runs only on a database that init made.
+    if (!std::filesystem::exists(database())) {
+        ASSERT_EQ(ServerProcess::command({"init", "--db", database()}), 0);
+    }
     const std::string configFile = directory_.file("server.json");
     std::ofstream(configFile) << config;
     args.insert(args.begin(), {"--config", configFile, "--db", database()});
-    server_ = std::make_unique<ServerProcess>(args, directory_.file("server.log"));
+    server_ = std::make_unique<ServerProcess>(args, directory_.file("server.log"), fileSizeLimit_);
     client_ = std::make_unique<HttpClient>(server_->port());
 }
 

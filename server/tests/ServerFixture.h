@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -28,6 +29,9 @@ protected:
     // (Re)starts the server on the fixture's database with `args` and the given config file text.
     void start(std::vector<std::string> args = {}, const std::string& config = relaxedConfig);
     int stop(int signal);
+    // Caps the size of every file the next start()ed server writes, as a full disk would.
+    void limitFileSize(std::uint64_t bytes) { fileSizeLimit_ = bytes; }
+    pid_t serverPid() const { return server_->pid(); }
     HttpClient& client() { return *client_; }
     unsigned short port() const { return server_->port(); }
     std::string log() const { return server_->log(); }
@@ -43,4 +47,5 @@ private:
     TestDirectory directory_;
     std::unique_ptr<ServerProcess> server_;
     std::unique_ptr<HttpClient> client_;
+    std::uint64_t fileSizeLimit_ = 0;
 };

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -32,7 +33,7 @@ int exitCode(int status) {
 
 }  // namespace
 
-ServerProcess::ServerProcess(std::vector<std::string> args, std::string logFile)
+ServerProcess::ServerProcess(std::vector<std::string> args, std::string logFile, std::uint64_t fileSizeLimit)
     : logFile_(std::move(logFile)) {
     args.insert(args.begin(), {"run", "--port", "0"});
     const std::size_t logStart = std::filesystem::exists(logFile_) ? std::filesystem::file_size(logFile_) : 0;
@@ -42,6 +43,12 @@ ServerProcess::ServerProcess(std::vector<std::string> args, std::string logFile)
         const int fd = open(logFile_.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
         dup2(fd, STDERR_FILENO);
         dup2(fd, STDOUT_FILENO);
+        if (fileSizeLimit > 0) {
+            // A write past the limit then fails with EFBIG instead of killing the process.
+            signal(SIGXFSZ, SIG_IGN);
+            const rlimit limit{fileSizeLimit, fileSizeLimit};
+            setrlimit(RLIMIT_FSIZE, &limit);
+        }
         execv(arguments[0], arguments.data());
         _exit(127);
     }

@@ -2,19 +2,23 @@
 
 #include <sys/types.h>
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
 // The real cascade-server executable, started on a free loopback port with the given options.
 class ServerProcess {
 public:
-    // Starts `cascade-server run --port 0 ARGS...`, logging to logFile, and waits until it listens.
-    ServerProcess(std::vector<std::string> args, std::string logFile);
+    // Starts `cascade-server run --port 0 ARGS...`, logging to logFile, and waits until it listens;
+    // throws std::runtime_error holding the log when it exits instead. A fileSizeLimit above 0
+    // caps every file the process writes at that many bytes (as a full disk would).
+    ServerProcess(std::vector<std::string> args, std::string logFile, std::uint64_t fileSizeLimit = 0);
     ServerProcess(const ServerProcess&) = delete;
     ServerProcess& operator=(const ServerProcess&) = delete;
     ~ServerProcess();
 
     unsigned short port() const { return port_; }
+    pid_t pid() const { return pid_; }
     // Sends `signal` and waits; the exit code, or 128 + signal when the signal ended the process.
     int stop(int signal);
     std::string log() const;

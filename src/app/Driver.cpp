@@ -140,7 +140,7 @@ std::optional<Vec2> Driver::hitPoint(const SceneObject& object) const {
     const Rect r = object.localRect();
     const auto hits = [&](Vec2 screen) {
         SceneObject* hit = EventSystem::current().raycast(screen);
-        return hit && (hit == &object || hit->isDescendantOf(&object));
+        return hit != nullptr && (hit == &object || hit->isDescendantOf(&object));
     };
     // The centre first, then a grid over the rectangle, so covered parts (a card under another) are found
     // too.
@@ -277,8 +277,8 @@ Json Driver::cmdObject(const Json& c) {
     const Vec3 scale = object->lossyScale();
     s["worldSize"] = {size.x * scale.x, size.y * scale.y};
     SceneObject* parent = object->parent();
-    const bool isRoot =
-        !parent || parent == &SceneManager::sceneRoot() || parent == &SceneManager::persistentRoot();
+    const bool isRoot = parent == nullptr || parent == &SceneManager::sceneRoot() ||
+                        parent == &SceneManager::persistentRoot();
     s["parent"] = isRoot ? Json() : Json(parent->name);
     s["siblingIndex"] = object->GetSiblingIndex();
     if (const Text* text = object->GetComponent<Text>()) {

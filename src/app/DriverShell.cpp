@@ -109,7 +109,7 @@ Json dialogJson(const char* board, SceneObject& object) {
         buttons.push_back({{"name", b->gameObject().name}, {"label", label ? label->text : ""}});
     }
     return {{"board", board},
-            {"title", texts.size() > 0 ? texts[0]->text : ""},
+            {"title", !texts.empty() ? texts[0]->text : ""},
             {"message", texts.size() > 1 ? texts[1]->text : ""},
             {"messageShown", texts.size() > 1 ? texts[1]->shownText() : ""},
             {"buttons", buttons},

@@ -14,7 +14,7 @@ void registerWinCommands(Driver& driver) {
         if (!game) return;
         const auto* hints = game->gameObject().GetComponent<SuggestManager>();
         s["hint"] = hints ? hints->outlinedNames() : std::vector<std::string>{};
-        s["ButtonSolve"] = game->ButtonSolve && game->ButtonSolve->activeInHierarchy();
+        s["ButtonSolve"] = game->ButtonSolve != nullptr && game->ButtonSolve->activeInHierarchy();
         s["solving"] = game->solving;
         s["_endAnimationType"] = game->_endAnimationType;
         Driver::Json effects = Driver::Json::array();

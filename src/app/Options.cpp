@@ -46,7 +46,7 @@ std::string checkValue(const std::string& key, const std::string& value) {
 }  // namespace
 
 void Options::readConfig(const std::filesystem::path& file) {
-    constexpr std::uintmax_t kMaxBytes = 64 * 1024;
+    constexpr std::uintmax_t kMaxBytes = std::uintmax_t{64} * 1024;
     std::error_code ec;
     const auto size = std::filesystem::file_size(file, ec);
     if (ec) {

@@ -13,7 +13,7 @@ struct Options {
     bool driver = false;
     bool verbose = false;  // every log line on the terminal, not only warnings and errors
     std::optional<uint64_t> seed;
-    std::string scene;  // empty: chosen from the window's aspect
+    std::string scene;  // empty: the first scene of the build order, the splash
     std::filesystem::path dataDir;
     std::filesystem::path assetDir;
     int width = 1280, height = 720;

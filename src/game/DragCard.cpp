@@ -255,8 +255,8 @@ void DragCard::OnEndDrag(PointerEvent& event) {
     // Released over nothing, or over the stock or the waste, which take no cards.
     const Pile* hitPile = game ? game->getPile(hit) : nullptr;
     const bool miss =
-        !hit || !hit->parent() || hit->parent()->name != "Cards" ||
-        (hitPile && (hitPile->kind() == Pile::Kind::Deck || hitPile->kind() == Pile::Kind::Waste));
+        hit == nullptr || hit->parent() == nullptr || hit->parent()->name != "Cards" ||
+        (hitPile != nullptr && (hitPile->kind() == Pile::Kind::Deck || hitPile->kind() == Pile::Kind::Waste));
     if (miss && game) {
         game->PlayAudio("drop_false");
         game->isUpdateNeccessary = true;

@@ -1,6 +1,7 @@
 #include "game/GameScript.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "common/SettingsKeys.h"
 #include "common/SoundConfig.h"
@@ -18,6 +19,7 @@
 #include "game/RisingText.h"
 #include "game/Solve.h"
 #include "game/WinBanner.h"
+#include "platform/Camera.h"
 #include "platform/Log.h"
 #include "platform/ParticleSystem.h"
 #include "platform/Random.h"
@@ -213,8 +215,11 @@ void GameScript::playEndAnimation() {
         EndAnimation2();
     } else if (_endAnimationType == 0) {
         timer += Time::deltaTime;
-        if (timer > 4 * timerInterval) {
-            timer -= 4 * timerInterval;
+        const float period = 4 * timerInterval;
+        if (timer > period) {
+            // Periods missed in a long frame (the app was suspended) are skipped, not replayed: one burst
+            // now, the next one a period after the last one would have been due.
+            timer = std::fmod(timer, period);
             EndAnimation1();
         }
     }
@@ -229,10 +234,24 @@ void GameScript::EndAnimation1() {
                                     {{-1.5f, -3.5f, -1}, "Textures/Particles/diamond"},
                                     {{0, -3.5f, -1}, "Textures/Particles/spade"},
                                     {{1.5f, -3.5f, -1}, "Textures/Particles/heart"}};
+    // The row keeps its place where the view is wide enough; a narrower view (portrait) gets it shifted and,
+    // if need be, squeezed so that every burst, with room for its fountain, lies on screen.
+    constexpr float kRoom = 0.5f;
+    const Rect view = Camera::main().worldRect();
+    const float left = view.x + kRoom, right = view.x + view.w - kRoom;
+    const float rowWidth = bursts[3].position.x - bursts[0].position.x;
+    float first = bursts[0].position.x, squeeze = 1;
+    if (right - left < rowWidth) {
+        first = left;
+        squeeze = std::max(0.f, right - left) / rowWidth;
+    } else {
+        first = std::clamp(first, left, right - rowWidth);
+    }
     for (const Burst& burst : bursts) {
         SceneObject* firework = Templates::Instantiate("Prefabs/Firework");
         if (!firework) continue;
-        firework->setPosition(burst.position);
+        const float x = first + (burst.position.x - bursts[0].position.x) * squeeze;
+        firework->setPosition({x, burst.position.y, burst.position.z});
         const auto texture = TextureCache::get(burst.texture);
         if (auto* own = firework->GetComponent<ParticleSystem>()) own->textures = {texture};
         if (SceneObject* explosion = firework->FindChild("Explosion"))
@@ -344,12 +363,14 @@ std::unique_ptr<Pile> copyOf(const Pile& live) {
 
 std::vector<std::unique_ptr<Pile>> GameScript::GetTablePile() const {
     std::vector<std::unique_ptr<Pile>> out;
+    out.reserve(tablePile.size());
     for (const auto& p : tablePile) out.push_back(copyOf(*p));
     return out;
 }
 
 std::vector<std::unique_ptr<Pile>> GameScript::GetSuitPile() const {
     std::vector<std::unique_ptr<Pile>> out;
+    out.reserve(suitPile.size());
     for (const auto& p : suitPile) out.push_back(copyOf(*p));
     return out;
 }

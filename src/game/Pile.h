@@ -38,12 +38,18 @@ public:
 
     void addCard(Card* card);
     void addCards(const std::vector<Card*>& addList);
+    // The top card (the one drawn over the others), or null when empty.
     Card* getCard() const { return cards.empty() ? nullptr : cards.back(); }
     Card* lastCard() const { return getCard(); }
+    // The bottom card, or null when empty.
     Card* firstCard() const { return cards.empty() ? nullptr : cards.front(); }
+    // Despite its name, the bottom card, like firstCard but for a pile known not to be empty.
     Card* getTopCard() const { return cards.front(); }
+    // The lowest face-up card (null: none).
     Card* getLastCardVisible() const;
+    // The card and every card on it, bottom first (empty when the card is not in the pile).
     std::vector<Card*> ListToMove(const Card* card) const;
+    // Removes the card and every card on it.
     void RemoveCards(const Card* card);
     void removeCard(const Card* card);
     void removeCards();

@@ -24,10 +24,10 @@ PileDeck::PileDeck(GameScript& game, Vec3 position, const std::string& name)
 }
 
 void PileDeck::shuffle() {
-    const int n = count();
-    if (n == 0) return;
-    for (int swap = 0; swap < 100; ++swap) {
-        const int i = Random::Range(0, n), j = Random::Range(0, n);
+    // Each place, from the top down, takes a card drawn from those not yet placed, so every order of the
+    // cards is equally likely.
+    for (int i = count() - 1; i > 0; --i) {
+        const int j = Random::Range(0, i + 1);
         std::swap(cards[static_cast<size_t>(i)], cards[static_cast<size_t>(j)]);
     }
 }

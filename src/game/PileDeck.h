@@ -7,7 +7,7 @@ namespace cascade {
 class PileDeck : public Pile {
 public:
     PileDeck(GameScript& game, Vec3 position, const std::string& name);
-    // Exactly 100 random exchanges of two positions (the same position may be drawn twice).
+    // A uniform shuffle (Fisher-Yates) drawing from the global random generator, so a seed repeats a deal.
     void shuffle();
 };
 

@@ -44,7 +44,7 @@ std::string findOnPath(const std::string& program) {
         const std::string_view dir = dirs.substr(0, colon);
         dirs = colon == std::string_view::npos ? std::string_view{} : dirs.substr(colon + 1);
         if (dir.empty()) continue;
-        const std::string candidate = std::string(dir) + "/" + program;
+        std::string candidate = std::string(dir) + "/" + program;
         if (access(candidate.c_str(), X_OK) == 0) return candidate;
     }
     return {};

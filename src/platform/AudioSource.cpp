@@ -19,7 +19,7 @@ void AudioSource::Stop() {
 }
 
 bool AudioSource::isPlaying() const {
-    return main_ && AudioMixer::instance().isPlaying(main_);
+    return main_ != 0 && AudioMixer::instance().isPlaying(main_);
 }
 
 void AudioSource::PlayOneShot(std::shared_ptr<const AudioClip> oneShot) {

@@ -14,6 +14,10 @@ Display& Display::instance() {
     return display;
 }
 
+Display::~Display() {
+    close();
+}
+
 bool Display::open(bool headless, int width, int height, const std::string& title) {
     headless_ = headless;
     size_ = {static_cast<float>(width), static_cast<float>(height)};

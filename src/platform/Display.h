@@ -29,8 +29,11 @@ struct InputEvent {
 class Display {
 public:
     static Display& instance();
+    // A program that never closes the display (the benchmarks) has it closed at exit.
+    ~Display();
 
     bool open(bool headless, int width, int height, const std::string& title);
+    // Releases the renderer and every texture uploaded to it; the app closes before it shuts SDL down.
     void close();
     bool headless() const { return headless_; }
 

@@ -1,7 +1,7 @@
 #pragma once
 // One frame, in order: input events to the event system; Start of new components; Update of every active
-// component; routines whose waits are over; tweens; particles; deferred destruction and a requested scene
-// load; drawing, when something changed since the last frame drawn.
+// component (particle systems move theirs here); routines whose waits are over; tweens; deferred destruction
+// and a requested scene load; drawing, when something changed since the last frame drawn.
 #include <deque>
 #include <functional>
 #include <vector>

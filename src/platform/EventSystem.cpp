@@ -149,7 +149,8 @@ void EventSystem::pointerMove(int pointerId, Vec2 screen) {
         state.press.reset();
         e.pointerPress = nullptr;
     }
-    if ((dragged = state.drag.get())) deliver(dragged, kDrag, e);
+    dragged = state.drag.get();
+    if (dragged) deliver(dragged, kDrag, e);
 }
 
 void EventSystem::pointerUp(int pointerId, Vec2 screen) {

@@ -52,7 +52,7 @@ void Image::hashInto(uint64_t& hash) const {
     Graphic::hashInto(hash);
     hashCombine(hash, std::hash<const void*>{}(sprite.get()));
     hashCombine(hash, static_cast<uint64_t>(type));
-    hashCombine(hash, preserveAspect);
+    hashCombine(hash, preserveAspect ? 1 : 0);
 }
 
 }  // namespace cascade

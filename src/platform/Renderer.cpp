@@ -4,6 +4,7 @@
 #include <SDL_ttf.h>
 
 #include <algorithm>
+#include <cmath>
 #include <string_view>
 
 #include "platform/Camera.h"
@@ -83,7 +84,7 @@ Renderer::Renderer(SDL_Renderer* sdl, const Camera& camera) : sdl_(sdl), camera_
 Renderer::~Renderer() {
     for (auto& [key, cached] : textCache_) SDL_DestroyTexture(cached.texture);
     for (auto& [key, f] : fonts_) TTF_CloseFont(f);
-    TextureCache::releaseGpu();
+    Texture::releaseAllUploads();
 }
 
 uint64_t Renderer::sceneSignature(const Camera& camera) {
@@ -142,9 +143,10 @@ void Renderer::drawTexturePart(Texture& texture, Rect src, Rect local, const Aff
     int lw = 0, lh = 0;
     SDL_QueryTexture(level, nullptr, nullptr, &lw, &lh);
     const float sx = lw / fullW, sy = lh / static_cast<float>(texture.height());
-    const SDL_Rect srcRect{static_cast<int>(src.x * sx + 0.5f), static_cast<int>(src.y * sy + 0.5f),
-                           std::max(1, static_cast<int>(src.w * sx + 0.5f)),
-                           std::max(1, static_cast<int>(src.h * sy + 0.5f))};
+    const SDL_Rect srcRect{static_cast<int>(std::lround(src.x * sx)),
+                           static_cast<int>(std::lround(src.y * sy)),
+                           std::max(1, static_cast<int>(std::lround(src.w * sx))),
+                           std::max(1, static_cast<int>(std::lround(src.h * sy)))};
     SDL_FRect dst{centre.x - wpx / 2, centre.y - hpx / 2, wpx, hpx};
     const double angle = -world.rotationDegrees();
     if (std::fabs(angle) < 0.01) {

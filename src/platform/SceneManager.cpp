@@ -170,6 +170,7 @@ std::vector<Templates::Instance> Templates::liveInstances() {
     auto& list = instances();
     std::erase_if(list, [](const auto& entry) { return !entry.second; });
     std::vector<Instance> out;
+    out.reserve(list.size());
     for (const auto& [path, handle] : list) out.push_back({path, handle.get()});
     return out;
 }

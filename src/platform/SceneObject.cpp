@@ -32,7 +32,7 @@ SceneObject* findActive(const SceneObject& root, std::string_view name) {
 }  // namespace
 
 bool Component::isActiveAndEnabled() const {
-    return enabled && owner_ && owner_->activeInHierarchy();
+    return enabled && owner_ != nullptr && owner_->activeInHierarchy();
 }
 
 SceneObject::AwakeBatch::AwakeBatch() {

@@ -1,11 +1,12 @@
 #include "platform/Settings.h"
 
+#include <fcntl.h>
 #include <sqlite3.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
-#include <fstream>
 #include <limits>
 #include <memory>
 #include <system_error>
@@ -199,11 +200,10 @@ Settings::Attempt Settings::attach(std::string& problem) {
         return Attempt::NotAStore;
     }
     // The store holds the device identity, so a new file is readable by its owner only (SQLite gives its
-    // journal files the same permissions).
-    if (!pathExists(file_)) {
-        std::ofstream{file_, std::ios::binary};
-        fs::permissions(file_, fs::perms::owner_read | fs::perms::owner_write, ec);
-    }
+    // journal files the same permissions). O_EXCL makes it only where nothing is: a store that another
+    // process made and filled meanwhile is left as it is.
+    const int created = ::open(file_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, S_IRUSR | S_IWUSR);
+    if (created >= 0) ::close(created);
     sqlite3* db = nullptr;
     int rc = sqlite3_open_v2(utf8(file_).c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
     if (rc != SQLITE_OK) {
@@ -233,7 +233,7 @@ Settings::Attempt Settings::attach(std::string& problem) {
         Log::warning("Settings: " + utf8(file_) + " stays in rollback-journal mode");
     if (exec(db, "PRAGMA synchronous=FULL") != SQLITE_OK)
         Log::warning(std::string("Settings: cannot set full sync: ") + sqlite3_errmsg(db));
-    if (!hasTable && (rc = exec(db, kCreateTable)) != SQLITE_OK) {
+    if (!hasTable && exec(db, kCreateTable) != SQLITE_OK) {
         problem = sqlite3_errmsg(db);
         sqlite3_close_v2(db);
         return Attempt::Failed;
@@ -292,7 +292,10 @@ Settings::Attempt Settings::load(sqlite3* db, std::map<std::string, Value>& load
     rc = readShape(db, hasTable, problem);
     if (rc != SQLITE_OK) return fail(rc);
     if (!problem.empty()) return Attempt::NotAStore;
-    if (hasTable && (rc = readRows(db, loaded)) != SQLITE_OK) return fail(rc);
+    if (hasTable) {
+        rc = readRows(db, loaded);
+        if (rc != SQLITE_OK) return fail(rc);
+    }
     return Attempt::Opened;
 }
 
@@ -479,7 +482,10 @@ bool Settings::save() {
 int Settings::writePending() {
     int rc = exec(db_, "BEGIN IMMEDIATE");
     if (rc != SQLITE_OK) return rc;
-    if (clearAll_ && (rc = exec(db_, "DELETE FROM settings")) != SQLITE_OK) return rc;
+    if (clearAll_) {
+        rc = exec(db_, "DELETE FROM settings");
+        if (rc != SQLITE_OK) return rc;
+    }
 
     Statement upsert =
         prepare(db_,
@@ -490,9 +496,11 @@ int Settings::writePending() {
     for (const auto& [key, change] : pending_) {
         sqlite3_stmt* stmt = change ? upsert.get() : remove.get();
         sqlite3_reset(stmt);
-        if ((rc = bindKey(stmt, key)) != SQLITE_OK) return rc;
-        if (change && (rc = bindValue(stmt, *change)) != SQLITE_OK) return rc;
-        if ((rc = sqlite3_step(stmt)) != SQLITE_DONE) return rc;
+        rc = bindKey(stmt, key);
+        if (rc == SQLITE_OK && change) rc = bindValue(stmt, *change);
+        if (rc != SQLITE_OK) return rc;
+        rc = sqlite3_step(stmt);
+        if (rc != SQLITE_DONE) return rc;
     }
     return exec(db_, "COMMIT");
 }

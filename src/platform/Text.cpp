@@ -97,7 +97,7 @@ std::vector<Text::Run> Text::runs() const {
                 } else if (tag.rfind("size=", 0) == 0) {
                     char* end = nullptr;
                     const float size = std::strtof(tag.c_str() + 5, &end);
-                    handled = end && *end == '\0' && size > 0;
+                    handled = end != nullptr && *end == '\0' && size > 0;
                     next.size = size;
                 } else if (tag.rfind("color=", 0) == 0) {
                     handled = parseColor(tag.substr(6), next.color);
@@ -397,7 +397,7 @@ void Text::hashInto(uint64_t& hash) const {
     Graphic::hashInto(hash);
     hashCombine(hash, std::hash<std::string>{}(text));
     hashFloat(hash, fontSize);
-    hashCombine(hash, static_cast<uint64_t>(alignment) * 4 + bold * 2 + shadow);
+    hashCombine(hash, static_cast<uint64_t>(alignment) * 4 + (bold ? 2 : 0) + (shadow ? 1 : 0));
     hashFloat(hash, outlineWidth);
 }
 

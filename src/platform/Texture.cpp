@@ -3,7 +3,10 @@
 #include <SDL.h>
 #include <SDL_image.h>
 
+#include <cmath>
+#include <cstddef>
 #include <map>
+#include <unordered_set>
 
 #include "platform/Assets.h"
 #include "platform/Log.h"
@@ -24,7 +27,8 @@ SDL_Surface* halve(SDL_Surface* src) {
             for (int dy = 0; dy < 2; ++dy) {
                 for (int dx = 0; dx < 2; ++dx) {
                     const int sx = std::min(src->w - 1, 2 * x + dx), sy = std::min(src->h - 1, 2 * y + dy);
-                    const Uint8* p = s + sy * src->pitch + sx * 4;
+                    const Uint8* p =
+                        s + static_cast<std::ptrdiff_t>(sy) * src->pitch + std::ptrdiff_t{4} * sx;
                     const float a = p[3] / 255.f;
                     acc[0] += p[0] * a;
                     acc[1] += p[1] * a;
@@ -32,14 +36,22 @@ SDL_Surface* halve(SDL_Surface* src) {
                     acc[3] += a;
                 }
             }
-            Uint8* q = d + y * dst->pitch + x * 4;
+            Uint8* q = d + static_cast<std::ptrdiff_t>(y) * dst->pitch + std::ptrdiff_t{4} * x;
             const float a = acc[3] / 4;
             for (int c = 0; c < 3; ++c)
                 q[c] = static_cast<Uint8>(a > 0 ? std::min(255.f, acc[c] / acc[3]) : 0);
-            q[3] = static_cast<Uint8>(a * 255.f + 0.5f);
+            q[3] = static_cast<Uint8>(std::lround(a * 255.f));
         }
     }
     return dst;
+}
+
+// Every texture that holds uploaded copies. Never destroyed: textures kept in statics (the cache below, the
+// renderer's plain white) die at exit in no fixed order relative to the display, and each one still leaves
+// this set when it goes.
+std::unordered_set<Texture*>& withUploads() {
+    static auto* textures = new std::unordered_set<Texture*>;
+    return *textures;
 }
 
 std::map<std::string, std::shared_ptr<Texture>>& cache() {
@@ -110,15 +122,22 @@ void Texture::releaseUploads() {
     for (SDL_Texture* t : levels_) SDL_DestroyTexture(t);
     levels_.clear();
     uploadedFor_ = nullptr;
+    withUploads().erase(this);
+}
+
+void Texture::releaseAllUploads() {
+    // Each release takes its texture out of the set.
+    auto& textures = withUploads();
+    while (!textures.empty()) (*textures.begin())->releaseUploads();
 }
 
 SDL_Texture* Texture::forSize(SDL_Renderer* renderer, float pixelWidth) {
     decode();
     if (!surface_ || !renderer) return nullptr;
     if (uploadedFor_ != renderer) {
-        for (SDL_Texture* t : levels_) SDL_DestroyTexture(t);
-        levels_.clear();
+        releaseUploads();
         uploadedFor_ = renderer;
+        withUploads().insert(this);
         SDL_Surface* level = surface_;
         while (true) {
             SDL_Texture* t = SDL_CreateTextureFromSurface(renderer, level);
@@ -159,10 +178,6 @@ std::vector<std::shared_ptr<Texture>> TextureCache::getFolder(const std::string&
     std::vector<std::shared_ptr<Texture>> out;
     for (const auto& path : Assets::listFolder(resourceFolder, ".png")) out.push_back(get(path));
     return out;
-}
-
-void TextureCache::releaseGpu() {
-    for (auto& [name, texture] : cache()) texture->releaseUploads();
 }
 
 int TextureCache::loadedCount() {

@@ -25,7 +25,11 @@ public:
     bool valid();
     // The uploaded copy best suited to draw at about this many pixels wide (null when missing).
     SDL_Texture* forSize(SDL_Renderer* renderer, float pixelWidth);
+    bool hasUploads() const { return !levels_.empty(); }
     void releaseUploads();
+    // Releases the uploads of every live texture, cached or generated; the renderer calls it before it goes
+    // away, since its textures die with it.
+    static void releaseAllUploads();
 
     // Builds a texture from a surface the caller made (takes ownership); used for generated images.
     static std::shared_ptr<Texture> fromSurface(std::string name, SDL_Surface* surface);
@@ -46,7 +50,6 @@ public:
     static std::shared_ptr<Texture> get(const std::string& resourcePath);
     // Every image directly in a resource folder, in name order.
     static std::vector<std::shared_ptr<Texture>> getFolder(const std::string& resourceFolder);
-    static void releaseGpu();  // before the renderer goes away
     static int loadedCount();
 };
 

@@ -80,7 +80,7 @@ void NotiBoard::SetInActive() {
 }
 
 void NotiBoard::OpenNoti(const std::string& text, const std::string& okText, const std::string& title,
-                         Action action) {
+                         const Action& action) {
     SceneObject* board = notiBoard_.get();
     if (!board) return;
     setTexts(*board, {&title, &text, &okText});
@@ -101,17 +101,17 @@ void NotiBoard::OpenNoti(const std::string& text, const std::string& okText, con
     board->SetActive(true);
 }
 
-void NotiBoard::OpenNoti(const std::string& text, Action action) {
-    OpenNoti(text, "OK", "Warning", std::move(action));
+void NotiBoard::OpenNoti(const std::string& text, const Action& action) {
+    OpenNoti(text, "OK", "Warning", action);
 }
 
-void NotiBoard::OpenNoti(const std::string& text, const std::string& title, Action action) {
-    OpenNoti(text, "OK", title, std::move(action));
+void NotiBoard::OpenNoti(const std::string& text, const std::string& title, const Action& action) {
+    OpenNoti(text, "OK", title, action);
 }
 
 void NotiBoard::OpenNotiChoosen(const std::string& text, const std::string& okText,
-                                const std::string& cancelText, const std::string& title, Action okAction,
-                                Action cancelAction) {
+                                const std::string& cancelText, const std::string& title,
+                                const Action& okAction, const Action& cancelAction) {
     SceneObject* board = notiBoard_.get();
     if (!board) return;
     setTexts(*board, {&title, &text, &okText, &cancelText});
@@ -137,30 +137,31 @@ void NotiBoard::OpenNotiChoosen(const std::string& text, const std::string& okTe
     board->SetAsLastSibling();
 }
 
-void NotiBoard::OpenNotiChoosen(const std::string& text, Action okAction, Action cancelAction) {
-    OpenNotiChoosen(text, "OK", "Cancel", "Warning", std::move(okAction), std::move(cancelAction));
+void NotiBoard::OpenNotiChoosen(const std::string& text, const Action& okAction, const Action& cancelAction) {
+    OpenNotiChoosen(text, "OK", "Cancel", "Warning", okAction, cancelAction);
 }
 
-void NotiBoard::OpenNotiChoosen(const std::string& text, const std::string& title, Action okAction,
-                                Action cancelAction) {
-    OpenNotiChoosen(text, "OK", "Cancel", title, std::move(okAction), std::move(cancelAction));
+void NotiBoard::OpenNotiChoosen(const std::string& text, const std::string& title, const Action& okAction,
+                                const Action& cancelAction) {
+    OpenNotiChoosen(text, "OK", "Cancel", title, okAction, cancelAction);
 }
 
 void NotiBoard::OpenNotiChoosen(const std::string& text, const std::string& okText,
-                                const std::string& cancelText, Action okAction, Action cancelAction) {
-    OpenNotiChoosen(text, okText, cancelText, "Warning", std::move(okAction), std::move(cancelAction));
+                                const std::string& cancelText, const Action& okAction,
+                                const Action& cancelAction) {
+    OpenNotiChoosen(text, okText, cancelText, "Warning", okAction, cancelAction);
 }
 
 void NotiBoard::OpenNotiChoosen(const std::string& text, const std::string& okText,
                                 const std::string& cancelText, const std::string& laterText,
-                                const std::string& title, Action okAction, Action cancelAction,
-                                Action laterAction) {
+                                const std::string& title, const Action& okAction, const Action& cancelAction,
+                                const Action& laterAction) {
     SceneObject* board = notiChoose3_.get();
     if (!board) return;
     static const std::string notification = "Notification", later = "Later", cancel = "Cancel";
     setTexts(*board, {&orDefault(title, notification), &text, &okText, &orDefault(laterText, later),
                       &orDefault(cancelText, cancel)});
-    const auto handler = [](Action action) {
+    const auto handler = [](const Action& action) {
         return [action] {
             if (SceneObject* choice = notiChoose3_.get()) choice->SetActive(false);
             if (action) action();

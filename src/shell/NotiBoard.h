@@ -31,23 +31,23 @@ public:
 
     // Notices: the two-button board with its cancel button hidden.
     void OpenNoti(const std::string& text, const std::string& okText, const std::string& title,
-                  Action action);
-    void OpenNoti(const std::string& text, Action action);
-    void OpenNoti(const std::string& text, const std::string& title, Action action);
+                  const Action& action);
+    void OpenNoti(const std::string& text, const Action& action);
+    void OpenNoti(const std::string& text, const std::string& title, const Action& action);
 
     // Confirmations on the two-button board.
     void OpenNotiChoosen(const std::string& text, const std::string& okText, const std::string& cancelText,
-                         const std::string& title, Action okAction, Action cancelAction);
-    void OpenNotiChoosen(const std::string& text, Action okAction, Action cancelAction);
-    void OpenNotiChoosen(const std::string& text, const std::string& title, Action okAction,
-                         Action cancelAction);
+                         const std::string& title, const Action& okAction, const Action& cancelAction);
+    void OpenNotiChoosen(const std::string& text, const Action& okAction, const Action& cancelAction);
+    void OpenNotiChoosen(const std::string& text, const std::string& title, const Action& okAction,
+                         const Action& cancelAction);
     void OpenNotiChoosen(const std::string& text, const std::string& okText, const std::string& cancelText,
-                         Action okAction, Action cancelAction);
+                         const Action& okAction, const Action& cancelAction);
     // The choice on the three-button board; an empty title, later or cancel label becomes "Notification",
     // "Later" or "Cancel".
     void OpenNotiChoosen(const std::string& text, const std::string& okText, const std::string& cancelText,
-                         const std::string& laterText, const std::string& title, Action okAction,
-                         Action cancelAction, Action laterAction);
+                         const std::string& laterText, const std::string& title, const Action& okAction,
+                         const Action& cancelAction, const Action& laterAction);
 
     // The boards of the current scene (null once gone with their scene).
     static SceneObject* notiBoard() { return notiBoard_.get(); }

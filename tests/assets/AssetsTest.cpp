@@ -99,7 +99,7 @@ Image load(const std::string& resource) {
     img.rgba.resize(static_cast<std::size_t>(s->w) * s->h * 4);
     for (int y = 0; y < s->h; ++y)
         std::memcpy(&img.rgba[static_cast<std::size_t>(y) * s->w * 4],
-                    static_cast<const std::uint8_t*>(s->pixels) + y * s->pitch,
+                    static_cast<const std::uint8_t*>(s->pixels) + static_cast<std::ptrdiff_t>(y) * s->pitch,
                     static_cast<std::size_t>(s->w) * 4);
     return img;
 }

@@ -1,4 +1,5 @@
-// Many seeded games played to the end through taps and drags only, every table checked after every action.
+// Many seeded games played to the end through taps, drags and buttons only, with the automated player's
+// random mix of side actions and refused moves; every gesture checked against the player's own model.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -17,6 +18,7 @@ std::vector<AutoPlayer::Result> playMany(uint64_t firstSeed, int games, bool dra
     std::atomic<int> next{0};
     const int workers = std::clamp(static_cast<int>(std::thread::hardware_concurrency()), 2, 8);
     std::vector<std::thread> pool;
+    pool.reserve(static_cast<size_t>(workers));
     for (int w = 0; w < workers; ++w)
         pool.emplace_back([&] {
             for (int i = next++; i < games; i = next++) {
@@ -31,11 +33,13 @@ std::vector<AutoPlayer::Result> playMany(uint64_t firstSeed, int games, bool dra
 }
 
 void expectCleanGames(const std::vector<AutoPlayer::Result>& results) {
-    int won = 0, moves = 0;
+    int won = 0, moves = 0, mixed = 0, refused = 0;
     for (const auto& r : results) {
         for (const auto& p : r.problems) ADD_FAILURE() << p;
-        won += r.won;
+        won += r.won ? 1 : 0;
         moves += r.moves;
+        mixed += r.mixed;
+        refused += r.refused;
         EXPECT_GT(r.moves, 0) << "seed " << r.seed;
         if (r.won) {
             EXPECT_EQ(r.foundationCards, 52) << "seed " << r.seed;
@@ -43,7 +47,11 @@ void expectCleanGames(const std::vector<AutoPlayer::Result>& results) {
     }
     // The strategy is simple, but some deals fall to it; a player that never wins points at broken moves.
     EXPECT_GT(won, 0);
-    std::cout << results.size() << " games, " << won << " won, " << moves << " moves\n";
+    // The wider mix ran, and the game refused every move the player expected it to refuse.
+    EXPECT_GT(mixed, 0);
+    EXPECT_GT(refused, 0);
+    std::cout << results.size() << " games, " << won << " won, " << moves << " moves, " << mixed
+              << " actions of the wider mix, " << refused << " refused moves\n";
 }
 
 TEST(AutoPlay, DrawThreeGamesKeepEveryRuleAndTheScore) {

@@ -85,6 +85,69 @@ TEST(PlayScoring, EveryScoreShowsItsTextWhereItHappenedByDrawMode) {
     }
 }
 
+TEST(PlayScoring, AFoundationScoresForItsAceOnlyOnEveryPathThere) {
+    // Draw three, so the clock takes nothing: the ace of hearts, its two and its three, by each path.
+    enum Path { DoubleTap, Drag, TapThenTarget, AutoComplete };
+    for (Path path : {DoubleTap, Drag, TapThenTarget, AutoComplete}) {
+        SCOPED_TRACE(path == DoubleTap       ? "double tap"
+                     : path == Drag          ? "drag"
+                     : path == TapThenTarget ? "tap"
+                                             : "auto-complete");
+        TableSpec layout{{"PileTable1", {"1_1"}}, {"PileTable2", {"1_2"}}, {"PileTable3", {"1_3"}}};
+        if (path == AutoComplete) {
+            // Every other card already home: the button is offered and sends up the three hearts, then the
+            // rest of their suit.
+            layout = {{"PileTable1", {"1_13", "1_12", "1_11", "1_10", "1_9", "1_8", "1_7"}},
+                      {"PileTable2", {"1_6", "1_5", "1_4"}},
+                      {"PileTable3", {"1_3"}},
+                      {"PileTable4", {"1_2"}},
+                      {"PileTable5", {"1_1"}}};
+            const char* others[3] = {"PileDiamond", "PileSpade", "PileClub"};
+            const int suits[3] = {0, 2, 3};
+            for (int i = 0; i < 3; ++i)
+                for (int rank = 1; rank <= 13; ++rank)
+                    layout[others[i]].push_back(std::to_string(suits[i]) + "_" + std::to_string(rank));
+        }
+        PlayTable t(layout, true);
+        const int64_t before = t.state()["ScoreSum"].get<int64_t>();
+        long gains = 0;
+        const auto count = [&] {
+            const Json s = t.state();
+            gains += PlayTable::count(s["sounds"], "win_score");
+            t.settle();
+            return s;
+        };
+        if (path == AutoComplete) {
+            ASSERT_TRUE(t.state()["ButtonSolve"].get<bool>());
+            ASSERT_TRUE(t.game.send({{"cmd", "click"}, {"object", "ButtonSolve"}})["ok"].get<bool>());
+            for (int i = 0; i < 20; ++i) {
+                t.game.step(0.2);
+                count();
+            }
+            EXPECT_EQ(t.state()["gameState"], "gamewon");
+        } else {
+            const char* cards[3] = {"1_1", "1_2", "1_3"};
+            const char* targets[3] = {"PileHeart", "1_1", "1_2"};
+            for (int i = 0; i < 3; ++i) {
+                if (path == DoubleTap) {
+                    ASSERT_TRUE(t.tap(cards[i]));
+                    ASSERT_TRUE(t.tap(cards[i]));
+                } else if (path == Drag) {
+                    ASSERT_TRUE(t.drag(cards[i], targets[i]));
+                } else {
+                    ASSERT_TRUE(t.tap(cards[i]));
+                    ASSERT_TRUE(t.tap(targets[i]));
+                }
+                count();
+            }
+            EXPECT_EQ(PlayTable::names(t.state(), path == DoubleTap ? "PileDiamond" : "PileHeart"),
+                      (Strings{"1_1", "1_2", "1_3"}));
+        }
+        EXPECT_EQ(t.state()["ScoreSum"].get<int64_t>() - before, 450);
+        EXPECT_EQ(gains, 1);
+    }
+}
+
 TEST(PlayScoring, TheLabelShowsTheScoreAtTheNextTickAndMayGoNegative) {
     PlayTable t(TableSpec{{"PileTable2", {"~1_5"}}});
     ASSERT_TRUE(t.tap("1_5"));

@@ -1,10 +1,16 @@
 #pragma once
-// An automated player that plays a seeded game through the driver using only taps and drags, as a person
-// would: it sends cards to the foundations (by double tap, by drag or by tap-then-target), turns up face-down
-// column cards, moves runs that uncover a card, plays the waste and draws from the stock until the game is
-// won or no useful move is left. After every action it checks the table: all 52 cards present once, every
-// pile within its rules, the exact outcome it expected, and the running score against the scoring events it
-// saw.
+// An automated player that plays a seeded game through the driver using only taps, drags and button presses,
+// as a person would: it sends cards to the foundations (by double tap, by drag or by tap-then-target), turns
+// up face-down column cards, moves runs that uncover a card, plays the waste and draws from the stock until
+// the game is won or no useful move is left. Between those moves it mixes in, at random, what a person also
+// does: selects a card and then taps the stock, taps empty pile frames and the felt, tries moves the rules
+// refuse, pauses and resumes, opens and cancels the new-game and menu questions, and presses the
+// auto-complete button, with or without a selection.
+//
+// It predicts every gesture with its own model of the rules: the table, the selection, the shared tap counter
+// and the score, computed from the moves it made (the point values by draw mode and the clock's penalty in
+// draw one). After every gesture it checks the game against the prediction, and the table against the rules
+// (all 52 cards present once, every pile within its rules), the score texts and their sounds.
 #include <cstdint>
 #include <nlohmann/json.hpp>
 #include <string>
@@ -21,15 +27,19 @@ public:
         bool drawThree = true;
         int maxActions = 800;
         std::string scene = "Game-Landscape";
+        // Share of turns, in percent, that take a random action of the wider mix instead of the next move.
+        int mixPercent = 25;
     };
     struct Result {
         uint64_t seed = 0;
         bool won = false;
-        int actions = 0;  // taps and drags sent (a double tap counts two)
-        int moves = 0;    // actions that changed the table other than stock draws and recycles
+        int actions = 0;  // gestures sent (a double tap counts two)
+        int moves = 0;    // useful moves made by the strategy (no stock draws, no recycles)
+        int mixed = 0;    // actions of the wider mix
+        int refused = 0;  // gestures the model expected to be refused (and the game refused)
         int foundationCards = 0;
         int64_t score = 0;                  // ScoreSum at the end
-        int64_t scoringEvents = 0;          // the sum of the score texts seen
+        int64_t modelScore = 0;             // the score the player computed from its own moves
         std::vector<std::string> problems;  // empty when every check held
     };
 

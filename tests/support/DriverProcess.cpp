@@ -34,7 +34,7 @@ DriverProcess::DriverProcess(std::vector<std::string> extraArgs, std::filesystem
 
 DriverProcess::DriverProcess(std::vector<std::string> extraArgs, std::filesystem::path dataDir, Setup setup) {
     ownsDataDir_ = dataDir.empty();
-    dataDir_ = ownsDataDir_ ? freshDir() : dataDir;
+    dataDir_ = ownsDataDir_ ? freshDir() : std::move(dataDir);
     std::filesystem::create_directories(dataDir_);
     int in[2], out[2];
     // Close-on-exec, so games started at the same time by other threads do not inherit each other's pipes.
@@ -45,6 +45,7 @@ DriverProcess::DriverProcess(std::vector<std::string> extraArgs, std::filesystem
     // Everything the child needs is made before the fork: other threads of the test may hold the allocator's
     // lock at that moment, so the child must not allocate before it executes the game.
     std::vector<char*> argv;
+    argv.reserve(args.size() + 1);
     for (auto& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
     pid_ = fork();

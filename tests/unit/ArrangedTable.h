@@ -38,7 +38,7 @@ inline void arrange(GameScript& game, const TableSpec& described,
         }
     }
     for (auto& c : game.cardList)
-        if (!used.count(c->name())) layout[0].insert(layout[0].begin(), {c.get(), false});
+        if (used.count(c->name()) == 0) layout[0].insert(layout[0].begin(), {c.get(), false});
     game.layTable(layout);
     GameScript::gameState = state;
     // Let the glides end so every card sits where the layout put it.
@@ -48,6 +48,7 @@ inline void arrange(GameScript& game, const TableSpec& described,
 // The names of a pile's cards, bottom first, "~" marking face-down ones.
 inline std::vector<std::string> namesOf(const Pile& pile) {
     std::vector<std::string> out;
+    out.reserve(pile.cards.size());
     for (const Card* c : pile.cards) out.push_back((c->isVisible() ? "" : "~") + c->name());
     return out;
 }

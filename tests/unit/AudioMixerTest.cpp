@@ -88,7 +88,7 @@ protected:
 
     // Writes the file for a resource path and returns that path.
     std::string writeSound(const std::string& name, const std::string& bytes) {
-        const std::string path = prefix + name;
+        std::string path = prefix + name;
         const fs::path file = dir / (path + ".wav");
         fs::create_directories(file.parent_path());
         std::ofstream(file, std::ios::binary) << bytes;
@@ -361,10 +361,10 @@ TEST_F(AudioMixerDeviceTest, LoopingVoiceFinishesWholePassesAtItsCurrentVolume) 
     const auto clip = constantClip("Music", 0.25f, kPass);
     const int64_t start = framesWritten();
     const auto music = mixer.play(clip, 1.0f, true);
-    ASSERT_TRUE(waitFor([&] { return framesWritten() > start + 3 * kPass; }));
+    ASSERT_TRUE(waitFor([&] { return framesWritten() > start + int64_t{3} * kPass; }));
     mixer.setVolume(music, 0.5f);
     const int64_t quieter = framesWritten();
-    ASSERT_TRUE(waitFor([&] { return framesWritten() > quieter + 2 * kPass; }));
+    ASSERT_TRUE(waitFor([&] { return framesWritten() > quieter + int64_t{2} * kPass; }));
     mixer.setLoop(music, false);
     ASSERT_TRUE(waitFor([&] { return !mixer.isPlaying(music); }));
     const auto samples = closeAndRead();

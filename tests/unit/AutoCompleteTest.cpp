@@ -18,6 +18,7 @@ using AutoComplete = TableFixture;
 
 std::vector<std::string> names(const std::vector<Card>& list) {
     std::vector<std::string> out;
+    out.reserve(list.size());
     for (const Card& c : list) out.push_back(c.name());
     return out;
 }

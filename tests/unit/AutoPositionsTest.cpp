@@ -18,6 +18,7 @@ void layOut(int get2Index) {
     auto& layout = grid.AddComponent<GridLayout>();
     layout.cellSize = {100, 100};
     std::vector<SceneObject*> children;
+    children.reserve(4);
     for (int i = 0; i < 4; ++i) children.push_back(&grid.CreateChild("Cell" + std::to_string(i)));
     SceneObject::AwakeBatch batch;  // fields set before the helper's creation step runs, as in a template
     auto& helper = grid.AddComponent<AutoPositions>();

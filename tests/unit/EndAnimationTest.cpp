@@ -27,7 +27,7 @@ class EndAnimation : public TableFixture {
 protected:
     // Wins a table one card from the end (the king of clubs waits on the first column), drawing this
     // animation.
-    void winWith(int animation);
+    void winWith(int animation, const std::string& scene = "Game-Landscape");
 };
 
 std::vector<Templates::Instance> effects(const std::string& path) {
@@ -37,8 +37,8 @@ std::vector<Templates::Instance> effects(const std::string& path) {
     return out;
 }
 
-void EndAnimation::winWith(int animation) {
-    dealt();
+void EndAnimation::winWith(int animation, const std::string& scene) {
+    dealt(scene);
     TableSpec layout;
     const char* piles[4] = {"PileDiamond", "PileHeart", "PileSpade", "PileClub"};
     for (int suit = 0; suit < 4; ++suit)
@@ -75,6 +75,51 @@ TEST_F(EndAnimation, SuitBurstsEveryFourSecondsEachLivingSix) {
     EXPECT_EQ(effects("Prefabs/Firework").size(), 8u);  // the second generation overlaps the first
     run(2.1);
     EXPECT_EQ(effects("Prefabs/Firework").size(), 4u);  // the first is gone after six seconds
+}
+
+TEST_F(EndAnimation, ALongFrameStartsOneBurstAndThePaceGoesOn) {
+    Settings::instance().setBool(Keys::endAnimation, true);
+    winWith(0);
+    frame();
+    ASSERT_EQ(effects("Prefabs/Firework").size(), 4u);
+    // The app was suspended for 40 seconds: ten periods were missed, one burst comes.
+    frame(40);
+    run(1.0);
+    EXPECT_EQ(effects("Prefabs/Firework").size(), 4u);
+    // The next one follows within a period and overlaps the last.
+    run(4.0);
+    EXPECT_EQ(effects("Prefabs/Firework").size(), 8u);
+}
+
+TEST_F(EndAnimation, SuitBurstsLieOnScreenInEveryOrientation) {
+    struct Case {
+        const char* scene;
+        Vec2 screen;
+    } const cases[] = {{"Game-Landscape", {1280, 720}},
+                       {"Game-Portrait", {720, 1280}},
+                       {"Game-Portrait", {600, 1300}},
+                       {"Game-Portrait", {300, 1300}}};
+    Settings::instance().setBool(Keys::endAnimation, true);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.scene) + " " + std::to_string(static_cast<int>(c.screen.x)) + "x" +
+                     std::to_string(static_cast<int>(c.screen.y)));
+        Camera::main().screenSize = c.screen;
+        winWith(0, c.scene);
+        frame();
+        const auto bursts = effects("Prefabs/Firework");
+        ASSERT_EQ(bursts.size(), 4u);
+        const Rect view = Camera::main().worldRect();
+        for (size_t i = 0; i < 4; ++i) {
+            const float x = bursts[i].object->position().x;
+            EXPECT_GT(x, view.x + 0.25f) << "burst " << i;
+            EXPECT_LT(x, view.x + view.w - 0.25f) << "burst " << i;
+            if (i > 0) {
+                EXPECT_GT(x, bursts[i - 1].object->position().x) << "club, diamond, spade, heart";
+            }
+        }
+        SceneManager::shutdown();
+    }
+    Camera::main().screenSize = {1280, 720};
 }
 
 TEST_F(EndAnimation, FallingCardsGoKingsFirstSuitsInTurnAndLeaveNoCard) {

@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
+#include <cstdlib>
 
 #include "ArrangedTable.h"
 #include "TableFixture.h"
@@ -202,6 +204,40 @@ TEST_F(Game, ShuffleIsRepeatableWithTheSeed) {
     std::vector<std::string> third;
     for (const Card* c : game().deckPile->cards) third.push_back(c->name());
     EXPECT_NE(first, third);
+}
+
+TEST_F(Game, ShuffleTakesEveryCardToEveryPlaceEquallyOften) {
+    load();
+    // All 52 cards in the stock in generation order, which every shuffle starts from.
+    for (Pile* p : game().tablePiles()) p->Clear();
+    std::vector<Card*> generated;
+    for (auto& c : game().cardList) {
+        generated.push_back(c.get());
+        game().deckPile->addCard(c.get());
+    }
+    constexpr int kFairShare = 400;  // deals per card and place
+    constexpr int kDeals = 52 * kFairShare;
+    std::vector<std::array<int, 52>> seen(52, std::array<int, 52>{});
+    for (int seed = 0; seed < kDeals; ++seed) {
+        Random::seed(static_cast<uint64_t>(seed));
+        game().deckPile->cards = generated;
+        game().shuffleCards();
+        const auto& cards = game().deckPile->cards;
+        ASSERT_EQ(cards.size(), 52u);
+        for (size_t place = 0; place < 52; ++place) {
+            const auto card = std::find(generated.begin(), generated.end(), cards[place]) - generated.begin();
+            ++seen[static_cast<size_t>(card)][place];
+        }
+    }
+    // A fair shuffle gives each card and place 400 deals with a spread of about 20; six spreads either way
+    // leave room for chance and none for a place a card never or too often reaches.
+    int outside = 0;
+    for (size_t card = 0; card < 52; ++card)
+        for (size_t place = 0; place < 52; ++place)
+            if (std::abs(seen[card][place] - kFairShare) > 120 && ++outside <= 10)
+                ADD_FAILURE() << generated[card]->name() << " came to place " << place << " in "
+                              << seen[card][place] << " of " << kDeals << " deals";
+    EXPECT_EQ(outside, 0);
 }
 
 // Puts every card on its foundation, as a finished game leaves them.

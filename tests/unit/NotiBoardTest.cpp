@@ -22,6 +22,7 @@ protected:
         std::vector<Text*> displays;
         board->GetComponentsInChildren<Text>(displays, true);
         std::vector<std::string> out;
+        out.reserve(displays.size());
         for (Text* t : displays) out.push_back(t->text);
         return out;
     }

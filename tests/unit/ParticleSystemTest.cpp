@@ -113,6 +113,7 @@ TEST(ParticleSystem, CapSeedAndRedrawSignature) {
         e.run(0.1f);
         EXPECT_EQ(e.system.particleCount(), 25);
         std::vector<Vec2> at;
+        at.reserve(static_cast<size_t>(e.system.particleCount()));
         for (int i = 0; i < e.system.particleCount(); ++i) at.push_back(e.system.particle(i).position);
         return at;
     };

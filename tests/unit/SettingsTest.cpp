@@ -13,6 +13,7 @@
 #include "platform/Settings.h"
 
 using namespace cascade;
+using namespace std::string_literals;
 namespace fs = std::filesystem;
 
 namespace {
@@ -127,7 +128,7 @@ TEST_F(SettingsTest, ValuesOfEveryTypeSurviveReopening) {
          std::string("Th\xe1\xba\xafng \xe2\x80\x94 \xe5\x8b\x9d\xe5\x88\xa9 \xf0\x9f\x82\xa1")},
         {"string.quotes", std::string("it's \"quoted\" `back` \\ %s ?1 :name")},
         {"string.sql", std::string("'); DROP TABLE settings; --")},
-        {"string.controls", std::string("a\0b\n\r\n\t\x01z", 10)},
+        {"string.controls", "a\0b\n\r\n\t\x01z"s},
         {"string.long", std::string(300000, 'x') + "end"},
         {"key with 'quotes'; DROP TABLE settings; --", std::string("v")},
         {"\xc4\x91i\xe1\xbb\x83m", 12},
@@ -156,7 +157,7 @@ TEST_F(SettingsTest, ValuesOfEveryTypeSurviveReopening) {
     EXPECT_EQ(reader.getInt("int.min"), INT_MIN);
     EXPECT_EQ(reader.getLong("long.min"), std::numeric_limits<int64_t>::min());
     EXPECT_TRUE(reader.getBool("bool.true"));
-    EXPECT_EQ(reader.getString("string.controls"), std::string("a\0b\n\r\n\t\x01z", 10));
+    EXPECT_EQ(reader.getString("string.controls"), "a\0b\n\r\n\t\x01z"s);
     EXPECT_TRUE(brokenFiles().empty());
 }
 
@@ -410,7 +411,7 @@ struct BrokenCase {
 };
 
 std::vector<BrokenCase> brokenCases() {
-    const auto sameBytes = [](std::string bytes) {
+    const auto sameBytes = [](const std::string& bytes) {
         return [bytes](const fs::path& aside) { EXPECT_EQ(readBytes(aside), bytes); };
     };
     const std::string noise = garbage(5000, 1);
@@ -483,7 +484,7 @@ TEST_F(SettingsTest, BrokenFilesAreMovedAsideIntactAndAFreshStoreStarts) {
 
         const auto broken = brokenFiles();
         ASSERT_FALSE(broken.empty());
-        const fs::path aside = broken.front();
+        const fs::path& aside = broken.front();
         EXPECT_EQ(aside.filename().string().rfind("settings.db.broken-", 0), 0u) << aside;
         for (const auto& other : broken) EXPECT_EQ(other.string().rfind(aside.string(), 0), 0u) << other;
         EXPECT_TRUE(loggedError(Log::takeRecent(), aside.string()));

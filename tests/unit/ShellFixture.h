@@ -32,7 +32,7 @@ protected:
     }
     static bool shown(const std::string& name) {
         SceneObject* o = object(name);
-        return o && o->activeInHierarchy();
+        return o != nullptr && o->activeInHierarchy();
     }
 };
 

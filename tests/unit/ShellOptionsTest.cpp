@@ -58,7 +58,7 @@ TEST_F(ShellOptionsTest, BadConfigFilesAreRefusedWithTheLineAndNoCrash) {
         EXPECT_NE(o.error.find(":2: "), std::string::npos) << content << " -> " << o.error;
     }
     EXPECT_FALSE(Options::parse({"--config", "/no/such/file.conf"}).error.empty());
-    EXPECT_FALSE(withConfig(std::string(70 * 1024, '#')).error.empty());
+    EXPECT_FALSE(withConfig(std::string(size_t{70} * 1024, '#')).error.empty());
     EXPECT_FALSE(withConfig(std::string("privacy_url = https://a.test/\0x\n", 30)).error.empty());
 }
 

@@ -195,7 +195,7 @@ TEST_F(InputFieldTest, APressElsewhereEndsTheEditAndTheCaretBlinks) {
     int shownFrames = 0;
     for (int i = 0; i < 120; ++i) {
         frame();
-        shownFrames += caret_->activeSelf();
+        shownFrames += caret_->activeSelf() ? 1 : 0;
     }
     EXPECT_GT(shownFrames, 40);
     EXPECT_LT(shownFrames, 80);

@@ -44,6 +44,7 @@ Shape withMirror(const Shape& s) {
 
 Shape flower(Vec2 c, float petal) {
     std::vector<Shape> petals;
+    petals.reserve(5);
     for (int i = 0; i < 5; ++i)
         petals.push_back(Shape::circle(
             c + Vec2::polar(petal * 1.05f, 0.3f + static_cast<float>(i) * 2.0f * kPi / 5.0f), petal));
@@ -266,6 +267,7 @@ void CourtPainter::paintHead(Canvas& canvas, int rank, const Palette& colors) {
     } else if (rank == 11) {
         for (float side : {-1.0f, 1.0f}) {
             std::vector<Shape> curls;
+            curls.reserve(4);
             for (int i = 0; i < 4; ++i)
                 curls.push_back(Shape::circle(kFace + Vec2{side * (29.0f + static_cast<float>(i) * 1.5f),
                                                            -20.0f + static_cast<float>(i) * 12.0f},

@@ -43,14 +43,14 @@ std::vector<double> squaredDistance(const std::vector<char>& seed, int w, int h)
     std::vector<double> f(n), d(n), z(n + 1);
     std::vector<int> v(n);
     for (int x = 0; x < w; ++x) {
-        for (int y = 0; y < h; ++y) f[y] = grid[static_cast<std::size_t>(y * w + x)];
+        for (int y = 0; y < h; ++y) f[y] = grid[static_cast<std::size_t>(y) * w + x];
         transformLine(f, d, v, z, h);
-        for (int y = 0; y < h; ++y) grid[static_cast<std::size_t>(y * w + x)] = d[y];
+        for (int y = 0; y < h; ++y) grid[static_cast<std::size_t>(y) * w + x] = d[y];
     }
     for (int y = 0; y < h; ++y) {
-        for (int x = 0; x < w; ++x) f[x] = grid[static_cast<std::size_t>(y * w + x)];
+        for (int x = 0; x < w; ++x) f[x] = grid[static_cast<std::size_t>(y) * w + x];
         transformLine(f, d, v, z, w);
-        for (int x = 0; x < w; ++x) grid[static_cast<std::size_t>(y * w + x)] = d[x];
+        for (int x = 0; x < w; ++x) grid[static_cast<std::size_t>(y) * w + x] = d[x];
     }
     return grid;
 }
@@ -71,7 +71,7 @@ DistanceField::DistanceField(Vec2 origin, float cellSize, int columns, int rows)
 void DistanceField::fill(const std::function<float(Vec2)>& sdf) {
     for (int y = 0; y < rows_; ++y)
         for (int x = 0; x < columns_; ++x)
-            values_[static_cast<std::size_t>(y * columns_ + x)] =
+            values_[static_cast<std::size_t>(y) * columns_ + x] =
                 sdf({origin_.x + static_cast<float>(x) * cell_, origin_.y + static_cast<float>(y) * cell_});
 }
 
@@ -80,8 +80,8 @@ void DistanceField::fromCoverage(const std::vector<float>& coverage) {
     std::vector<char> inside(values_.size(), 0);
     std::vector<char> outside(values_.size(), 1);
     for (std::size_t i = 0; i < std::min(coverage.size(), values_.size()); ++i) {
-        inside[i] = coverage[i] >= 0.5f;
-        outside[i] = !inside[i];
+        inside[i] = coverage[i] >= 0.5f ? 1 : 0;
+        outside[i] = inside[i] != 0 ? 0 : 1;
     }
     const auto toInside = squaredDistance(inside, w, h);
     const auto toOutside = squaredDistance(outside, w, h);
@@ -100,7 +100,7 @@ float DistanceField::sample(Vec2 p) const {
     const int ix = std::min(static_cast<int>(gx), columns_ - 2),
               iy = std::min(static_cast<int>(gy), rows_ - 2);
     const float fx = gx - static_cast<float>(ix), fy = gy - static_cast<float>(iy);
-    const float* row0 = &values_[static_cast<std::size_t>(iy * columns_ + ix)];
+    const float* row0 = &values_[static_cast<std::size_t>(iy) * columns_ + ix];
     const float* row1 = row0 + columns_;
     const float top = row0[0] + (row0[1] - row0[0]) * fx;
     const float bottom = row1[0] + (row1[1] - row1[0]) * fx;

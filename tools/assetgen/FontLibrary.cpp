@@ -32,11 +32,11 @@ void blitAlpha(SDL_Surface* glyphs, Mask& mask, int left, int top) {
     SDL_LockSurface(argb);
     for (int y = 0; y < argb->h; ++y) {
         const auto* row = reinterpret_cast<const std::uint32_t*>(
-            static_cast<const unsigned char*>(argb->pixels) + y * argb->pitch);
+            static_cast<const unsigned char*>(argb->pixels) + static_cast<std::ptrdiff_t>(y) * argb->pitch);
         for (int x = 0; x < argb->w; ++x) {
             const int mx = left + x, my = top + y;
             if (mx < 0 || my < 0 || mx >= mask.width || my >= mask.height) continue;
-            float& a = mask.alpha[static_cast<std::size_t>(my * mask.width + mx)];
+            float& a = mask.alpha[static_cast<std::size_t>(my) * mask.width + mx];
             a = std::max(a, static_cast<float>(row[x] >> 24) / 255.0f);
         }
     }
@@ -140,7 +140,7 @@ Shape FontLibrary::render(Face face, const std::string& utf8, float capHeight, f
     int inkX0 = mask.width, inkX1 = -1, inkY0 = mask.height, inkY1 = -1;
     for (int y = 0; y < mask.height; ++y)
         for (int x = 0; x < mask.width; ++x)
-            if (mask.alpha[static_cast<std::size_t>(y * mask.width + x)] >= 0.5f) {
+            if (mask.alpha[static_cast<std::size_t>(y) * mask.width + x] >= 0.5f) {
                 inkX0 = std::min(inkX0, x);
                 inkX1 = std::max(inkX1, x);
                 inkY0 = std::min(inkY0, y);

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <numbers>
 #include <vector>
 
 #include "SuitGlyph.h"
@@ -10,7 +9,6 @@
 namespace cascade::assetgen {
 namespace {
 
-constexpr float kPi = std::numbers::pi_v<float>;
 constexpr Color kGoldInk = Color::hex(0x3A2606);
 
 Paint goldLetters(float top, float bottom) {

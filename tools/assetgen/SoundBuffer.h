@@ -1,5 +1,7 @@
 #pragma once
 // A mono sound being synthesised: float samples at 44100 Hz, nominally within -1..1.
+#include <cmath>
+#include <cstddef>
 #include <vector>
 
 namespace cascade::assetgen {
@@ -14,7 +16,9 @@ public:
     const std::vector<float>& samples() const { return samples_; }
     std::size_t size() const { return samples_.size(); }
     static double timeOf(std::size_t index) { return static_cast<double>(index) / kRate; }
-    static std::size_t indexOf(double seconds) { return static_cast<std::size_t>(seconds * kRate + 0.5); }
+    static std::size_t indexOf(double seconds) {
+        return static_cast<std::size_t>(std::llround(seconds * kRate));
+    }
 
     // Mixes other in, starting at the given time, scaled by gain; the part past the end is dropped.
     void mix(const SoundBuffer& other, double at = 0.0, float gain = 1.0f);
