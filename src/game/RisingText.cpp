@@ -84,7 +84,9 @@ Vec3 RisingText::clearPlace(const SceneObject& object, Vec3 wanted, const std::s
         return std::none_of(taken.begin(), taken.end(), [&](const Rect& r) { return overlaps(box, r); });
     };
     for (size_t step = 0; step <= 4 * taken.size(); ++step) {
-        const float k = step % 2 == 1 ? static_cast<float>((step + 1) / 2) : -static_cast<float>(step / 2);
+        // step 1, 2, 3, 4 ... gives k = 1, -1, 2, -2 ...
+        const size_t lines = (step + 1) / 2;
+        const float k = step % 2 == 1 ? static_cast<float>(lines) : -static_cast<float>(lines);
         const float y = wanted.y + k * line;
         if (step > 0 && wantedBox.y + wantedBox.h + k * line > view.y + view.h) continue;
         if (clear(y)) {

@@ -14,7 +14,7 @@ namespace cascade::test {
 namespace {
 
 std::filesystem::path freshFolder(const std::string& name) {
-    const auto dir = std::filesystem::temp_directory_path() / (name + "-" + std::to_string(getpid()));
+    auto dir = std::filesystem::temp_directory_path() / (name + "-" + std::to_string(getpid()));
     std::filesystem::remove_all(dir);
     return dir;
 }
@@ -48,7 +48,7 @@ TEST(DataFolder, AGameStartedInAPlaySceneOnAFreshFolderHasSoundAndWinAnimations)
         ASSERT_EQ(s["gameState"], "gamewon");
         EXPECT_EQ(PlayTable::count(s["sounds"], "win"), 1);
         int bursts = 0;
-        for (const Json& e : s["effects"]) bursts += e["template"] == "Prefabs/Firework";
+        for (const Json& e : s["effects"]) bursts += e["template"] == "Prefabs/Firework" ? 1 : 0;
         EXPECT_EQ(bursts, 4) << s["effects"].dump();
     }
 }

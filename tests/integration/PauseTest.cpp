@@ -24,7 +24,8 @@ Pixel pixelAt(const std::filesystem::path& png, float x, float y) {
     const float perUnit = static_cast<float>(rgba->h) / 10;
     const int px = static_cast<int>(static_cast<float>(rgba->w) / 2 + x * perUnit);
     const int py = static_cast<int>(static_cast<float>(rgba->h) / 2 - y * perUnit);
-    const auto* p = static_cast<const Uint8*>(rgba->pixels) + py * rgba->pitch + px * 4;
+    const auto* p = static_cast<const Uint8*>(rgba->pixels) + static_cast<ptrdiff_t>(py) * rgba->pitch +
+                    static_cast<ptrdiff_t>(px) * 4;
     const Pixel out{p[0], p[1], p[2]};
     SDL_FreeSurface(rgba);
     return out;

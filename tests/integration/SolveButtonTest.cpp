@@ -12,13 +12,14 @@ TEST(SolveButton, SitsCentredOnTheStockAndIsNoLargerThanACard) {
     for (const char* size : {"1280x720", "720x1280", "1024x600"}) {
         SCOPED_TRACE(size);
         const bool portrait = std::string(size) == "720x1280";
-        DriverProcess game({"--seed", "3", "--scene", portrait ? "Game-Portrait" : "Game-Landscape", "--size", size});
+        DriverProcess game(
+            {"--seed", "3", "--scene", portrait ? "Game-Portrait" : "Game-Landscape", "--size", size});
         game.send({{"cmd", "frames"}, {"n", 60}, {"dt", 0.1}});
         TableSpec layout;
         for (int rank = 13, i = 0; rank >= 1; --rank)
             for (int suit = 0; suit < 4; ++suit, ++i)
                 layout["PileTable" + std::to_string(i % 7 + 1)].push_back(std::to_string(suit) + "_" +
-                                                                         std::to_string(rank));
+                                                                          std::to_string(rank));
         ASSERT_TRUE(game.send(arrangeCommand(layout))["ok"].get<bool>());
         game.send({{"cmd", "frames"}, {"n", 2}, {"dt", 0.2}});
         ASSERT_TRUE(game.state()["ButtonSolve"].get<bool>());

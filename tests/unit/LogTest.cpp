@@ -95,7 +95,7 @@ TEST(LogTest, WhatALibraryPrintsOnStandardErrorGoesToTheLogNotTheTerminal) {
     Log::divertStandardError([] {
         std::fprintf(stderr, "ALSA lib pcm.c:2666:(snd_pcm_open_noupdate) Unknown PCM default\n");
         const char raw[] = "ALSA lib conf.c:5703: Evaluate error\n\x1b[2J";
-        (void)!::write(STDERR_FILENO, raw, sizeof raw - 1);
+        EXPECT_EQ(::write(STDERR_FILENO, raw, sizeof raw - 1), static_cast<ssize_t>(sizeof raw - 1));
     });
     std::fprintf(stderr, "after\n");
     std::fflush(stderr);
