@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <iostream>
+#include <memory>
 #include <system_error>
 
 #include "app/Driver.h"
@@ -18,6 +19,7 @@
 #include "platform/CurlTransport.h"
 #include "platform/Display.h"
 #include "platform/Engine.h"
+#include "platform/FolderLock.h"
 #include "platform/Log.h"
 #include "platform/Random.h"
 #include "platform/SceneManager.h"
@@ -27,6 +29,9 @@
 
 namespace cascade {
 namespace {
+
+// Held from start to stop: a second game on the same data folder would write the same settings and log.
+std::unique_ptr<FolderLock> dataFolderLock;
 
 std::filesystem::path executableDir() {
     std::error_code ec;
@@ -54,7 +59,17 @@ bool App::start(const Options& options) {
     std::filesystem::create_directories(options.dataDir, ec);
     if (ec)
         std::cerr << "Data folder could not be created: " << options.dataDir << ": " << ec.message() << "\n";
+    FolderLock::Attempt lock = FolderLock::acquire(options.dataDir, "cascade.lock");
+    if (lock.heldElsewhere) {
+        Log::error("Cascade is already running on the data folder " + options.dataDir.string() + " (" +
+                   lock.problem + "); close that game first, or start this one with another --data-dir");
+        return false;
+    }
+    dataFolderLock = std::move(lock.lock);
     Log::openFile(options.dataDir);
+    // A folder that cannot be written keeps nothing, so a second game there cannot spoil anything either.
+    if (!dataFolderLock) Log::warning("Data folder not locked: " + lock.problem);
+    Log::setTerminalLevel(options.verbose ? Log::Level::info : Log::Level::warning);
     if (options.appVersion) Application::setVersion(*options.appVersion);
     if (options.privacyUrl) Links::privacyPolicy = *options.privacyUrl;
     if (options.storeUrl) Links::storePage = *options.storeUrl;
@@ -72,7 +87,9 @@ bool App::start(const Options& options) {
     else
         Random::seedFromSystem();
 
-    const Uint32 subsystems = options.headless ? 0 : SDL_INIT_VIDEO | SDL_INIT_AUDIO | SDL_INIT_EVENTS;
+    // The audio subsystem starts with the mixer, which keeps the audio library's own messages off the
+    // terminal.
+    const Uint32 subsystems = options.headless ? 0 : SDL_INIT_VIDEO | SDL_INIT_EVENTS;
     if (SDL_Init(subsystems) != 0) {
         Log::error(std::string("SDL could not start: ") + SDL_GetError());
         return false;
@@ -104,6 +121,7 @@ void App::stop() {
     SDL_Quit();
     Log::info("Cascade ended");
     Log::closeFile();
+    dataFolderLock.reset();
 }
 
 void App::loop(const Options& options) {

@@ -111,12 +111,13 @@ void Options::readConfig(const std::filesystem::path& file) {
 }
 
 std::string Options::usage() {
-    return "usage: cascade [--headless] [--driver] [--seed N] [--scene NAME] [--data-dir DIR] [--assets "
-           "DIR]\n"
-           "               [--size WIDTHxHEIGHT] [--frames N] [--config FILE] [--privacy-url URL]\n"
-           "               [--store-url URL] [--feedback-url URL] [--app-version VERSION]\n"
-           "               [--backend-url URL] [--location-url URL] [--flag-url URL] [--password-suffix C]\n"
-           "               [--ca-file FILE]\n";
+    return "usage: cascade [--headless] [--driver] [--verbose] [--seed N] [--scene NAME] [--data-dir DIR]\n"
+           "               [--assets DIR] [--size WIDTHxHEIGHT] [--frames N] [--config FILE]\n"
+           "               [--privacy-url URL] [--store-url URL] [--feedback-url URL]\n"
+           "               [--app-version VERSION] [--backend-url URL] [--location-url URL]\n"
+           "               [--flag-url URL] [--password-suffix C] [--ca-file FILE]\n"
+           "  --verbose  show every log line on the terminal, not only warnings and errors (the log file in\n"
+           "             the data folder keeps them all)\n";
 }
 
 Options Options::parse(const std::vector<std::string>& args) {
@@ -151,6 +152,8 @@ Options Options::parse(const std::vector<std::string>& args) {
         } else if (a == "--driver") {
             o.driver = true;
             o.headless = true;
+        } else if (a == "--verbose") {
+            o.verbose = true;
         } else if (a == "--seed") {
             if (!value(v)) break;
             if (!parseInt(v, 0, std::numeric_limits<long long>::max(), n))

@@ -11,6 +11,7 @@ namespace cascade {
 struct Options {
     bool headless = false;
     bool driver = false;
+    bool verbose = false;  // every log line on the terminal, not only warnings and errors
     std::optional<uint64_t> seed;
     std::string scene;  // empty: the first scene of the build order, the splash
     std::filesystem::path dataDir;

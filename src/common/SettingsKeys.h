@@ -1,5 +1,7 @@
 #pragma once
-// The keys of the stored settings. A key never written reads 0, false or the empty text.
+// The keys of the stored settings. A key never written reads 0, false or the empty text, except the player's
+// choices below, which read as the defaults the first run writes: a game started straight into a scene,
+// before any menu has run, plays with the same sound and win animations as one started from the menu.
 
 namespace cascade::Keys {
 
@@ -25,5 +27,10 @@ inline constexpr const char* country = "country";
 inline constexpr const char* city = "city";
 inline constexpr const char* flag = "flag";
 inline constexpr const char* infoUser = "info-user";
+
+// The first-run defaults of the player's choices; a reader passes these for a key never written.
+inline constexpr int drawCardsDefault = 0;
+inline constexpr bool soundDefault = true;
+inline constexpr bool endAnimationDefault = true;
 
 }  // namespace cascade::Keys

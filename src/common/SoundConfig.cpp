@@ -58,7 +58,7 @@ std::string SoundConfig::soundNameOf(const std::string& clipPath) {
 }
 
 void SoundConfig::Play(const std::string& type) {
-    if (!Settings::instance().getBool(Keys::sound)) return;
+    if (!Settings::instance().getBool(Keys::sound, Keys::soundDefault)) return;
     if (!_audioSource) return;
     _audioSource->setLoop(false);
     if (type.empty()) return;

@@ -18,6 +18,7 @@
 #include "game/PileWaste.h"
 #include "game/RisingText.h"
 #include "game/Solve.h"
+#include "game/WinBanner.h"
 #include "platform/Camera.h"
 #include "platform/Log.h"
 #include "platform/ParticleSystem.h"
@@ -51,7 +52,7 @@ GameScript::GameScript() = default;
 GameScript::~GameScript() = default;
 
 bool GameScript::drawThree() {
-    return Settings::instance().getInt(Keys::drawCards) != 0;
+    return Settings::instance().getInt(Keys::drawCards, Keys::drawCardsDefault) != 0;
 }
 
 void GameScript::Awake() {
@@ -81,10 +82,8 @@ void GameScript::Start() {
         SceneObject* anchor = i < SuitPosition.size() ? SuitPosition[i] : nullptr;
         suitPile[i] = std::make_unique<PileSuit>(*this, anchorPosition(anchor), suitNames[i]);
     }
-    if (ButtonSolve && DeckPosition) {
-        ButtonSolve->setPosition(DeckPosition->position());
-        ButtonSolve->SetAsLastSibling();
-    }
+    if (ButtonSolve) ButtonSolve->SetAsLastSibling();
+    placeSolveButton();
     initGame();
     Settings& settings = Settings::instance();
     settings.addToInt(Keys::soVanBaiDaChoi, 1);
@@ -186,7 +185,8 @@ void GameScript::ResumeGame() {
 void GameScript::Update() {
     switch (gameState) {
         case GameState::gamewon:
-            if (Settings::instance().getBool(Keys::endAnimation)) playEndAnimation();
+            if (Settings::instance().getBool(Keys::endAnimation, Keys::endAnimationDefault))
+                playEndAnimation();
             break;
         case GameState::pausing:
             if (PausePanel) PausePanel->SetActive(true);
@@ -313,6 +313,7 @@ void GameScript::winGame() {
     }
     if (time_value)
         if (SceneObject* panel = time_value->gameObject().parent()) panel->SetActive(false);
+    if (winBanner) winBanner->Show(ScoreSum, actualTime, settings.getLong(Keys::score));
     PlayAudio("win");
     if (NewGameButton) NewGameButton->SetActive(false);
     if (PauseButton) PauseButton->SetActive(false);
@@ -614,6 +615,16 @@ Vec2 GameScript::cardSize() const {
     return TablePosition.empty() || !TablePosition[0] ? Vec2{1, 1.4f} : TablePosition[0]->size();
 }
 
+void GameScript::placeSolveButton() {
+    if (!ButtonSolve || !DeckPosition) return;
+    // Centred on the stock's place and inside the stock's outline, whatever the window's size.
+    ButtonSolve->setPosition(DeckPosition->position());
+    const Vec2 card = cardSize();
+    const float diameter = 0.7f * std::min(card.x, card.y);
+    const float parentScale = ButtonSolve->parent() ? ButtonSolve->parent()->lossyScale().x : 1.0f;
+    if (parentScale > 0) ButtonSolve->setSize({diameter / parentScale, diameter / parentScale});
+}
+
 void GameScript::relayout() {
     if (!deckPile) return;
     const auto moveFrame = [this](Pile& pile, SceneObject* anchor) {
@@ -628,7 +639,7 @@ void GameScript::relayout() {
     for (size_t i = 0; i < 4 && i < SuitPosition.size(); ++i) moveFrame(*suitPile[i], SuitPosition[i]);
     for (auto& card : cardList)
         if (card->gameobject) card->gameobject->setSize(cardSize());
-    if (ButtonSolve && DeckPosition) ButtonSolve->setPosition(DeckPosition->position());
+    placeSolveButton();
     drawCards();
 }
 

@@ -23,6 +23,7 @@ class PileSuit;
 class SceneObject;
 class Solve;
 class Text;
+class WinBanner;
 
 class GameScript : public Component {
 public:
@@ -53,6 +54,7 @@ public:
     SceneObject* PauseButton = nullptr;
     SceneObject* blackBG = nullptr;
     SceneObject* NewGameButton = nullptr;
+    WinBanner* winBanner = nullptr;
 
     // ---- state
     static inline Handle<GameScript> instance;
@@ -156,6 +158,8 @@ public:
     Vec2 cardSize() const;
     // Moves the pile frames to their anchors after the anchors moved (window resized) and lays the cards out.
     void relayout();
+    // Puts the auto-complete button on the stock's place, sized to fit in the stock's outline.
+    void placeSolveButton();
     // The clock as shown: minutes (not capped) and seconds, two digits each at least.
     static std::string formatTime(int seconds);
     // A number with group separators (1,234,567).

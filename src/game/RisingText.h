@@ -8,6 +8,7 @@
 
 namespace cascade {
 
+class SceneObject;
 class Text;
 
 class RisingText : public Component {
@@ -24,8 +25,15 @@ public:
     // Another colour than the template's (the text fades from it).
     void setColor(Color c);
 
-    // A new floating text from "Prefabs/risingText" at a world position; null when the template is missing.
+    // A new floating text from "Prefabs/risingText" at a world position, moved into the screen when it would
+    // stick out at a side, and above or below the texts alive there that it would cover (several scores at
+    // once stay apart); null when the template is missing.
     static RisingText* Show(const std::string& value, Vec3 worldPosition);
+
+private:
+    // The place nearest to wanted, inside the screen's sides, where the object showing value covers no other
+    // floating text.
+    static Vec3 clearPlace(const SceneObject& object, Vec3 wanted, const std::string& value);
 };
 
 }  // namespace cascade

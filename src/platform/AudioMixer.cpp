@@ -187,8 +187,13 @@ void AudioMixer::open(bool headless) {
     want.callback = &Impl::callback;
     want.userdata = impl_.get();
     SDL_AudioSpec have;
-    // No allowed changes: SDL converts from exactly this format to whatever the hardware wants.
-    impl_->device = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
+    // The audio library reports every device it probes on standard error; those lines go to the log file,
+    // and the terminal gets the one line below.
+    Log::divertStandardError([&] {
+        if (SDL_WasInit(SDL_INIT_AUDIO) == 0 && SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return;
+        // No allowed changes: SDL converts from exactly this format to whatever the hardware wants.
+        impl_->device = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
+    });
     if (impl_->device == 0) {
         Log::warning(std::string("Audio: no output device, sound is silent (") + SDL_GetError() + ")");
         return;

@@ -83,7 +83,7 @@ void Dropdown::Show() {
     const Handle<Dropdown> self(this);
     SceneObject& blocker = root.CreateChild("Blocker");
     stretch(blocker);
-    blocker.AddComponent<Image>().color = {0, 0, 0, 0.2f};
+    blocker.AddComponent<Image>().color = blockerColor;
     blocker.AddComponent<Button>().AddListener([self] {
         if (self) self->Hide();
     });

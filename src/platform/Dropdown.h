@@ -29,6 +29,8 @@ public:
     std::shared_ptr<Texture> listSprite;
     float listSliceBorder = 0;
     Color listColor{1, 1, 1, 1};
+    // The layer under the open list that dims everything behind it and closes the list when tapped.
+    Color blockerColor{0, 0, 0, 0.2f};
     Color itemColor{0, 0, 0, 0};
     Color selectedItemColor{0.9f, 0.85f, 0.6f, 1};
     Color itemTextColor{0.1f, 0.1f, 0.1f, 1};

@@ -1,5 +1,7 @@
 #include "platform/Log.h"
 
+#include <unistd.h>
+
 #include <cstdio>
 #include <deque>
 #include <fstream>
@@ -15,6 +17,7 @@ struct State {
     std::mutex mutex;
     std::ofstream file;
     bool echo = true;
+    Level terminalLevel = Level::warning;
     std::deque<std::string> recent;
 };
 
@@ -23,13 +26,13 @@ State& state() {
     return s;
 }
 
-void write(std::string_view prefix, std::string_view line) {
+void write(Level level, std::string_view prefix, std::string_view line) {
     State& s = state();
     std::string text;
     text.reserve(prefix.size() + line.size());
     text.append(prefix).append(escaped(line));
     std::lock_guard lock(s.mutex);
-    if (s.echo) std::cerr << text << '\n';
+    if (s.echo && level >= s.terminalLevel) std::cerr << text << '\n';
     if (s.file.is_open()) s.file << text << '\n' << std::flush;
     s.recent.push_back(std::move(text));
     if (s.recent.size() > kMaxRecent) s.recent.pop_front();
@@ -115,14 +118,50 @@ void setEchoToStderr(bool echo) {
     s.echo = echo;
 }
 
+void setTerminalLevel(Level level) {
+    State& s = state();
+    std::lock_guard lock(s.mutex);
+    s.terminalLevel = level;
+}
+
 void info(std::string_view line) {
-    write("", line);
+    write(Level::info, "", line);
 }
 void warning(std::string_view line) {
-    write("Warning: ", line);
+    write(Level::warning, "Warning: ", line);
 }
 void error(std::string_view line) {
-    write("Error: ", line);
+    write(Level::error, "Error: ", line);
+}
+
+void divertStandardError(const std::function<void()>& work) {
+    std::cerr.flush();
+    std::fflush(stderr);
+    std::FILE* capture = std::tmpfile();
+    const int saved = capture ? ::dup(STDERR_FILENO) : -1;
+    if (saved < 0 || ::dup2(::fileno(capture), STDERR_FILENO) < 0) {
+        if (saved >= 0) ::close(saved);
+        if (capture) std::fclose(capture);
+        work();
+        return;
+    }
+    work();
+    std::cerr.flush();
+    std::fflush(stderr);
+    ::dup2(saved, STDERR_FILENO);
+    ::close(saved);
+    std::rewind(capture);
+    std::string line;
+    for (int c; (c = std::fgetc(capture)) != EOF;) {
+        if (c != '\n') {
+            line.push_back(static_cast<char>(c));
+            continue;
+        }
+        if (!line.empty()) info(line);
+        line.clear();
+    }
+    if (!line.empty()) info(line);
+    std::fclose(capture);
 }
 
 std::vector<std::string> takeRecent() {

@@ -375,6 +375,17 @@ void Text::draw(Renderer& renderer, const Affine& world, float alpha) {
                 renderer.drawText(p.text, run.bold, run.italic, p.px, {x0 + p.x + off * 0.6f, top - off},
                                   pixelScale, world, shadowColor.withAlpha(shadowColor.a * c.a));
             }
+            if (outlineWidth > 0) {
+                // Eight copies around the letter, at least a pixel away, make the ring.
+                const float r = std::max(1.f / pixelScale, run.size * factor * outlineWidth);
+                const Color ring = outlineColor.withAlpha(outlineColor.a * c.a);
+                for (int k = 0; k < 8; ++k) {
+                    const float angle = static_cast<float>(k) * 0.785398f;
+                    renderer.drawText(p.text, run.bold, run.italic, p.px,
+                                      {x0 + p.x + r * std::cos(angle), top + r * std::sin(angle)}, pixelScale,
+                                      world, ring);
+                }
+            }
             renderer.drawText(p.text, run.bold, run.italic, p.px, {x0 + p.x, top}, pixelScale, world, c);
         }
         y -= line.height * lineSpacing;
@@ -387,6 +398,7 @@ void Text::hashInto(uint64_t& hash) const {
     hashCombine(hash, std::hash<std::string>{}(text));
     hashFloat(hash, fontSize);
     hashCombine(hash, static_cast<uint64_t>(alignment) * 4 + (bold ? 2 : 0) + (shadow ? 1 : 0));
+    hashFloat(hash, outlineWidth);
 }
 
 }  // namespace cascade

@@ -40,6 +40,10 @@ public:
     // A soft dark copy under the text for legibility on busy backgrounds (offset in font-size fractions).
     bool shadow = false;
     Color shadowColor{0, 0, 0, 0.45f};
+    // A ring of this colour around every letter, outlineWidth font sizes thick (0: none), so the text reads
+    // over light and dark ground alike.
+    float outlineWidth = 0;
+    Color outlineColor{0, 0, 0, 1};
 
     // One styled run of the text, as the rich-text parser gives it.
     struct Run {

@@ -74,7 +74,7 @@ void buildBoard(SceneObject& root, float width, const std::vector<std::pair<cons
     ui::fill(root);
     auto& backdrop = root.AddComponent<Image>();
     backdrop.sprite = nullptr;
-    backdrop.color = {0.01f, 0.06f, 0.04f, 0.62f};
+    backdrop.color = ui::kModalDim;
 
     SceneObject& board = ui::panel(root, "Board", "UI/Panel", ui::kPaper, 48);
     ui::place(board, {0.5f, 0.5f}, {0.5f, 0.5f}, {0.5f, 0.5f}, {0, 0}, {width, kBoardHeight});

@@ -60,34 +60,41 @@ void registerEffectTemplates() {
         p.colorOverLife = {{0, {1, 1, 1, 0}}, {0.3f, {1, 1, 1, 1}}, {1, {1, 1, 1, 0}}};
         p.sizeOverLife = {{0, 0.4f}, {0.4f, 1}, {1, 0.2f}};
     });
-    // A suit burst: a fountain of suit symbols and, when it peaks, an explosion of them ("Explosion").
+    // A suit burst: a fountain of suit symbols shot up from the bottom edge and, when it peaks, an explosion
+    // of them ("Explosion") that spreads over most of the screen. Both glow (additive) in bright colours, so
+    // they read over the felt as the other win animations do over their dark backdrop.
     Templates::registerTemplate("Prefabs/Firework", [](SceneObject& object) {
         auto& fountain = object.AddComponent<ParticleSystem>();
+        fountain.blend = BlendMode::Additive;
         fountain.duration = 1.4f;
-        fountain.rateOverTime = 14;
+        fountain.rateOverTime = 22;
         fountain.direction = 90;
-        fountain.spread = 38;
-        fountain.startLifetime = {1.4f, 2.0f};
-        fountain.startSpeed = {3.4f, 5.2f};
-        fountain.startSize = {0.28f, 0.46f};
+        fountain.spread = 30;
+        fountain.startLifetime = {1.5f, 2.1f};
+        fountain.startSpeed = {6.0f, 8.2f};
+        fountain.startSize = {0.38f, 0.6f};
         fountain.startRotation = {-25, 25};
         fountain.angularVelocity = {-60, 60};
-        fountain.gravity = {0, -3.2f};
+        fountain.gravity = {0, -3.6f};
         fountain.startColors = kBright;
+        fountain.colorOverLife = {{0, {1, 1, 1, 1}}, {0.75f, {1, 1, 1, 1}}, {1, {1, 1, 1, 0}}};
         fountain.sizeOverLife = {{0, 0.6f}, {0.2f, 1}, {1, 0.8f}};
         SceneObject& explosion = object.CreateChild("Explosion");
-        explosion.anchoredPosition = {0, 3.2f, 0};
+        explosion.anchoredPosition = {0, 4.6f, 0};
         auto& burst = explosion.AddComponent<ParticleSystem>();
+        burst.blend = BlendMode::Additive;
         burst.duration = 4;
-        burst.bursts = {{1.1f, 26}, {2.3f, 18}};
-        burst.shapeRadius = 0.2f;
-        burst.startLifetime = {1.3f, 2.1f};
-        burst.startSpeed = {1.4f, 3.2f};
-        burst.startSize = {0.22f, 0.38f};
+        burst.bursts = {{1.1f, 48}, {2.3f, 36}};
+        burst.shapeRadius = 0.3f;
+        burst.startLifetime = {1.6f, 2.5f};
+        burst.startSpeed = {3.0f, 6.5f};
+        burst.startSize = {0.36f, 0.62f};
         burst.angularVelocity = {-120, 120};
-        burst.gravity = {0, -1.2f};
-        burst.drag = 0.8f;
+        burst.gravity = {0, -1.4f};
+        burst.drag = 0.7f;
         burst.startColors = kBright;
+        burst.colorOverLife = {{0, {1, 1, 1, 1}}, {0.7f, {1, 1, 1, 0.9f}}, {1, {1, 1, 1, 0}}};
+        burst.sizeOverLife = {{0, 0.7f}, {0.15f, 1.15f}, {1, 0.8f}};
     });
     // One card's firework, coloured by the caller; it cleans itself up.
     Templates::registerTemplate("fireWork", [](SceneObject& object) {

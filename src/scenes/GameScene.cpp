@@ -3,6 +3,7 @@
 #include "game/EndGameEffect.h"
 #include "game/GameScript.h"
 #include "game/SuggestManager.h"
+#include "game/WinBanner.h"
 #include "platform/Button.h"
 #include "platform/Canvas.h"
 #include "platform/Image.h"
@@ -42,6 +43,43 @@ Text& statGroup(SceneObject& bar, const std::string& groupName, const std::strin
     value.shadow = true;
     ui::place(value.gameObject(), {0, 0}, {1, 0.62f}, {0.5f, 0}, {0, 2}, {0, 0});
     return value;
+}
+
+// The banner of a won game, over the dark backdrop and under the cards and the effects, in the space the
+// emptied columns leave, clear of their frames.
+void buildWinBanner(SceneObject& root, bool portrait, GameScript& game) {
+    Canvas& layer = makeCanvas(root, "BannerCanvas", portrait, -40);
+    SceneObject& banner =
+        ui::panel(layer.gameObject(), "WinBanner", "UI/Panel", ui::kBarTint.withAlpha(0.9f), 48);
+    banner.GetComponent<Image>()->raycastTarget = false;
+    const Vec2 size = portrait ? Vec2{640, 250} : Vec2{700, 230};
+    ui::place(banner, {0.5f, portrait ? 0.46f : 0.22f}, {0.5f, portrait ? 0.46f : 0.22f}, {0.5f, 0.5f},
+              {0, 0}, size);
+    Text& title = ui::label(banner, "Title", "You won!", 56, ui::kGold, TextAnchor::MiddleCenter, true);
+    title.shadow = true;
+    ui::place(title.gameObject(), {0, 1}, {1, 1}, {0.5f, 1}, {0, -20}, {0, 76});
+    const char* captions[3] = {"SCORE", "TIME", "TOTAL SCORE"};
+    const char* names[3] = {"WinScore", "WinTime", "WinTotal"};
+    Text* values[3] = {};
+    for (int i = 0; i < 3; ++i) {
+        const float x = (static_cast<float>(i) - 1) * size.x * 0.3f;
+        SceneObject& group = banner.CreateChild(std::string(names[i]) + "Group");
+        ui::place(group, {0.5f, 0}, {0.5f, 0}, {0.5f, 0}, {x, 26}, {size.x * 0.3f, 100});
+        Text& caption =
+            ui::label(group, "Caption", captions[i], 17, ui::kGold, TextAnchor::UpperCenter, true);
+        ui::place(caption.gameObject(), {0, 1}, {1, 1}, {0.5f, 1}, {0, 0}, {0, 26});
+        Text& value = ui::label(group, names[i], "", 38, ui::kPaper, TextAnchor::LowerCenter, true);
+        value.shadow = true;
+        value.wrap = false;
+        value.shrinkToFit = true;
+        ui::place(value.gameObject(), {0, 0}, {1, 0}, {0.5f, 0}, {0, 0}, {0, 60});
+        values[i] = &value;
+    }
+    auto& component = banner.AddComponent<WinBanner>();
+    component.score = values[0];
+    component.time = values[1];
+    component.total = values[2];
+    game.winBanner = &component;
 }
 
 }  // namespace
@@ -143,15 +181,18 @@ void buildGameScene(SceneObject& root, bool portrait) {
     game.PauseButton = buttons.FindChild("PauseButton");
 
     // The auto-complete button takes the stock's place once the stock is empty.
+    // The controller sizes it to the cards, so its icon keeps its share of the circle.
     Button& solve = ui::iconButton(ui, "ButtonSolve", "wand", 92, [] {
         if (GameScript::instance) GameScript::instance->Solve();
     });
     solve.gameObject().GetComponent<Image>()->color = ui::kGold;
+    ui::place(*solve.gameObject().FindChild("Icon"), {0.22f, 0.22f}, {0.78f, 0.78f}, {0.5f, 0.5f}, {0, 0},
+              {0, 0});
     solve.gameObject().SetActive(false);
     game.ButtonSolve = &solve.gameObject();
 
-    // The pause panel covers the table, so a paused game cannot be played.
-    SceneObject& pause = ui::panel(ui, "PausePanel", "UI/Pixel", {0, 0, 0, 0.6f});
+    // The pause panel covers the table, so a paused game can be neither played nor studied.
+    SceneObject& pause = ui::panel(ui, "PausePanel", "Textures/Felt", {0.55f, 0.55f, 0.55f, 1});
     ui::fill(pause);
     SceneObject& board = ui::panel(pause, "Board", "UI/Panel", ui::kPaper, 48);
     ui::place(board, {0.5f, 0.5f}, {0.5f, 0.5f}, {0.5f, 0.5f}, {0, 0}, {440, 260});
@@ -163,6 +204,8 @@ void buildGameScene(SceneObject& root, bool portrait) {
     ui::place(resume.gameObject(), {0.5f, 0}, {0.5f, 0}, {0.5f, 0}, {0, 40}, {240, 76});
     pause.SetActive(false);
     game.PausePanel = &pause;
+
+    buildWinBanner(root, portrait, game);
 
     // ---- effects above the interface
     makeCanvas(root, "CanvasFX", portrait, 10);

@@ -58,7 +58,7 @@ SceneObject& backdrop(SceneObject& root, Vec2 logoAt, float logoHeight) {
 // A full-screen dimmed layer that takes every hit, with a paper board in the middle; returns the board.
 SceneObject& modalBoard(SceneObject& layer, Vec2 size, const std::string& title) {
     ui::fill(layer);
-    layer.AddComponent<Image>().color = {0.01f, 0.06f, 0.04f, 0.62f};
+    layer.AddComponent<Image>().color = ui::kModalDim;
     SceneObject& board = ui::panel(layer, "Board", "UI/Panel", ui::kPaper, 48);
     ui::place(board, {0.5f, 0.5f}, {0.5f, 0.5f}, {0.5f, 0.5f}, {0, 0}, size);
     Text& heading = ui::label(board, "Title", title, 38, ui::kInk, TextAnchor::MiddleCenter, true);
@@ -106,6 +106,7 @@ Dropdown& makeDropdown(SceneObject& row, const std::string& name, std::vector<st
     dropdown.listSprite = TextureCache::get("UI/Panel");
     dropdown.listSliceBorder = 48;
     dropdown.listColor = ui::kPaper;
+    dropdown.blockerColor = ui::kListDim;
     dropdown.selectedItemColor = Color::rgba(0xf2, 0xc1, 0x4e, 0x90);
     dropdown.itemTextColor = ui::kInk;
     dropdown.itemHeight = 60;

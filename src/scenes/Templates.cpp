@@ -55,8 +55,11 @@ void buildRisingText(SceneObject& object) {
     auto& text = object.AddComponent<Text>();
     text.fontSize = 0.46f;
     text.bold = true;
+    // A dark ring and a soft shadow: the gold reads over a cream card as well as over the felt.
+    text.outlineWidth = 0.07f;
+    text.outlineColor = {0.2f, 0.09f, 0, 1};
     text.shadow = true;
-    text.shadowColor = {0.16f, 0.07f, 0, 0.9f};  // dark enough to read over a card as well as over the felt
+    text.shadowColor = {0, 0, 0, 0.55f};
     text.wrap = false;
     text.alignment = TextAnchor::MiddleLeft;
     object.AddComponent<RisingText>().color = Color::rgba(0xff, 0xc9, 0x3c);

@@ -20,6 +20,10 @@ inline const Color kPaper = Color::rgba(0xf7, 0xf3, 0xe8);
 inline const Color kGold = Color::rgba(0xf2, 0xc1, 0x4e);
 inline const Color kBarTint = Color::rgba(0x06, 0x22, 0x16, 0xc8);
 inline const Color kButtonTint = Color::rgba(0x13, 0x6b, 0x45);
+// The layer behind a modal panel: one even, deep shade over everything, so nothing behind competes with it.
+inline const Color kModalDim = {0.01f, 0.05f, 0.035f, 0.82f};
+// Behind an open drop-down list: lighter, the panel that holds the list stays readable, but even as well.
+inline const Color kListDim = {0.01f, 0.05f, 0.035f, 0.5f};
 
 // Places an object: anchors (fractions of the parent), pivot, offset from the anchor point, and size added to
 // the stretch of the anchors.

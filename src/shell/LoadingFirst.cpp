@@ -48,9 +48,9 @@ void LoadingFirst::InitBackend() {
 
 void LoadingFirst::Init4FirstRun() {
     Settings& settings = Settings::instance();
-    settings.setInt(Keys::drawCards, 0);
-    settings.setBool(Keys::sound, true);
-    settings.setBool(Keys::endAnimation, true);
+    settings.setInt(Keys::drawCards, Keys::drawCardsDefault);
+    settings.setBool(Keys::sound, Keys::soundDefault);
+    settings.setBool(Keys::endAnimation, Keys::endAnimationDefault);
     settings.save();
 }
 

@@ -31,9 +31,9 @@ void PopupOptions::Awake() {
     gameObject().SetActive(false);
     const Settings& settings = Settings::instance();
     // The game draws three cards for any stored value but 0, so the list shows entry 1 for all of them.
-    if (DrawCards) DrawCards->setValue(settings.getInt(Keys::drawCards) != 0 ? 1 : 0);
-    if (Sound) Sound->setIsOn(settings.getBool(Keys::sound));
-    if (EndAnimation) EndAnimation->setIsOn(settings.getBool(Keys::endAnimation));
+    if (DrawCards) DrawCards->setValue(settings.getInt(Keys::drawCards, Keys::drawCardsDefault) != 0 ? 1 : 0);
+    if (Sound) Sound->setIsOn(settings.getBool(Keys::sound, Keys::soundDefault));
+    if (EndAnimation) EndAnimation->setIsOn(settings.getBool(Keys::endAnimation, Keys::endAnimationDefault));
 }
 
 void PopupOptions::DropDownCards(int value) {

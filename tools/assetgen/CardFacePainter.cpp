@@ -16,12 +16,14 @@ constexpr float kH = CardMetrics::kHeight;
 constexpr Vec2 kCenter{kW * 0.5f, kH * 0.5f};
 constexpr float kPi = std::numbers::pi_v<float>;
 
-// Corner index: rank letters, and the suit pip under them.
-constexpr float kIndexX = 38.0f;
-constexpr float kRankCap = 52.0f;
-constexpr float kRankY = 13.0f + kRankCap * 0.5f;
-constexpr float kIndexPipHeight = 33.0f;
-constexpr float kIndexPipY = kRankY + kRankCap * 0.5f + 7.0f + kIndexPipHeight * 0.5f;
+// Corner index: the rank with its suit beside it, in one row. The row fits in the strip of a card that
+// another card covers at the tightest column step of a landscape table (about an eighth of the card's
+// height), so both stay readable down a long column.
+constexpr float kIndexLeft = 13.0f;
+constexpr float kRankCap = 44.0f;
+constexpr float kIndexY = 8.0f + kRankCap * 0.5f;
+constexpr float kIndexPipHeight = 38.0f;
+constexpr float kIndexGap = 4.0f;
 
 // Pip grid: three columns, rows from kTop to kBottom.
 constexpr float kPipHeight = 66.0f;
@@ -142,13 +144,26 @@ Canvas CardFacePainter::paint(int suit, int rank) const {
 
 void CardFacePainter::paintIndices(Canvas& canvas, int suit, int rank) const {
     Shape rankShape =
-        fonts_.text(FontLibrary::Face::SansBold, rankText(rank), kRankCap, rank == 10 ? -0.18f : 0.0f);
-    // Two-digit ranks are narrowed so they stay inside the corner column.
-    if (rank == 10) rankShape = rankShape.scaled(Vec2{0.7f, 1.0f});
-    const Shape top = rankShape.translated({kIndexX, kRankY}) |
-                      SuitGlyph::placed(suit, {kIndexX, kIndexPipY}, kIndexPipHeight);
-    canvas.fill(top, SuitGlyph::ink(suit));
-    canvas.fill(top.rotated(kPi, kCenter), SuitGlyph::ink(suit));
+        fonts_.text(FontLibrary::Face::SansBold, rankText(rank), kRankCap, rank == 10 ? -0.12f : 0.0f);
+    // Two-digit ranks are narrowed so the suit still fits beside them.
+    if (rank == 10) rankShape = rankShape.scaled(Vec2{0.78f, 1.0f});
+    const Rect& ink = rankShape.bounds();
+    const Shape placedRank = rankShape.translated({kIndexLeft - ink.x0, kIndexY});
+    const float pipX = placedRank.bounds().x1 + kIndexGap + kIndexPipHeight * 0.5f;
+    const Shape index = placedRank | SuitGlyph::placed(suit, {pipX, kIndexY}, kIndexPipHeight);
+    if (rank >= 11) {
+        // The court's frame steps aside for the index: a paper notch edged in gold.
+        const Shape notch =
+            Shape::box({-20.0f, -20.0f, index.bounds().x1 + 8.0f, index.bounds().y1 + 8.0f}, 10.0f);
+        for (float turn : {0.0f, kPi}) {
+            canvas.fill(notch.rotated(turn, kCenter) & Shape::box(CourtPainter::panel()).grown(2.0f),
+                        Color::hex(0xFFFEFA));
+            canvas.fill(notch.outline(1.6f).rotated(turn, kCenter) & Shape::box(CourtPainter::panel()),
+                        Color::hex(0xC9A227));
+        }
+    }
+    canvas.fill(index, SuitGlyph::ink(suit));
+    canvas.fill(index.rotated(kPi, kCenter), SuitGlyph::ink(suit));
 }
 
 void CardFacePainter::paintPips(Canvas& canvas, int suit, int rank) {

@@ -11,7 +11,7 @@ namespace cascade::assetgen {
 namespace {
 
 constexpr float kPi = std::numbers::pi_v<float>;
-constexpr Rect kPanel{68.0f, 28.0f, 292.0f, 476.0f};
+constexpr Rect kPanel = CourtPainter::panel();
 constexpr float kCx = 180.0f;
 constexpr float kSplit = 252.0f;
 // Face centre; everything of the head is placed from it.
@@ -525,14 +525,15 @@ void CourtPainter::paintItem(Canvas& canvas, int suit, int rank, const Palette& 
     }
 }
 
+// The panel's own letter and pip, below the notch that the card's corner index cuts into the panel.
 void CourtPainter::paintCorners(Canvas& canvas, int suit, int rank, const Palette& colors) const {
     const char* letter = rank == 13 ? "K" : rank == 12 ? "Q" : "J";
-    const Shape mark = fonts_.text(FontLibrary::Face::SerifBold, letter, 26.0f).translated({88.0f, 54.0f});
-    const Shape pip = SuitGlyph::placed(suit, {88.0f, 83.0f}, 21.0f);
+    const Shape mark = fonts_.text(FontLibrary::Face::SerifBold, letter, 26.0f).translated({88.0f, 88.0f});
+    const Shape pip = SuitGlyph::placed(suit, {88.0f, 117.0f}, 21.0f);
     for (bool turned : {false, true}) {
         const auto place = [&](const Shape& s) { return turned ? s.rotated(kPi, {kCx, kSplit}) : s; };
         canvas.fill(place(mark.grown(3.0f) | pip.grown(3.0f)), colors.paper);
-        canvas.fillOutlined(place(mark), goldPaint(turned ? 437.0f : 41.0f, turned ? 463.0f : 67.0f), kInk,
+        canvas.fillOutlined(place(mark), goldPaint(turned ? 403.0f : 75.0f, turned ? 429.0f : 101.0f), kInk,
                             1.5f);
         canvas.fill(place(pip), SuitGlyph::ink(suit));
     }

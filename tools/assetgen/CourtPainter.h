@@ -5,6 +5,7 @@
 #include "Canvas.h"
 #include "Color.h"
 #include "FontLibrary.h"
+#include "Rect.h"
 
 namespace cascade::assetgen {
 
@@ -14,6 +15,8 @@ public:
 
     // rank 11 jack, 12 queen, 13 king.
     void paint(Canvas& canvas, int suit, int rank) const;
+    // The picture panel, in card pixels.
+    static constexpr Rect panel() { return {68.0f, 28.0f, 292.0f, 476.0f}; }
 
 private:
     struct Palette {
