@@ -9,6 +9,7 @@
 #include <functional>
 #include <string>
 
+#include "online/LeaderBoard.h"
 #include "platform/Component.h"
 
 namespace cascade {
@@ -66,6 +67,14 @@ public:
     // Asks for the version data and stores it.
     void CheckUpdateVersion(Action actionSuccess, Action actionFailed);
     void SpecialVersion(Action actionSuccess, Action actionFailed);
+
+    // ---- leaderboard (LeaderSync.cpp)
+    using LeaderAction = std::function<void(const LeaderMap&, TypeLeader)>;
+    // Downloads one list: Top keyed by rank, MyRank keyed by the place within the block of 100 ranks that
+    // holds the player. `actionSuccess` runs with a result that is not empty. Asked before a sign-in, the
+    // request waits in the client's sign-in slot and runs again on every sign-in report.
+    void SyncLeader(TypeLeader typeLeader, LeaderAction actionSuccess, Action actionFailed);
+    static constexpr int kLeaderEntries = 100;
 
     // The "XU" attribute: the stored score as plain decimal text.
     static std::string PlayerScoreText();
