@@ -22,8 +22,9 @@ const char* medalOf(const SceneObject& row) {
     const SceneObject* icon = row.FindChild("Icon");
     const Image* image = icon && icon->activeSelf() ? icon->GetComponent<Image>() : nullptr;
     if (!image || !image->sprite) return nullptr;
-    static const std::pair<const char*, const char*> medals[] = {
-        {"Sprites/icon_rank_gd", "gold"}, {"Sprites/icon_rank_sr", "silver"}, {"Sprites/icon_rank_bn", "bronze"}};
+    static const std::pair<const char*, const char*> medals[] = {{"Sprites/icon_rank_gd", "gold"},
+                                                                 {"Sprites/icon_rank_sr", "silver"},
+                                                                 {"Sprites/icon_rank_bn", "bronze"}};
     for (const auto& [path, medal] : medals)
         if (image->sprite == TextureCache::get(path)) return medal;
     return "unknown";
@@ -80,11 +81,11 @@ Json cmdScroll(Driver& driver, const Json& c) {
     if (drag != c.end() && drag->is_number()) {
         // A drag of the content by this many of the view's units (positive: up, showing what lies below).
         const double units = drag->get<double>();
-        if (!std::isfinite(units) || std::fabs(units) > 100000) return Driver::fail("\"drag\" must be finite");
+        if (!std::isfinite(units) || std::fabs(units) > 100000)
+            return Driver::fail("\"drag\" must be finite");
         const Camera& camera = Camera::main();
         const Vec2 worldStart = camera.screenToWorld(*point);
-        const Vec2 worldEnd =
-            worldStart + object->worldMatrix().applyVector({0, static_cast<float>(units)});
+        const Vec2 worldEnd = worldStart + object->worldMatrix().applyVector({0, static_cast<float>(units)});
         const Vec2 end = camera.worldToScreen(worldEnd);
         driver.press(*point);
         driver.moveTo(*point, end);
@@ -114,13 +115,14 @@ void registerLeaderboardCommands(Driver& driver) {
         const LeaderManager* screen = LeaderManager::Instance();
         if (!screen) return;
         const Text* range = screen->myRankRange;
-        s["leaderboard"] = {{"shown", screen->gameObject().activeInHierarchy()},
-                            {"title", screen->TitleText ? screen->TitleText->text : ""},
-                            {"myRankRange", range ? range->text : ""},
-                            {"offlineShown", screen->connectRequirement && screen->connectRequirement->activeSelf()},
-                            {"offlineText", screen->OfflineText ? screen->OfflineText->text : ""},
-                            {"MyRank", listJson(*screen, TypeLeader::MyRank)},
-                            {"Top", listJson(*screen, TypeLeader::Top)}};
+        s["leaderboard"] = {
+            {"shown", screen->gameObject().activeInHierarchy()},
+            {"title", screen->TitleText ? screen->TitleText->text : ""},
+            {"myRankRange", range ? range->text : ""},
+            {"offlineShown", screen->connectRequirement && screen->connectRequirement->activeSelf()},
+            {"offlineText", screen->OfflineText ? screen->OfflineText->text : ""},
+            {"MyRank", listJson(*screen, TypeLeader::MyRank)},
+            {"Top", listJson(*screen, TypeLeader::Top)}};
     });
 }
 

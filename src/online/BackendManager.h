@@ -7,6 +7,8 @@
 // still updates "myId" and runs the caller's actions, but writes no log line into a destroyed manager.
 #include <deque>
 #include <functional>
+#include <nlohmann/json_fwd.hpp>
+#include <optional>
 #include <string>
 
 #include "online/LeaderBoard.h"
@@ -75,6 +77,10 @@ public:
     // request waits in the client's sign-in slot and runs again on every sign-in report.
     void SyncLeader(TypeLeader typeLeader, LeaderAction actionSuccess, Action actionFailed);
     static constexpr int kLeaderEntries = 100;
+    // The records of one answer's entries (`data`), keyed as SyncLeader hands them on; nothing when an entry
+    // lacks its rank, "XU" or "NAME". `myId` places the around-me block.
+    static std::optional<LeaderMap> LeaderResult(const nlohmann::json& data, TypeLeader typeLeader,
+                                                 const std::string& myId);
 
     // The "XU" attribute: the stored score as plain decimal text.
     static std::string PlayerScoreText();

@@ -111,12 +111,14 @@ void LeaderBoard::l_LeaderChanged(const LeaderEventArgs& e) {
             if (isMine(userId_)) score->text += Utils::ColorTextByName("<b> (Your)</b>", "black");
         }
     } else if (change == "rank") {
-        static const char* const medals[] = {"Sprites/icon_rank_gd", "Sprites/icon_rank_sr", "Sprites/icon_rank_bn"};
+        static const char* const medals[] = {"Sprites/icon_rank_gd", "Sprites/icon_rank_sr",
+                                             "Sprites/icon_rank_bn"};
         SceneObject* icon = row->FindChild("Icon");
         SceneObject* number = row->FindChild("MyRank");
         const bool medal = e.Rank >= 1 && e.Rank <= 3;
         if (medal && icon) {
-            if (Image* image = icon->GetComponent<Image>()) image->sprite = TextureCache::get(medals[e.Rank - 1]);
+            if (Image* image = icon->GetComponent<Image>())
+                image->sprite = TextureCache::get(medals[e.Rank - 1]);
         }
         if (!medal && number) {
             if (Text* text = number->GetComponent<Text>()) text->text = std::to_string(e.Rank);

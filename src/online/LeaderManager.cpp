@@ -186,7 +186,8 @@ std::shared_ptr<LeaderBoard> LeaderManager::bindRow(TypeLeader t, int key) {
     return record;
 }
 
-void LeaderManager::markIfMine(const std::shared_ptr<LeaderBoard>& record, TypeLeader t, int place, int count) {
+void LeaderManager::markIfMine(const std::shared_ptr<LeaderBoard>& record, TypeLeader t, int place,
+                               int count) {
     if (!isMyId(record->UserId())) return;
     _valueToMyRank[index(t)] = scrollTarget(place, count);
     _leaderOfMy = record;
@@ -213,7 +214,8 @@ void LeaderManager::LoadFirst(TypeLeader t) {
     int64_t head = 1;
     if (t == TypeLeader::MyRank) {
         head = storedInteger(settings.getString("leadersMyRankHead"), 1);
-        const int64_t tail = std::max<int64_t>(storedInteger(settings.getString("leadersMyRankTail"), 0), 100);
+        const int64_t tail =
+            std::max<int64_t>(storedInteger(settings.getString("leadersMyRankTail"), 0), 100);
         if (myRankRange) myRankRange->text = "(" + std::to_string(head) + "-" + std::to_string(tail) + ")";
     }
     for (int i = 1; i <= count; ++i) {
@@ -355,7 +357,8 @@ Routine LeaderManager::fetchFlag(std::string url, std::string name) {
     for (LeaderMap& list : leaders) {
         for (auto& [key, record] : list) {
             const auto wanted = wantedFlags_.find(record->UserId());
-            if (!record->hasFlag() && wanted != wantedFlags_.end() && wanted->second == name) record->setFlag(name);
+            if (!record->hasFlag() && wanted != wantedFlags_.end() && wanted->second == name)
+                record->setFlag(name);
         }
     }
 }

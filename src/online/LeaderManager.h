@@ -7,8 +7,8 @@
 // network), then uploads the player record and, when that succeeds, downloads both lists, saves them and
 // updates the rows field by field. After each load the lists scroll so that the player's own row is in sight.
 //
-// The cache, per list (MyRank or Top): "leaders<list>Count", the entries "<list>1" ... "<list><count>" and, for
-// MyRank, "leadersMyRankHead" and "leadersMyRankTail" (the block's first and last rank, decimal text). An
+// The cache, per list (MyRank or Top): "leaders<list>Count", the entries "<list>1" ... "<list><count>" and,
+// for MyRank, "leadersMyRankHead" and "leadersMyRankTail" (the block's first and last rank, decimal text). An
 // entry is score:nickname:user id:location[:flag file]; "\" and ":" inside a field are written as "\\" and
 // "\:", so what a player types never moves a field. Entries written without escapes read as before.
 #include <array>

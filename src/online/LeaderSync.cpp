@@ -111,43 +111,49 @@ void BackendManager::SyncLeader(TypeLeader typeLeader, LeaderAction actionSucces
         return;
     }
     const bool aroundMe = typeLeader == TypeLeader::MyRank;
-    client.leaderboard(aroundMe, kLeaderEntries, [typeLeader, aroundMe, actionSuccess,
-                                                  actionFailed](const BackendClient::LeaderboardResponse& answer) {
-        if (answer.hasErrors) {
-            Log::info("Error Retrieving Leaderboard Data..." +
-                      answer.errors.dump(-1, ' ', false, Json::error_handler_t::replace));
-            if (actionFailed) actionFailed();
-            return;
-        }
-        const std::optional<std::vector<Entry>> entries = entriesOf(answer.data);
-        if (!entries) {
-            Log::info("Leaderboard answer without rank, XU or NAME in an entry: ignored");
-            return;
-        }
-        LeaderMap result;
-        if (!aroundMe) {
-            for (const Entry& entry : *entries) {
-                if (entry.rank < 1 || entry.rank > kLeaderEntries) continue;
-                result[static_cast<int>(entry.rank)] = recordOf(entry, entry.rank);
+    client.leaderboard(
+        aroundMe, kLeaderEntries,
+        [typeLeader, actionSuccess, actionFailed](const BackendClient::LeaderboardResponse& answer) {
+            if (answer.hasErrors) {
+                Log::info("Error Retrieving Leaderboard Data..." +
+                          answer.errors.dump(-1, ' ', false, Json::error_handler_t::replace));
+                if (actionFailed) actionFailed();
+                return;
             }
-        } else {
-            // The block of a hundred ranks that holds the player, keyed by the place within it.
-            const std::string me = Settings::instance().getString(Keys::myId);
-            int64_t mine = 0;
-            for (const Entry& entry : *entries)
-                if (!me.empty() && entry.userId == me) mine = entry.rank;
-            const int64_t block = mine > 0 ? (mine - 1) / 100 * 100 : 0;
-            const int64_t low = block + 1;
-            const int64_t high = low + std::min<int64_t>(static_cast<int64_t>(entries->size()), 99);
-            for (const Entry& entry : *entries) {
-                if (entry.rank < low || entry.rank > high) continue;
-                const int64_t key = entry.rank - block;
-                if (key > kLeaderEntries) continue;
-                result[static_cast<int>(key)] = recordOf(entry, entry.rank);
+            const std::optional<LeaderMap> result =
+                LeaderResult(answer.data, typeLeader, Settings::instance().getString(Keys::myId));
+            if (!result) {
+                Log::info("Leaderboard answer without rank, XU or NAME in an entry: ignored");
+                return;
             }
+            if (actionSuccess && !result->empty()) actionSuccess(*result, typeLeader);
+        });
+}
+
+std::optional<LeaderMap> BackendManager::LeaderResult(const Json& data, TypeLeader typeLeader,
+                                                      const std::string& myId) {
+    const std::optional<std::vector<Entry>> entries = entriesOf(data);
+    if (!entries) return std::nullopt;
+    LeaderMap result;
+    if (typeLeader == TypeLeader::Top) {
+        for (const Entry& entry : *entries) {
+            if (entry.rank < 1 || entry.rank > kLeaderEntries) continue;
+            result[static_cast<int>(entry.rank)] = recordOf(entry, entry.rank);
         }
-        if (actionSuccess && !result.empty()) actionSuccess(result, typeLeader);
-    });
+        return result;
+    }
+    // The block of a hundred ranks that holds the player, keyed by the place within it.
+    int64_t mine = 0;
+    for (const Entry& entry : *entries)
+        if (!myId.empty() && entry.userId == myId) mine = entry.rank;
+    const int64_t block = mine > 0 ? (mine - 1) / 100 * 100 : 0;
+    const int64_t low = block + 1;
+    const int64_t high = low + std::min<int64_t>(static_cast<int64_t>(entries->size()), 99);
+    for (const Entry& entry : *entries) {
+        if (entry.rank < low || entry.rank > high) continue;
+        result[static_cast<int>(entry.rank - block)] = recordOf(entry, entry.rank);
+    }
+    return result;
 }
 
 }  // namespace cascade

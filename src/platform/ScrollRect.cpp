@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/Camera.h"
 #include "platform/EventSystem.h"
 #include "platform/SceneObject.h"
 #include "platform/Time.h"
@@ -37,8 +38,8 @@ float ScrollRect::rubber(float overshoot) const {
     return (1 - 1 / (std::fabs(overshoot) * 0.55f / view + 1)) * view * (overshoot < 0 ? -1.f : 1.f);
 }
 
-float ScrollRect::pointerY(const PointerEvent& e) const {
-    return gameObject().worldMatrix().inverse().apply({e.worldPosition.x, e.worldPosition.y}).y;
+float ScrollRect::pointerY(Vec2 screen) const {
+    return gameObject().worldMatrix().inverse().apply(Camera::main().screenToWorld(screen)).y;
 }
 
 void ScrollRect::OnPointerDown(PointerEvent&) {
@@ -48,14 +49,15 @@ void ScrollRect::OnPointerDown(PointerEvent&) {
 void ScrollRect::OnBeginDrag(PointerEvent& e) {
     dragging_ = true;
     velocity_ = springVelocity_ = 0;
-    dragStartPointer_ = pointerY(e);
+    // From where the press was, so the way to the drag threshold moves the content too.
+    dragStartPointer_ = pointerY(e.pressPosition);
     dragStartOffset_ = offset();
     previousOffset_ = offset();
 }
 
 void ScrollRect::OnDrag(PointerEvent& e) {
     if (!dragging_) return;
-    float wanted = dragStartOffset_ + (pointerY(e) - dragStartPointer_);
+    float wanted = dragStartOffset_ + (pointerY(e.position) - dragStartPointer_);
     const float range = maxOffset();
     if (wanted < 0) wanted = rubber(wanted);
     if (wanted > range) wanted = range + rubber(wanted - range);

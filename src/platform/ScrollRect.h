@@ -44,7 +44,7 @@ public:
     void Update() override;
 
 private:
-    float pointerY(const PointerEvent& e) const;  // the pointer's height in the viewport's units
+    float pointerY(Vec2 screen) const;  // a screen point's height in the viewport's units
     void setOffset(float offset);
     // How far a drag past an end shows: less and less of the overshoot, never more than the viewport.
     float rubber(float overshoot) const;

@@ -92,7 +92,8 @@ public:
             const auto at = static_cast<float>(i);
             if (tall) {
                 const float h = (height - kGap) / 2;
-                ui::place(*list, {0, 1}, {1, 1}, {0.5f, 1}, {0, -kTitleBand - at * (h + kGap)}, {-2 * kGap, h});
+                ui::place(*list, {0, 1}, {1, 1}, {0.5f, 1}, {0, -kTitleBand - at * (h + kGap)},
+                          {-2 * kGap, h});
             } else {
                 const float w = (size.x - 3 * kGap) / 2;
                 ui::place(*list, {0, 1}, {0, 1}, {0, 1}, {kGap + at * (w + kGap), -kTitleBand}, {w, height});
@@ -163,7 +164,8 @@ SceneObject& buildScreen() {
     layout.lists[0] = mine.list;
     layout.lists[1] = top.list;
 
-    SceneObject& offline = ui::panel(board, "connectRequirement", "UI/Panel", Color::rgba(0xff, 0xff, 0xff), 48);
+    SceneObject& offline =
+        ui::panel(board, "connectRequirement", "UI/Panel", Color::rgba(0xff, 0xff, 0xff), 48);
     ui::place(offline, {0.5f, 0.5f}, {0.5f, 0.5f}, {0.5f, 0.5f}, {0, -30}, {520, 150});
     Text& notice = ui::label(offline, "OfflineText", "", 28, ui::kInk, TextAnchor::MiddleCenter, true);
     ui::fill(notice.gameObject(), 36, 16, 36, 16);
