@@ -89,8 +89,9 @@ Json cmdScroll(Driver& driver, const Json& c) {
         const Vec2 end = camera.worldToScreen(worldEnd);
         driver.press(*point);
         driver.moveTo(*point, end);
-        // "hold": stay still before letting go, so the release carries no speed.
-        if (c.value("hold", false)) driver.moveTo(end, end);
+        // "hold": stay still for half a second before letting go, so the release carries no speed.
+        if (c.value("hold", false))
+            for (int i = 0; i < 5; ++i) driver.moveTo(end, end);
         driver.release(end);
     } else if (wheel != c.end() && wheel->is_number_integer()) {
         const int steps = wheel->get<int>();

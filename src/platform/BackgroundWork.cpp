@@ -1,5 +1,6 @@
 #include "platform/BackgroundWork.h"
 
+#include <atomic>
 #include <condition_variable>
 #include <deque>
 #include <mutex>
@@ -10,6 +11,9 @@
 
 namespace cascade::BackgroundWork {
 namespace {
+
+// Jobs handed over whose follow-up has not been posted to the main thread yet.
+std::atomic<int> unfinished{0};
 
 class Worker {
 public:
@@ -46,6 +50,7 @@ private:
             }
             next.first();
             if (next.second) MainThread::post(std::move(next.second));
+            --unfinished;
         }
     }
 
@@ -60,7 +65,12 @@ private:
 
 void run(std::function<void()> job, std::function<void()> then) {
     static Worker worker;
+    ++unfinished;
     worker.add(std::move(job), std::move(then));
+}
+
+int pending() {
+    return unfinished.load();
 }
 
 }  // namespace cascade::BackgroundWork

@@ -31,7 +31,8 @@ using Json = nlohmann::json;
 void putFlag(const std::string& name) {
     std::filesystem::create_directories(FlagFiles::PathFlag());
     std::filesystem::copy_file(std::filesystem::path(CASCADE_TEST_ASSET_DIR) / "UI/Circle.png",
-                               FlagFiles::PathFlag() / name, std::filesystem::copy_options::overwrite_existing);
+                               FlagFiles::PathFlag() / name,
+                               std::filesystem::copy_options::overwrite_existing);
 }
 
 bool exitFlowOpen() {
@@ -71,8 +72,8 @@ TEST(LeaderResult, TheAroundMeBlockIsTheHundredOfRanksThatHoldsThePlayer) {
     struct Case {
         const char* what;
         int first, last, mine;
-        int firstKey, lastKey;     // 0, 0: an empty result
-        int ownKey;                // 0: the player is not in the result
+        int firstKey, lastKey;  // 0, 0: an empty result
+        int ownKey;             // 0: the player is not in the result
         int64_t rankOfFirstKey;
     };
     const Case cases[] = {
@@ -87,7 +88,8 @@ TEST(LeaderResult, TheAroundMeBlockIsTheHundredOfRanksThatHoldsThePlayer) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        const auto result = BackendManager::LeaderResult(entries(c.first, c.last, c.mine), TypeLeader::MyRank, "me");
+        const auto result =
+            BackendManager::LeaderResult(entries(c.first, c.last, c.mine), TypeLeader::MyRank, "me");
         ASSERT_TRUE(result);
         if (c.firstKey == 0) {
             EXPECT_TRUE(result->empty());
@@ -130,13 +132,18 @@ TEST_F(LeaderNames, TheNameTextGivesNicknameLocationAndASafeFlag) {
         {"Ann|Hanoi|Vietnam|vn.png", "", "", "Ann", "Hanoi - Vietnam", "vn.png"},
         {"Ann||Vietnam|vn.png|extra|parts", "", "", "Ann", "Vietnam", "vn.png"},
         {"Ann|Hanoi|Vietnam|../vn.png", "", "", "Ann", "Hanoi - Vietnam", std::nullopt},
-        {"Ann|Hanoi|Vietnam|us.png", "", "", "Ann", "Hanoi - Vietnam", std::nullopt},  // not here: not shown yet
+        {"Ann|Hanoi|Vietnam|us.png", "", "", "Ann", "Hanoi - Vietnam",
+         std::nullopt},  // not here: not shown yet
         {"Ann|Hanoi", "Paris", "France", "Ann|Hanoi", "Paris - France", std::nullopt},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const Json data = Json::array(
-            {{{"rank", 1}, {"userId", "7"}, {"XU", 9}, {"NAME", c.name}, {"city", c.city}, {"country", c.country}}});
+        const Json data = Json::array({{{"rank", 1},
+                                        {"userId", "7"},
+                                        {"XU", 9},
+                                        {"NAME", c.name},
+                                        {"city", c.city},
+                                        {"country", c.country}}});
         const auto result = BackendManager::LeaderResult(data, TypeLeader::Top, "me");
         ASSERT_TRUE(result);
         const LeaderBoard& record = *result->at(1);
@@ -222,8 +229,8 @@ protected:
         const std::string list = leaderTypeName(t);
         for (int i = 1; i <= count; ++i) {
             const std::string id = i == mine ? "me" : "u" + std::to_string(i);
-            s.setString(list + std::to_string(i), std::to_string(5000 - i) + ":P" + std::to_string(i) + ":" + id +
-                                                      ":Hanoi - Vietnam");
+            s.setString(list + std::to_string(i),
+                        std::to_string(5000 - i) + ":P" + std::to_string(i) + ":" + id + ":Hanoi - Vietnam");
         }
         s.setInt("leaders" + list + "Count", count);
         s.save();
@@ -306,7 +313,8 @@ TEST_F(LeaderScreen, RowsAreMadeOnceAndADownloadOfFewerHidesTheRest) {
     LeaderManager& screen = open();
     const auto countRows = [] {
         int n = 0;
-        for (const auto& instance : Templates::liveInstances()) n += instance.path == LeaderManager::kRowTemplate;
+        for (const auto& instance : Templates::liveInstances())
+            n += instance.path == LeaderManager::kRowTemplate;
         return n;
     };
     EXPECT_EQ(countRows(), 202);
@@ -325,7 +333,8 @@ TEST_F(LeaderScreen, RowsAreMadeOnceAndADownloadOfFewerHidesTheRest) {
     EXPECT_EQ(countRows(), 202);
     for (size_t i = 0; i < pool.size(); ++i) EXPECT_EQ(pool[i].get(), screen.rankObject[1][i].get());
     // The content is as tall as the rows shown.
-    EXPECT_NEAR(screen.contentGrid[1]->size().y, 100 * (screen.rowHeight + screen.rowGap) - screen.rowGap, 0.01);
+    EXPECT_NEAR(screen.contentGrid[1]->size().y, 100 * (screen.rowHeight + screen.rowGap) - screen.rowGap,
+                0.01);
 }
 
 TEST_F(LeaderScreen, ADownloadChangesOnlyTheFieldsThatDiffer) {
@@ -410,7 +419,8 @@ TEST_F(LeaderScreen, TheRowBindingByChangeType) {
     other->l_LeaderChanged(LeaderEventArgs(5, "avatarID", TypeLeader::Top));
     other->l_LeaderChanged(LeaderEventArgs(5, "colour", TypeLeader::Top));
     const auto lines = Log::takeRecent();
-    EXPECT_NE(std::find(lines.begin(), lines.end(), "Hanlder change leader failed with type: colour"), lines.end());
+    EXPECT_NE(std::find(lines.begin(), lines.end(), "Hanlder change leader failed with type: colour"),
+              lines.end());
 }
 
 TEST_F(LeaderScreen, EachListScrollsToTheOwnRow) {
@@ -476,7 +486,8 @@ protected:
             frame();
         }
         for (int i = 0; hold && i < 20; ++i) {
-            Engine::instance().queueInput({InputEvent::Type::PointerMove, 0, camera.worldToScreen(end), 0, 0});
+            Engine::instance().queueInput(
+                {InputEvent::Type::PointerMove, 0, camera.worldToScreen(end), 0, 0});
             frame();
         }
         Engine::instance().queueInput({InputEvent::Type::PointerUp, 0, camera.worldToScreen(end), 0, 0});
@@ -530,7 +541,8 @@ TEST_F(ScrollView, AnEdgeGivesWayElasticallyAndSpringsBack) {
 TEST_F(ScrollView, TheWheelMovesByStepsAndStopsAtTheEnds) {
     ScrollRect& scroll = filled();
     const Vec2 at = Camera::main().worldToScreen(scroll.gameObject().worldMatrix().apply({0, 0}));
-    Engine::instance().queueInput({InputEvent::Type::Wheel, 0, at, 0, -3});  // towards the user: down the list
+    Engine::instance().queueInput(
+        {InputEvent::Type::Wheel, 0, at, 0, -3});  // towards the user: down the list
     frame();
     EXPECT_FLOAT_EQ(scroll.offset(), 3 * scroll.scrollSensitivity);
     Engine::instance().queueInput({InputEvent::Type::Wheel, 0, at, 0, 10});
