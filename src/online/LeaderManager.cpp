@@ -114,6 +114,7 @@ void LeaderManager::Awake() {
             },
             {});
     gameObject().SetAsFirstSibling();
+    if (covered) covered->SetActive(false);
     // The first showing.
     StartCoroutine(moveScrollLater());
     SetText();
@@ -130,6 +131,7 @@ void LeaderManager::Update() {
 
 void LeaderManager::Show() {
     gameObject().SetActive(true);
+    if (covered) covered->SetActive(false);
     StartCoroutine(moveScrollLater());
     SetText();
     CheckDiffent();
@@ -137,6 +139,7 @@ void LeaderManager::Show() {
 
 void LeaderManager::Close() {
     gameObject().SetActive(false);
+    if (covered) covered->SetActive(true);
 }
 
 void LeaderManager::SetText() {

@@ -43,6 +43,9 @@ public:
     std::array<ScrollRect*, 2> listRankScroll{};
     SceneObject* connectRequirement = nullptr;
     std::array<SceneObject*, 2> contentGrid{};
+    // What the screen covers whole (the menu's interface): hidden while the screen is open, so it costs no
+    // drawing, and shown again when the screen closes.
+    SceneObject* covered = nullptr;
     // The height of a row and the gap below it, in the content's units.
     float rowHeight = 64;
     float rowGap = 6;

@@ -213,6 +213,21 @@ void Renderer::drawTexturePart(Texture& texture, Rect src, Rect local, const Aff
 }
 
 void Renderer::fillRect(Rect local, const Affine& world, Color color) {
+    // An upright rectangle is filled directly: in software that is several times cheaper than stretching a
+    // texture over it, and an opaque fill needs no blending at all.
+    if (std::fabs(world.b) < 1e-6f && std::fabs(world.c) < 1e-6f) {
+        const Vec2 a = camera_.worldToScreen(world.apply({local.x, local.y}));
+        const Vec2 b = camera_.worldToScreen(world.apply({local.x + local.w, local.y + local.h}));
+        const SDL_FRect rect{std::min(a.x, b.x), std::min(a.y, b.y), std::fabs(b.x - a.x),
+                             std::fabs(b.y - a.y)};
+        const auto channel = [](float v) { return static_cast<Uint8>(std::clamp(v, 0.f, 1.f) * 255); };
+        const bool opaque = color.a >= 1;
+        SDL_SetRenderDrawBlendMode(sdl_, opaque ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
+        SDL_SetRenderDrawColor(sdl_, channel(color.r), channel(color.g), channel(color.b), channel(color.a));
+        SDL_RenderFillRectF(sdl_, &rect);
+        SDL_SetRenderDrawBlendMode(sdl_, SDL_BLENDMODE_BLEND);
+        return;
+    }
     static const std::shared_ptr<Texture> white = [] {
         SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, 4, 4, 32, SDL_PIXELFORMAT_RGBA32);
         if (s) SDL_FillRect(s, nullptr, 0xFFFFFFFFu);

@@ -41,8 +41,9 @@ void buildRankElement(SceneObject& row) {
     highlight.raycastTarget = false;
     highlight.enabled = false;
 
-    SceneObject& plate = ui::panel(row, "Plate", "UI/Button", kRowPlate, 32);
-    plate.GetComponent<Image>()->setSliced(32, 0.5f);
+    // A plain fill: a scrolling list draws a dozen of them every frame.
+    SceneObject& plate = ui::panel(row, "Plate", "UI/Pixel", kRowPlate);
+    plate.GetComponent<Image>()->sprite = nullptr;
     plate.GetComponent<Image>()->raycastTarget = false;
     ui::fill(plate, 4, 4, 4, 4);
 
@@ -120,8 +121,8 @@ ListParts buildList(SceneObject& board, const std::string& list) {
         range->richText = false;
         ui::place(range->gameObject(), {0, 1}, {1, 1}, {0.5f, 1}, {0, 0}, {-24, kCaptionBand});
     }
-    SceneObject& viewport = ui::panel(column, "Scroll" + list, "UI/Button", kListWell, 32);
-    viewport.GetComponent<Image>()->setSliced(32, 0.5f);
+    SceneObject& viewport = ui::panel(column, "Scroll" + list, "UI/Pixel", kListWell);
+    viewport.GetComponent<Image>()->sprite = nullptr;
     ui::place(viewport, {0, 0}, {1, 1}, {0.5f, 0}, {0, 0}, {0, -kCaptionBand - 6});
     viewport.AddComponent<RectMask>();
     auto& scroll = viewport.AddComponent<ScrollRect>();
@@ -137,11 +138,11 @@ SceneObject& buildScreen() {
     auto& canvas = screen.AddComponent<Canvas>();
     canvas.sortingOrder = NotiBoard::kSortingOrder - 10;  // over the menu, under the dialogs
     screen.AddComponent<OrientedCanvas>();
-    // A dimmed layer over the menu that takes every hit.
-    SceneObject& shade = ui::panel(screen, "Shade", "UI/Pixel", {0.01f, 0.06f, 0.04f, 0.62f});
-    ui::fill(shade);
-    SceneObject& board = ui::panel(screen, "Board", "UI/Panel", ui::kPaper, 48);
-    ui::fill(board, 24, 20, 24, 20);
+    // The board covers the whole screen and takes every hit; the menu under it is hidden while it is open.
+    // Plain fills (no picture) draw fastest in software.
+    SceneObject& board = ui::panel(screen, "Board", "UI/Pixel", ui::kPaper);
+    ui::fill(board);
+    board.GetComponent<Image>()->sprite = nullptr;
     board.GetComponent<Image>()->raycastTarget = true;
 
     Text& title = ui::label(board, "TitleText", "", 44, ui::kInk, TextAnchor::MiddleCenter, true);
@@ -179,6 +180,7 @@ SceneObject& buildScreen() {
     manager.listRankScroll = {mine.scroll, top.scroll};
     manager.contentGrid = {mine.content, top.content};
     manager.rowHeight = kRowHeight;
+    manager.covered = SceneObject::Find("Canvas");
     return screen;
 }
 

@@ -21,11 +21,12 @@ TEST(DriverLeaderboardTest, TheStateShowsBothListsAndTheScrollCommandMovesThem) 
     std::ofstream(dir / "server" / "config.json") << fillableServerConfig();
     RealServer server(dir / "server", {"--config", (dir / "server" / "config.json").string()});
     const auto port = static_cast<unsigned short>(std::stoi(server.url().substr(17)));
-    fillBoard(port, 130, [](int i) { return 5000 - 10 * i; },
-              [](int i) { return (i == 1 ? "<b>Bold</b>" : "P" + std::to_string(i)) + "|Hanoi|Vietnam|vn.png"; });
+    fillBoard(
+        port, 130, [](int i) { return 5000 - 10 * i; },
+        [](int i) { return (i == 1 ? "<b>Bold</b>" : "P" + std::to_string(i)) + "|Hanoi|Vietnam|vn.png"; });
 
-    DriverProcess game({"--scene", "Menu", "--backend-url", server.url(), "--location-url", server.url() + "/location",
-                        "--flag-url", server.url() + "/flags/"},
+    DriverProcess game({"--scene", "Menu", "--backend-url", server.url(), "--location-url",
+                        server.url() + "/location", "--flag-url", server.url() + "/flags/"},
                        dir / "game");
     game.send({{"cmd", "wait_online"}, {"seconds", 10}});
     game.send({{"cmd", "click"}, {"object", "ButtonPolicyClose"}});

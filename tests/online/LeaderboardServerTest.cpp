@@ -11,12 +11,13 @@
 #include "RealServer.h"
 #include "common/SettingsKeys.h"
 #include "common/Utils.h"
-#include "platform/BackendClient.h"
+#include "online/BackendManager.h"
 #include "online/FlagFiles.h"
 #include "online/LeaderManager.h"
+#include "platform/BackendClient.h"
 #include "platform/Image.h"
-#include "platform/ScrollRect.h"
 #include "platform/SceneObject.h"
+#include "platform/ScrollRect.h"
 #include "platform/Settings.h"
 #include "platform/Text.h"
 #include "scenes/Scenes.h"
@@ -44,7 +45,8 @@ protected:
         std::filesystem::create_directories(dir_ / "server");
         std::ofstream(dir_ / "server" / "config.json") << fillableServerConfig();
         server_ = std::make_unique<RealServer>(
-            dir_ / "server", std::vector<std::string>{"--config", (dir_ / "server" / "config.json").string()});
+            dir_ / "server",
+            std::vector<std::string>{"--config", (dir_ / "server" / "config.json").string()});
         useServer(server_->url());
     }
     void TearDown() override {
@@ -80,7 +82,8 @@ protected:
         EXPECT_TRUE(runUntil([&] {
             bool mine = false;
             for (const auto& [key, record] : screen->leaders[0]) mine = mine || record->UserId() == me;
-            return mine && screen->leaders[1].size() == 100 && BackendClient::instance().requestsInFlight() == 0;
+            return mine && screen->leaders[1].size() == 100 &&
+                   BackendClient::instance().requestsInFlight() == 0;
         }));
         runFor(0.8);  // the scroll after 0.7 s
         return *screen;
@@ -113,7 +116,7 @@ TEST_F(LeaderboardServerTest, TheOwnRowIsFoundAndHighlightedAtEveryRank) {
         bool inTop;
     };
     const Case cases[] = {
-        {251, "(201-251)", 51, 51, false},  // the last rank: a short block
+        {251, "(201-251)", 51, 51, false},   // the last rank: a short block
         {180, "(101-200)", 80, 100, false},  // places 76 to 100 of a block were hidden with a centred window
         {100, "(1-100)", 100, 100, true},
         {5, "(1-100)", 5, 100, true},
@@ -160,7 +163,8 @@ TEST_F(LeaderboardServerTest, TheCacheShowsAtOnceTheDownloadReplacesItAndOffline
     ASSERT_NE(screen, nullptr);
     EXPECT_EQ(shown(*screen->rankObject[1][0], "TextTen"), "Stale from Nowhere");
     EXPECT_TRUE(screen->connectRequirement->activeSelf());  // nothing cached around the player
-    ASSERT_TRUE(runUntil([&] { return screen->leaders[1].size() == 100 && screen->leaders[0].size() == 100; }));
+    ASSERT_TRUE(
+        runUntil([&] { return screen->leaders[1].size() == 100 && screen->leaders[0].size() == 100; }));
     runUntil([] { return BackendClient::instance().requestsInFlight() == 0; });
     EXPECT_FALSE(screen->connectRequirement->activeSelf());
     // Markup typed into a nickname shows as typed.
@@ -200,6 +204,32 @@ TEST_F(LeaderboardServerTest, TheCacheShowsAtOnceTheDownloadReplacesItAndOffline
     EXPECT_EQ(screen->myRankRange->text, "(1-100)");
     runFor(1);
     EXPECT_EQ(shown(*screen->rankObject[1][4], "TextTen"), top5);
+}
+
+TEST_F(LeaderboardServerTest, SignedOutTheRefreshWaitsInTheOneSignInSlotSoOnlyTheLastListFollows) {
+    fillBoard(port(), 120, fillerScore, fillerName);
+    signUp();
+    // A new session: signed out, nobody signing in.
+    useServer(server_->url());
+    ASSERT_TRUE(runUntil([] { return BackendClient::instance().available(); }));
+    ASSERT_FALSE(BackendClient::instance().authenticated());
+    openLeaderboard();
+    frame();
+    LeaderManager* screen = LeaderManager::Instance();
+    ASSERT_NE(screen, nullptr);
+    runFor(0.3);              // the screen's own upload fails: not signed in
+    screen->SyncAllLeader();  // MyRank, then Top: the second takes the slot
+    runFor(0.3);
+    EXPECT_TRUE(screen->leaders[0].empty());
+    EXPECT_TRUE(screen->leaders[1].empty());
+    BackendManager::Instance()->PlayerAuthentication({}, false);
+    ASSERT_TRUE(runUntil([&] { return screen->leaders[1].size() == 100; }));
+    runUntil([] { return BackendClient::instance().requestsInFlight() == 0; });
+    EXPECT_TRUE(screen->leaders[0].empty()) << "the around-me retry was replaced by the top one";
+    // The retry stays in the slot: the next sign-in report fetches the top list again.
+    Settings::instance().setString("Top1", "");
+    BackendManager::Instance()->PlayerAuthentication({}, false);
+    ASSERT_TRUE(runUntil([] { return !Settings::instance().getString("Top1").empty(); }));
 }
 
 }  // namespace
