@@ -54,13 +54,13 @@ Json listJson(const LeaderManager& screen, TypeLeader t) {
                         {"name", shownText(*row, "TextTen")},
                         {"score", shownText(*row, "TextXu")},
                         {"flag", record->hasFlag() ? Json(*record->Flag()) : Json()},
-                        {"flagShown", flag && flag->sprite && flag->color.a > 0},
-                        {"highlighted", background && background->enabled}});
+                        {"flagShown", flag != nullptr && flag->sprite != nullptr && flag->color.a > 0},
+                        {"highlighted", background != nullptr && background->enabled}});
     }
     const ScrollRect* scroll = screen.listRankScroll[i];
     const SceneObject* content = screen.contentGrid[i];
     return {{"rows", rows},
-            {"contentShown", content && content->activeSelf()},
+            {"contentShown", content != nullptr && content->activeSelf()},
             {"scroll", scroll ? Json(scroll->verticalNormalizedPosition()) : Json()},
             {"scrollOffset", scroll ? Json(scroll->offset()) : Json()},
             {"scrollVelocity", scroll ? Json(scroll->velocity()) : Json()},
@@ -116,14 +116,14 @@ void registerLeaderboardCommands(Driver& driver) {
         const LeaderManager* screen = LeaderManager::Instance();
         if (!screen) return;
         const Text* range = screen->myRankRange;
-        s["leaderboard"] = {
-            {"shown", screen->gameObject().activeInHierarchy()},
-            {"title", screen->TitleText ? screen->TitleText->text : ""},
-            {"myRankRange", range ? range->text : ""},
-            {"offlineShown", screen->connectRequirement && screen->connectRequirement->activeSelf()},
-            {"offlineText", screen->OfflineText ? screen->OfflineText->text : ""},
-            {"MyRank", listJson(*screen, TypeLeader::MyRank)},
-            {"Top", listJson(*screen, TypeLeader::Top)}};
+        s["leaderboard"] = {{"shown", screen->gameObject().activeInHierarchy()},
+                            {"title", screen->TitleText ? screen->TitleText->text : ""},
+                            {"myRankRange", range ? range->text : ""},
+                            {"offlineShown", screen->connectRequirement != nullptr &&
+                                                 screen->connectRequirement->activeSelf()},
+                            {"offlineText", screen->OfflineText ? screen->OfflineText->text : ""},
+                            {"MyRank", listJson(*screen, TypeLeader::MyRank)},
+                            {"Top", listJson(*screen, TypeLeader::Top)}};
     });
 }
 

@@ -75,7 +75,7 @@ public:
     // Downloads one list: Top keyed by rank, MyRank keyed by the place within the block of 100 ranks that
     // holds the player. `actionSuccess` runs with a result that is not empty. Asked before a sign-in, the
     // request waits in the client's sign-in slot and runs again on every sign-in report.
-    void SyncLeader(TypeLeader typeLeader, LeaderAction actionSuccess, Action actionFailed);
+    void SyncLeader(TypeLeader typeLeader, const LeaderAction& actionSuccess, const Action& actionFailed);
     static constexpr int kLeaderEntries = 100;
     // The records of one answer's entries (`data`), keyed as SyncLeader hands them on; nothing when an entry
     // lacks its rank, "XU" or "NAME". `myId` places the around-me block.

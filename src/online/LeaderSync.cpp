@@ -100,7 +100,8 @@ std::shared_ptr<LeaderBoard> recordOf(const Entry& entry, int64_t rank) {
 
 }  // namespace
 
-void BackendManager::SyncLeader(TypeLeader typeLeader, LeaderAction actionSuccess, Action actionFailed) {
+void BackendManager::SyncLeader(TypeLeader typeLeader, const LeaderAction& actionSuccess,
+                                const Action& actionFailed) {
     BackendClient& client = BackendClient::instance();
     if (!client.authenticated()) {
         const Handle<BackendManager> self(this);

@@ -125,7 +125,7 @@ void Renderer::drawObject(const SceneObject& object, const Affine& parentWorld, 
     if (alpha <= 0.001f) return;
     const std::optional<Rect> outerClip = clip_;
     const auto* mask = object.GetComponent<RectMask>();
-    const bool masking = mask && mask->enabled;
+    const bool masking = mask != nullptr && mask->enabled;
     if (masking) {
         const Rect b = screenBounds(object, world);
         float left = std::floor(b.x), top = std::floor(b.y), right = std::ceil(b.x + b.w),
