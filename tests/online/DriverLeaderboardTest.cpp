@@ -1,7 +1,9 @@
 // The leaderboard screen of a headless game process against a real cascade-server, through the driver: the
 // "leaderboard" state, the "scroll" command, the back key and screenshots in both orientations.
+#include <SDL_image.h>
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <fstream>
 
 #include "BoardFiller.h"
@@ -12,6 +14,31 @@ namespace cascade::test {
 namespace {
 
 using Json = nlohmann::json;
+
+// Pixels that are not the board's paper in the band above a scroll view's frame, right of its caption; the
+// object answer gives the frame (its pivot is the bottom centre). The screenshot is 1280x720, 10 world units
+// high.
+int strayPixels(const std::filesystem::path& png, const Json& view) {
+    SDL_Surface* loaded = IMG_Load(png.string().c_str());
+    if (!loaded) return -1;
+    SDL_Surface* image = SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_RGBA32, 0);
+    SDL_FreeSurface(loaded);
+    const double ppu = image->h / 10.0;
+    const auto px = [&](double x) { return static_cast<int>(image->w / 2.0 + x * ppu); };
+    const auto py = [&](double y) { return static_cast<int>(image->h / 2.0 - y * ppu); };
+    const double x = view["position"][0], y = view["position"][1];
+    const double w = view["worldSize"][0], h = view["worldSize"][1];
+    const int top = py(y + h);
+    int stray = 0;
+    for (int row = top - 40; row < top - 2; ++row) {
+        for (int col = px(x); col < px(x + w / 2) - 4; ++col) {
+            const auto* p = static_cast<const Uint8*>(image->pixels) + row * image->pitch + col * 4;
+            stray += std::abs(p[0] - 0xf7) > 10 || std::abs(p[1] - 0xf3) > 10 || std::abs(p[2] - 0xe8) > 10;
+        }
+    }
+    SDL_FreeSurface(image);
+    return stray;
+}
 
 TEST(DriverLeaderboardTest, TheStateShowsBothListsAndTheScrollCommandMovesThem) {
     const auto dir =
@@ -75,6 +102,9 @@ TEST(DriverLeaderboardTest, TheStateShowsBothListsAndTheScrollCommandMovesThem) 
     EXPECT_GT(moved["velocity"].get<double>(), 500);
     game.step(2);
     EXPECT_GT(game.state()["leaderboard"]["Top"]["scrollOffset"].get<double>(), held + 500);
+    // Rows scrolled out of the list's frame are not drawn over the caption band above it.
+    game.send({{"cmd", "screenshot"}, {"path", (dir / "scrolled.png").string()}});
+    EXPECT_EQ(strayPixels(dir / "scrolled.png", game.send({{"cmd", "object"}, {"name", "ScrollTop"}})), 0);
     // The wheel, towards the user, moves down the list by steps.
     moved = game.send({{"cmd", "scroll"}, {"object", "ScrollMyRank"}, {"wheel", -2}});
     EXPECT_GT(moved["offset"].get<double>(), 0);
