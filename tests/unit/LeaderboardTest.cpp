@@ -192,6 +192,19 @@ TEST(LeaderCache, EntriesReadBackWholeWhateverThePlayersTyped) {
     EXPECT_EQ(LeaderManager::entryFields("5:A\\b:7:L"), (std::vector<std::string>{"5", "A\\b", "7", "L"}));
 }
 
+TEST(TextMarkup, EscapedTextShowsAsTypedBetweenTags) {
+    Text text;
+    for (const std::string typed : {"<size=400>Eve", "<b>x</b>", "</size>", "<lt>", "a < b > c", "<"}) {
+        text.text = Utils::BoldText(Text::escapeMarkup(typed)) + Utils::ResizeText(" from ", 30);
+        EXPECT_EQ(text.shownText(), typed + " from ");
+        const auto runs = text.runs();
+        ASSERT_FALSE(runs.empty());
+        EXPECT_TRUE(runs.front().bold) << typed;
+        EXPECT_EQ(runs.front().size, text.fontSize) << typed;
+        EXPECT_EQ(runs.back().size, 30) << typed;
+    }
+}
+
 TEST(LeaderScroll, TargetsKeepTheOwnRowInSight) {
     EXPECT_FLOAT_EQ(LeaderManager::scrollTarget(2, 100), -0.001f);
     EXPECT_FLOAT_EQ(LeaderManager::scrollTarget(3, 100), -0.001f);
