@@ -115,7 +115,7 @@ void LeaderManager::Awake() {
             {});
     gameObject().SetAsFirstSibling();
     if (covered) covered->SetActive(false);
-    // The first showing.
+    // The first showing; its upload is the one above.
     StartCoroutine(moveScrollLater());
     SetText();
 }
