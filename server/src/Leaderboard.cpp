@@ -65,7 +65,7 @@ std::optional<std::vector<Leaderboard::Entry>> Leaderboard::aroundMe(std::int64_
     const std::shared_lock lock(mutex_);
     const auto rank = index_.rankOf(userId);
     if (!rank) return std::nullopt;
-    return range(windowStart(*rank, index_.size(), count), count);
+    return range(blockStart(*rank, count), count);
 }
 
 std::optional<std::uint64_t> Leaderboard::rankOf(std::int64_t userId) const {
@@ -78,9 +78,7 @@ std::size_t Leaderboard::size() const {
     return index_.size();
 }
 
-std::uint64_t Leaderboard::windowStart(std::uint64_t rank, std::uint64_t size, std::uint64_t count) {
-    if (size <= count) return 1;
-    const std::uint64_t above = (count - 1) / 2;
-    const std::uint64_t start = rank > above ? rank - above : 1;
-    return std::min(start, size - count + 1);
+std::uint64_t Leaderboard::blockStart(std::uint64_t rank, std::uint64_t count) {
+    if (count == 0) return 1;
+    return (rank - 1) / count * count + 1;
 }

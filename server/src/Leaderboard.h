@@ -28,14 +28,14 @@ public:
     void put(const Storage::Score& score);
 
     std::vector<Entry> top(std::size_t count) const;
-    // `count` consecutive ranks holding the player, shifted to stay within the board; nothing
-    // when the player is not on the board.
+    // The block of `count` ranks that holds the player (ranks count*b+1 to count*b+count, fewer at
+    // the end of the board); nothing when the player is not on the board.
     std::optional<std::vector<Entry>> aroundMe(std::int64_t userId, std::size_t count) const;
     std::optional<std::uint64_t> rankOf(std::int64_t userId) const;
     std::size_t size() const;
 
-    // First rank of the around-me block for a player at `rank` on a board of `size` entries.
-    static std::uint64_t windowStart(std::uint64_t rank, std::uint64_t size, std::uint64_t count);
+    // First rank of the around-me block of `count` ranks for a player at `rank` (from 1).
+    static std::uint64_t blockStart(std::uint64_t rank, std::uint64_t count);
 
 private:
     std::vector<Entry> range(std::uint64_t first, std::size_t count) const;

@@ -86,13 +86,13 @@ TEST_F(LeaderboardRanksTest, TopListsUniqueRanksWithTiesInSaveOrder) {
                       100);
 }
 
-TEST_F(LeaderboardRanksTest, AroundMeHoldsThePlayerAndIsShiftedAtTheEnds) {
-    expectConsecutive(around(0), 1, 100);                 // the leader
-    expectConsecutive(around(40), 1, 100);                // rank 41: near the top
-    expectConsecutive(around(70), 71 - 49, 100);          // rank 71: 49 above
-    expectConsecutive(around(playerCount - 1), 31, 100);  // the last: the bottom 100
-    expectConsecutive(around(120), 31, 100);              // near the bottom
-    expectConsecutive(around(64, 9), 61, 9);              // rank 65, 4 above and 4 below
+TEST_F(LeaderboardRanksTest, AroundMeIsTheBlockOfRanksHoldingThePlayer) {
+    expectConsecutive(around(0), 1, 100);                                // the leader
+    expectConsecutive(around(70), 1, 100);                               // rank 71
+    expectConsecutive(around(99), 1, 100);                               // rank 100: the block's last
+    expectConsecutive(around(100), 101, playerCount - 100);              // rank 101 opens the next block
+    expectConsecutive(around(playerCount - 1), 101, playerCount - 100);  // the last: a short block
+    expectConsecutive(around(64, 9), 64, 9);                             // rank 65 in the block 64 to 72
 }
 
 TEST_F(LeaderboardRanksTest, ReachingAScoreLaterRanksBelowThoseWhoHadItFirst) {

@@ -116,18 +116,15 @@ TEST(RankIndexTest, RangeStartsAtTheAskedRankAndStopsAtTheEnd) {
     EXPECT_TRUE(ranks.empty());
 }
 
-TEST(LeaderboardTest, AroundMeWindowIsShiftedToStayOnTheBoard) {
+TEST(LeaderboardTest, AroundMeIsTheBlockOfCountRanksHoldingThePlayer) {
     struct Case {
-        std::uint64_t rank, size, count, first;
+        std::uint64_t rank, count, first;
     };
     const Case cases[] = {
-        {234, 1000, 100, 185},  // 49 above, the player, 50 below
-        {1, 1000, 100, 1},     {50, 1000, 100, 1}, {51, 1000, 100, 2}, {1000, 1000, 100, 901},
-        {950, 1000, 100, 901}, {100, 100, 100, 1}, {7, 30, 100, 1},    {5, 10, 3, 4},
-        {10, 10, 3, 8},        {1, 1, 1, 1},
+        {234, 100, 201}, {200, 100, 101},  {201, 100, 201}, {1, 100, 1}, {100, 100, 1},
+        {101, 100, 101}, {1000, 100, 901}, {5, 3, 4},       {10, 3, 10}, {1, 1, 1},
     };
-    for (const auto& c : cases) {
-        EXPECT_EQ(Leaderboard::windowStart(c.rank, c.size, c.count), c.first)
-            << "rank " << c.rank << " of " << c.size << ", count " << c.count;
-    }
+    for (const auto& c : cases)
+        EXPECT_EQ(Leaderboard::blockStart(c.rank, c.count), c.first)
+            << "rank " << c.rank << ", count " << c.count;
 }

@@ -78,6 +78,7 @@ Driver::Driver() {
     registerWinCommands(*this);
     registerShellCommands(*this);
     registerOnlineCommands(*this);
+    registerLeaderboardCommands(*this);
 }
 
 void Driver::run(std::istream& in, std::ostream& out) {

@@ -76,6 +76,8 @@ void registerShellCommands(Driver& driver);
 // "backend" in the state (the online client's flags, myId, requests in flight, the rolling log) and
 // wait_online.
 void registerOnlineCommands(Driver& driver);
+// "leaderboard" in the state while the screen is loaded, and scroll.
+void registerLeaderboardCommands(Driver& driver);
 
 // Any object of the loaded scenes with this name, active or not (the active scene first).
 SceneObject* findAnyObject(const std::string& name);

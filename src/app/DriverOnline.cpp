@@ -1,11 +1,13 @@
 // The driver's view of the online client: "backend" in every state answer, and "wait_online", which runs
-// frames until no web or backend request is on its way (answers come in real time, not game time).
+// frames until no web or backend request is on its way and no downloaded picture is still being decoded and
+// written (answers come in real time, not game time).
 #include <chrono>
 #include <thread>
 
 #include "app/Driver.h"
 #include "online/BackendManager.h"
 #include "platform/BackendClient.h"
+#include "platform/BackgroundWork.h"
 #include "platform/HttpTransport.h"
 #include "platform/MainThread.h"
 
@@ -16,7 +18,7 @@ using Json = Driver::Json;
 
 bool online() {
     return Http::transport().inFlight() > 0 || BackendClient::instance().requestsInFlight() > 0 ||
-           MainThread::pending() > 0;
+           BackgroundWork::pending() > 0 || MainThread::pending() > 0;
 }
 
 }  // namespace

@@ -7,8 +7,11 @@
 // still updates "myId" and runs the caller's actions, but writes no log line into a destroyed manager.
 #include <deque>
 #include <functional>
+#include <nlohmann/json_fwd.hpp>
+#include <optional>
 #include <string>
 
+#include "online/LeaderBoard.h"
 #include "platform/Component.h"
 
 namespace cascade {
@@ -66,6 +69,18 @@ public:
     // Asks for the version data and stores it.
     void CheckUpdateVersion(const Action& actionSuccess, const Action& actionFailed);
     void SpecialVersion(const Action& actionSuccess, const Action& actionFailed);
+
+    // ---- leaderboard (LeaderSync.cpp)
+    using LeaderAction = std::function<void(const LeaderMap&, TypeLeader)>;
+    // Downloads one list: Top keyed by rank, MyRank keyed by the place within the block of 100 ranks that
+    // holds the player. `actionSuccess` runs with a result that is not empty. Asked before a sign-in, the
+    // request waits in the client's sign-in slot and runs again on every sign-in report.
+    void SyncLeader(TypeLeader typeLeader, const LeaderAction& actionSuccess, const Action& actionFailed);
+    static constexpr int kLeaderEntries = 100;
+    // The records of one answer's entries (`data`), keyed as SyncLeader hands them on; nothing when an entry
+    // lacks its rank, "XU" or "NAME". `myId` places the around-me block.
+    static std::optional<LeaderMap> LeaderResult(const nlohmann::json& data, TypeLeader typeLeader,
+                                                 const std::string& myId);
 
     // The "XU" attribute: the stored score as plain decimal text.
     static std::string PlayerScoreText();

@@ -2,6 +2,7 @@
 
 #include <SDL.h>
 
+#include <atomic>
 #include <condition_variable>
 #include <deque>
 #include <mutex>
@@ -12,6 +13,9 @@
 
 namespace cascade::BackgroundWork {
 namespace {
+
+// Jobs handed over whose follow-up has not been posted to the main thread yet.
+std::atomic<int> unfinished{0};
 
 class Worker {
 public:
@@ -52,6 +56,7 @@ private:
             }
             next.first();
             if (next.second) MainThread::post(std::move(next.second));
+            --unfinished;
         }
     }
 
@@ -66,7 +71,12 @@ private:
 
 void run(std::function<void()> job, std::function<void()> then) {
     static Worker worker;
+    ++unfinished;
     worker.add(std::move(job), std::move(then));
+}
+
+int pending() {
+    return unfinished.load();
 }
 
 }  // namespace cascade::BackgroundWork

@@ -8,5 +8,7 @@ namespace cascade::BackgroundWork {
 // Runs `job` on the background thread, then `then` on the main thread. Jobs still waiting when the app ends
 // are dropped.
 void run(std::function<void()> job, std::function<void()> then);
+// Jobs handed over whose follow-up is not yet waiting on the main thread (callable from any thread).
+int pending();
 
 }  // namespace cascade::BackgroundWork

@@ -19,6 +19,7 @@ enum PointerEventMask : uint8_t {
     kDrag = 1 << 4,
     kEndDrag = 1 << 5,
     kDrop = 1 << 6,
+    kScroll = 1 << 7,  // the mouse wheel over the object
 };
 
 class Component : public Object {
@@ -43,6 +44,7 @@ public:
     virtual void OnDrag(PointerEvent&) {}
     virtual void OnEndDrag(PointerEvent&) {}
     virtual void OnDrop(PointerEvent&) {}
+    virtual void OnScroll(PointerEvent&) {}
     uint8_t pointerEvents() const { return pointerEvents_; }
 
     // Runs a routine owned by this component: it stops when the component dies or StopAllCoroutines is

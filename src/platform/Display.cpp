@@ -103,6 +103,17 @@ void Display::poll(std::vector<InputEvent>& out) {
                 e.type = InputEvent::Type::PointerMove;
                 e.position = {ev.motion.x * sx, ev.motion.y * sy};
                 break;
+            case SDL_MOUSEWHEEL: {
+                if (ev.wheel.which == SDL_TOUCH_MOUSEID) continue;
+                int mx = 0, my = 0;
+                SDL_GetMouseState(&mx, &my);
+                const int flip = ev.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -1 : 1;
+                e.type = InputEvent::Type::Wheel;
+                e.position = {static_cast<float>(mx) * sx, static_cast<float>(my) * sy};
+                e.width = ev.wheel.x * flip;
+                e.height = ev.wheel.y * flip;
+                break;
+            }
             case SDL_FINGERDOWN:
             case SDL_FINGERUP:
             case SDL_FINGERMOTION:

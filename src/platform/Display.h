@@ -19,11 +19,12 @@ namespace cascade {
 class Renderer;
 
 struct InputEvent {
-    enum class Type { PointerDown, PointerMove, PointerUp, Back, Quit, Resize };
+    enum class Type { PointerDown, PointerMove, PointerUp, Back, Quit, Resize, Wheel };
     Type type = Type::PointerMove;
-    int pointerId = 0;          // 0 = mouse, 1 + n = touch finger n
-    Vec2 position;              // screen pixels
-    int width = 0, height = 0;  // Resize
+    int pointerId = 0;  // 0 = mouse, 1 + n = touch finger n
+    Vec2 position;      // screen pixels
+    int width = 0,
+        height = 0;  // Resize: the new size; Wheel: the steps turned (height > 0: away from the user)
 };
 
 class Display {

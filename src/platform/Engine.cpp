@@ -55,6 +55,10 @@ void Engine::dispatch(const InputEvent& event) {
         case InputEvent::Type::PointerUp:
             events.pointerUp(event.pointerId, event.position);
             break;
+        case InputEvent::Type::Wheel:
+            events.scroll(event.position,
+                          {static_cast<float>(event.width), static_cast<float>(event.height)});
+            break;
         case InputEvent::Type::Back:
             // While a text field has the keyboard, the back key only ends the editing (as it closes a phone's
             // keyboard); otherwise it is the app's back key.

@@ -3,6 +3,7 @@
 #include "platform/Camera.h"
 #include "platform/Canvas.h"
 #include "platform/Graphic.h"
+#include "platform/RectMask.h"
 #include "platform/Renderer.h"
 #include "platform/SceneObject.h"
 
@@ -12,6 +13,9 @@ namespace {
 void collectHits(SceneObject& object, Vec2 world, std::vector<SceneObject*>& hits) {
     if (!object.activeSelf()) return;
     if (const auto* group = object.GetComponent<CanvasGroup>(); group && !group->blocksRaycasts) return;
+    if (const auto* mask = object.GetComponent<RectMask>();
+        mask && mask->enabled && !object.containsWorldPoint(world))
+        return;
     for (const auto& c : object.components()) {
         const auto* graphic = dynamic_cast<const Graphic*>(c.get());
         if (graphic && graphic->enabled && graphic->raycastTarget && object.containsWorldPoint(world)) {
@@ -52,6 +56,9 @@ void deliver(SceneObject* target, uint8_t kind, PointerEvent& event) {
                 break;
             case kDrop:
                 c->OnDrop(event);
+                break;
+            case kScroll:
+                c->OnScroll(event);
                 break;
             default:
                 break;
@@ -169,6 +176,16 @@ void EventSystem::pointerUp(int pointerId, Vec2 screen) {
         deliver(handlerObject(e.pointerCurrentRaycast, kDrop), kDrop, e);
     }
     if (SceneObject* dragged = state.drag.get(); dragged && e.dragging) deliver(dragged, kEndDrag, e);
+}
+
+void EventSystem::scroll(Vec2 screen, Vec2 steps) {
+    PointerEvent e;
+    e.position = e.pressPosition = screen;
+    const Vec2 world = Camera::main().screenToWorld(screen);
+    e.worldPosition = {world.x, world.y, 0};
+    e.pointerCurrentRaycast = raycast(screen);
+    e.scrollDelta = steps;
+    deliver(handlerObject(e.pointerCurrentRaycast, kScroll), kScroll, e);
 }
 
 void EventSystem::screenChanged() {

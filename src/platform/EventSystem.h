@@ -6,7 +6,8 @@
 // Per pointer: a press goes to the nearest press handler (else the click handler); a move past the drag
 // threshold begins a drag on the nearest drag handler; a release sends pointer-up to the pressed object, then
 // a click when the release is over the pressed object's click handler and no drag began, otherwise (when
-// dragging) a drop on what lies under the pointer, and finally drag end on the dragged object.
+// dragging) a drop on what lies under the pointer, and finally drag end on the dragged object. Objects with a
+// RectMask take hits, for themselves and their subtree, only inside their rectangle.
 #include <functional>
 #include <map>
 #include <vector>
@@ -30,6 +31,7 @@ struct PointerEvent {
     SceneObject* pointerCurrentRaycast = nullptr;  // the object hit under the pointer now
     bool dragging = false;
     bool eligibleForClick = false;
+    Vec2 scrollDelta;  // wheel steps of a scroll event (y > 0: away from the user)
 };
 
 class EventSystem {
@@ -41,6 +43,9 @@ public:
     void pointerDown(int pointerId, Vec2 screen);
     void pointerMove(int pointerId, Vec2 screen);
     void pointerUp(int pointerId, Vec2 screen);
+    // The mouse wheel turned by steps while the pointer is at a screen point: a scroll event for the nearest
+    // scroll handler under it.
+    void scroll(Vec2 screen, Vec2 steps);
     // The screen's size changed, and with it the world position under each pointer: every drag in progress
     // gets a drag event where its pointer is, so what it carries stays under the pointer.
     void screenChanged();

@@ -11,6 +11,7 @@
 #include "platform/Canvas.h"
 #include "platform/Graphic.h"
 #include "platform/Log.h"
+#include "platform/RectMask.h"
 #include "platform/SceneManager.h"
 #include "platform/SceneObject.h"
 #include "platform/Texture.h"
@@ -105,16 +106,68 @@ void Renderer::renderScene(Color clear) {
     evictText();
 }
 
+Rect Renderer::screenBounds(const SceneObject& object, const Affine& world) const {
+    const Rect r = object.localRect();
+    const Vec2 corners[] = {world.apply({r.x, r.y}), world.apply({r.x + r.w, r.y}),
+                            world.apply({r.x, r.y + r.h}), world.apply({r.x + r.w, r.y + r.h})};
+    Vec2 low = camera_.worldToScreen(corners[0]), high = low;
+    for (const Vec2& corner : corners) {
+        const Vec2 p = camera_.worldToScreen(corner);
+        low = {std::min(low.x, p.x), std::min(low.y, p.y)};
+        high = {std::max(high.x, p.x), std::max(high.y, p.y)};
+    }
+    return {low.x, low.y, high.x - low.x, high.y - low.y};
+}
+
 void Renderer::drawObject(const SceneObject& object, const Affine& parentWorld, float alpha) {
     if (!object.activeSelf()) return;
     const Affine world = parentWorld * object.localMatrix();
     alpha *= groupAlpha(object);
     if (alpha <= 0.001f) return;
-    for (const auto& c : object.components()) {
-        auto* graphic = dynamic_cast<Graphic*>(c.get());
-        if (graphic && graphic->enabled) graphic->draw(*this, world, alpha);
+    const std::optional<Rect> outerClip = clip_;
+    const auto* mask = object.GetComponent<RectMask>();
+    const bool masking = mask != nullptr && mask->enabled;
+    if (masking) {
+        const Rect b = screenBounds(object, world);
+        float left = std::floor(b.x), top = std::floor(b.y), right = std::ceil(b.x + b.w),
+              bottom = std::ceil(b.y + b.h);
+        if (outerClip) {
+            left = std::max(left, outerClip->x);
+            top = std::max(top, outerClip->y);
+            right = std::min(right, outerClip->x + outerClip->w);
+            bottom = std::min(bottom, outerClip->y + outerClip->h);
+        }
+        if (right <= left || bottom <= top) return;
+        clip_ = Rect{left, top, right - left, bottom - top};
+        const SDL_Rect rect{static_cast<int>(left), static_cast<int>(top), static_cast<int>(right - left),
+                            static_cast<int>(bottom - top)};
+        SDL_RenderSetClipRect(sdl_, &rect);
+    }
+    // Inside a clip, graphics wholly outside it are not drawn at all (a long scrolled list draws only the
+    // rows in sight); their children may reach further, so they are still visited.
+    bool visible = true;
+    if (clip_) {
+        const Rect b = screenBounds(object, world);
+        visible = b.x < clip_->x + clip_->w && b.x + b.w > clip_->x && b.y < clip_->y + clip_->h &&
+                  b.y + b.h > clip_->y;
+    }
+    if (visible) {
+        for (const auto& c : object.components()) {
+            auto* graphic = dynamic_cast<Graphic*>(c.get());
+            if (graphic && graphic->enabled) graphic->draw(*this, world, alpha);
+        }
     }
     for (const auto& ch : object.children()) drawObject(*ch, world, alpha);
+    if (masking) {
+        clip_ = outerClip;
+        if (outerClip) {
+            const SDL_Rect rect{static_cast<int>(outerClip->x), static_cast<int>(outerClip->y),
+                                static_cast<int>(outerClip->w), static_cast<int>(outerClip->h)};
+            SDL_RenderSetClipRect(sdl_, &rect);
+        } else {
+            SDL_RenderSetClipRect(sdl_, nullptr);
+        }
+    }
 }
 
 void Renderer::drawTexture(Texture& texture, Rect local, const Affine& world, Color tint, BlendMode blend) {
@@ -162,6 +215,21 @@ void Renderer::drawTexturePart(Texture& texture, Rect src, Rect local, const Aff
 }
 
 void Renderer::fillRect(Rect local, const Affine& world, Color color) {
+    // An upright rectangle is filled directly: in software that is several times cheaper than stretching a
+    // texture over it, and an opaque fill needs no blending at all.
+    if (std::fabs(world.b) < 1e-6f && std::fabs(world.c) < 1e-6f) {
+        const Vec2 a = camera_.worldToScreen(world.apply({local.x, local.y}));
+        const Vec2 b = camera_.worldToScreen(world.apply({local.x + local.w, local.y + local.h}));
+        const SDL_FRect rect{std::min(a.x, b.x), std::min(a.y, b.y), std::fabs(b.x - a.x),
+                             std::fabs(b.y - a.y)};
+        const auto channel = [](float v) { return static_cast<Uint8>(std::clamp(v, 0.f, 1.f) * 255); };
+        const bool opaque = color.a >= 1;
+        SDL_SetRenderDrawBlendMode(sdl_, opaque ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
+        SDL_SetRenderDrawColor(sdl_, channel(color.r), channel(color.g), channel(color.b), channel(color.a));
+        SDL_RenderFillRectF(sdl_, &rect);
+        SDL_SetRenderDrawBlendMode(sdl_, SDL_BLENDMODE_BLEND);
+        return;
+    }
     static const std::shared_ptr<Texture> white = [] {
         SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, 4, 4, 32, SDL_PIXELFORMAT_RGBA32);
         if (s) SDL_FillRect(s, nullptr, 0xFFFFFFFFu);

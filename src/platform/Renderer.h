@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -57,6 +58,8 @@ public:
 
 private:
     void drawObject(const SceneObject& object, const Affine& parentWorld, float alpha);
+    // The object's rectangle on the screen, in pixels (y down), as an upright box around it.
+    Rect screenBounds(const SceneObject& object, const Affine& world) const;
     TTF_Font* font(bool bold, int pixelSize);
     void evictText();
 
@@ -70,6 +73,8 @@ private:
     };
     std::map<std::string, CachedText> textCache_;
     int64_t frame_ = 0;
+    // The clip of the RectMask being drawn, in whole screen pixels; none outside every mask.
+    std::optional<Rect> clip_;
 };
 
 // The roots of the loaded scenes in drawing order: by canvas sorting order, then scene before persistent

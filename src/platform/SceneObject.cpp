@@ -14,10 +14,14 @@ std::vector<Handle<Component>> pendingAwake;
 void wake(Component& component);
 
 void flushAwake() {
-    // Awake may add components or instantiate templates; those join the list.
-    for (size_t i = 0; i < pendingAwake.size(); ++i)
-        if (Component* c = pendingAwake[i].get()) wake(*c);
-    pendingAwake.clear();
+    // Awake may add components or instantiate templates. The list is taken out before it is worked through,
+    // so a batch that ends inside an Awake step wakes only its own components, at once, and nothing twice.
+    while (!pendingAwake.empty()) {
+        std::vector<Handle<Component>> batch;
+        batch.swap(pendingAwake);
+        for (const Handle<Component>& handle : batch)
+            if (Component* c = handle.get()) wake(*c);
+    }
 }
 
 SceneObject* findActive(const SceneObject& root, std::string_view name) {

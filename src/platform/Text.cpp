@@ -90,6 +90,10 @@ std::vector<Text::Run> Text::runs() const {
                     } else {
                         handled = false;
                     }
+                } else if (tag == "lt") {
+                    pending.push_back('<');
+                    i = close;
+                    continue;
                 } else if (tag == "b") {
                     next.bold = true;
                 } else if (tag == "i") {
@@ -120,6 +124,18 @@ std::vector<Text::Run> Text::runs() const {
         pending.push_back(ch);
     }
     flush();
+    return out;
+}
+
+std::string Text::escapeMarkup(const std::string& plain) {
+    std::string out;
+    out.reserve(plain.size());
+    for (const char ch : plain) {
+        if (ch == '<')
+            out += "<lt>";
+        else
+            out.push_back(ch);
+    }
     return out;
 }
 

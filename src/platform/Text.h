@@ -2,7 +2,8 @@
 // A text display with rich-text tags: <b>, <i>, <size=N>, <color=name> and <color=#RRGGBB[AA]>. Sizes are in
 // the canvas's units; glyphs are rasterised at the pixel size they are shown at, so text stays crisp at any
 // scale. Text from outside the app (the server, the config file, stored values) is shown with richText off,
-// so its angle brackets are read as letters. A wrapped text breaks a word wider than its rectangle.
+// so its angle brackets are read as letters, or, inside a rich text, passed through escapeMarkup, which
+// writes each "<" as the tag <lt> (shown as "<"). A wrapped text breaks a word wider than its rectangle.
 #include <string>
 #include <vector>
 
@@ -55,6 +56,8 @@ public:
         bool newline = false;  // a line break before this run
     };
     std::vector<Run> runs() const;
+    // The text made safe to put between rich-text tags: it shows exactly as given, tags and all.
+    static std::string escapeMarkup(const std::string& plain);
     // The text as the player reads it: the runs' letters, tags left out, a newline between lines.
     std::string shownText() const;
 

@@ -225,13 +225,14 @@ void buildMenuScene(SceneObject& root) {
     });
     ui::place(playButton.gameObject(), {0.5f, 0.5f}, {0.5f, 0.5f}, {0.5f, 0.5f}, {0, -62}, {330, 104});
 
-    captionedButton(ui, "ButtonOptions", "gear", "Options", -90, [&ui = ui] {
+    captionedButton(ui, "ButtonLeaderboard", "trophy", "Leaderboard", -180, [] { openLeaderboard(); });
+    captionedButton(ui, "ButtonOptions", "gear", "Options", 0, [&ui = ui] {
         if (SceneObject* popup = ui.FindChild("PopupOptions")) {
             popup->SetAsLastSibling();
             popup->SetActive(true);
         }
     });
-    Button& orientationButton = captionedButton(ui, "ButtonOrientation", "orientation_auto", "", 90, {});
+    Button& orientationButton = captionedButton(ui, "ButtonOrientation", "orientation_auto", "", 180, {});
     auto& orientation = orientationButton.gameObject().AddComponent<OrientationConfig>();
     orientation.OrientationText =
         orientationButton.gameObject().FindChild("ButtonOrientationCaption")->GetComponent<Text>();

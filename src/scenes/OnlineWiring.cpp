@@ -1,5 +1,6 @@
 // Connects the shell's start-up controller and dialogs to the online layer.
 #include "online/BackendManager.h"
+#include "online/LeaderManager.h"
 #include "online/LocationFromIP.h"
 #include "platform/SceneObject.h"
 #include "scenes/Scenes.h"
@@ -17,7 +18,14 @@ public:
             manager->PlayerAuthentication(success, false);
     }
     void SavePlayer(Action success) override {
-        if (BackendManager* manager = BackendManager::Instance()) manager->SavePlayer(success, {});
+        // A leaderboard screen open at that moment shows the lists as they are after the upload.
+        if (BackendManager* manager = BackendManager::Instance())
+            manager->SavePlayer(
+                [success] {
+                    if (success) success();
+                    if (LeaderManager* screen = LeaderManager::Instance()) screen->SyncAllLeader();
+                },
+                {});
     }
     void CheckUpdateVersion() override {
         if (BackendManager* manager = BackendManager::Instance()) manager->CheckUpdateVersion({}, {});

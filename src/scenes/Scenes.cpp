@@ -8,6 +8,7 @@ void registerScenes() {
     registerTemplates();
     registerEffectTemplates();
     registerDialogTemplates();
+    registerLeaderboardTemplates();
     registerOnlineServices();
     SceneManager::registerScene("Splash", buildSplashScene);
     SceneManager::registerScene("Menu", buildMenuScene);

@@ -18,5 +18,9 @@ void registerEffectTemplates();
 void registerOnlineServices();
 // The dialog boards "Prefab/NotiBoard" and "Prefab/NotiBoard3".
 void registerDialogTemplates();
+// The leaderboard's row template "Prefab/RankElement".
+void registerLeaderboardTemplates();
+// Shows the leaderboard screen over the menu, made on its first opening.
+void openLeaderboard();
 
 }  // namespace cascade

@@ -194,6 +194,34 @@ TEST_F(Engine_, TweenGlidesAndANewMoveReplacesTheOld) {
     EXPECT_FALSE(Tween::IsMoving(o));
 }
 
+// Wakes up by making templates, as a screen that builds its rows does.
+struct Builder : Component {
+    static inline int awakes = 0;
+    void Awake() override {
+        ++awakes;
+        for (int i = 0; i < 3; ++i) ASSERT_NE(Templates::Instantiate("Test/Counted", &gameObject()), nullptr);
+    }
+};
+
+struct Counted : Component {
+    static inline int awakes = 0;
+    void Awake() override { ++awakes; }
+};
+
+TEST_F(Engine_, AComponentThatMakesTemplatesWhileWakingInABatchWakesOnce) {
+    load("Menu");
+    Templates::registerTemplate("Test/Counted", [](SceneObject& o) { o.AddComponent<Counted>(); });
+    Builder::awakes = Counted::awakes = 0;
+    {
+        SceneObject::AwakeBatch batch;
+        SceneManager::sceneRoot().CreateChild("Screen").AddComponent<Builder>();
+        EXPECT_EQ(Builder::awakes, 0);
+    }
+    EXPECT_EQ(Builder::awakes, 1);
+    EXPECT_EQ(Counted::awakes, 3);
+    EXPECT_EQ(SceneObject::Find("Screen")->childCount(), 3);
+}
+
 TEST_F(Engine_, SceneLoadHappensAtTheEndOfTheFrameAndKeepsPersistentObjects) {
     load("Menu");
     SceneObject& keep = SceneManager::sceneRoot().CreateChild("Keep");

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "shell/Utils.h"
+#include "common/Utils.h"
 
 using namespace cascade;
 
