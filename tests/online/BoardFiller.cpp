@@ -21,8 +21,10 @@ void fillBoard(unsigned short port, int players, const std::function<int64_t(int
     // Registration hashes the password (tens of milliseconds), so several connections work at once.
     std::atomic<int> next{0};
     std::atomic<int> failures{0};
+    constexpr int kWorkers = 8;
     std::vector<std::thread> workers;
-    for (int w = 0; w < 8; ++w) {
+    workers.reserve(kWorkers);
+    for (int w = 0; w < kWorkers; ++w) {
         workers.emplace_back([&] {
             HttpClient client(port);
             for (int i = next++; i < players; i = next++) {

@@ -32,8 +32,10 @@ int strayPixels(const std::filesystem::path& png, const Json& view) {
     int stray = 0;
     for (int row = top - 40; row < top - 2; ++row) {
         for (int col = px(x); col < px(x + w / 2) - 4; ++col) {
-            const auto* p = static_cast<const Uint8*>(image->pixels) + row * image->pitch + col * 4;
-            stray += std::abs(p[0] - 0xf7) > 10 || std::abs(p[1] - 0xf3) > 10 || std::abs(p[2] - 0xe8) > 10;
+            const auto* p = static_cast<const Uint8*>(image->pixels) +
+                            static_cast<ptrdiff_t>(row) * image->pitch + static_cast<ptrdiff_t>(col) * 4;
+            if (std::abs(p[0] - 0xf7) > 10 || std::abs(p[1] - 0xf3) > 10 || std::abs(p[2] - 0xe8) > 10)
+                ++stray;
         }
     }
     SDL_FreeSurface(image);

@@ -93,7 +93,8 @@ protected:
         SceneObject* found = nullptr;
         for (const auto& [key, record] : screen.leaders[static_cast<size_t>(t)]) {
             SceneObject* row = record->MyObject.get();
-            const bool highlighted = row && row->activeSelf() && row->GetComponent<Image>()->enabled;
+            const bool highlighted =
+                row != nullptr && row->activeSelf() && row->GetComponent<Image>()->enabled;
             EXPECT_EQ(highlighted, record->UserId() == me) << "key " << key;
             if (highlighted) found = row;
         }
@@ -133,7 +134,8 @@ TEST_F(LeaderboardServerTest, TheOwnRowIsFoundAndHighlightedAtEveryRank) {
         EXPECT_EQ(shown(*mine, "TextXu"), Utils::FormatN0(fillerScore(c.rank - 1) + 5) + " (Your)");
         EXPECT_EQ(shown(*mine, "TextTen").substr(0, 8), "Me from ");
         int shownRows = 0;
-        for (const auto& row : screen.rankObject[0]) shownRows += row->activeSelf();
+        for (const auto& row : screen.rankObject[0])
+            if (row->activeSelf()) ++shownRows;
         EXPECT_EQ(shownRows, c.shownAroundMe);
         EXPECT_EQ(ownRow(screen, TypeLeader::Top) != nullptr, c.inTop);
         // The own row is in sight in the around-me list.

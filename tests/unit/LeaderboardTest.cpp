@@ -327,7 +327,7 @@ TEST_F(LeaderScreen, RowsAreMadeOnceAndADownloadOfFewerHidesTheRest) {
     const auto countRows = [] {
         int n = 0;
         for (const auto& instance : Templates::liveInstances())
-            n += instance.path == LeaderManager::kRowTemplate;
+            if (instance.path == LeaderManager::kRowTemplate) ++n;
         return n;
     };
     EXPECT_EQ(countRows(), 202);
