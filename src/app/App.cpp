@@ -74,6 +74,7 @@ bool App::start(const Options& options) {
 }
 
 void App::stop() {
+    const int framesDrawn = Display::instance().framesDrawn();
     SceneManager::shutdown();
     Settings::instance().close();
     AudioMixer::instance().close();
@@ -81,7 +82,7 @@ void App::stop() {
     TTF_Quit();
     IMG_Quit();
     SDL_Quit();
-    Log::info("Cascade ended");
+    Log::info("Cascade ended; " + std::to_string(framesDrawn) + " frames drawn");
     Log::closeFile();
 }
 
