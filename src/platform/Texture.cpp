@@ -60,12 +60,8 @@ std::shared_ptr<Texture> Texture::fromSurface(std::string name, SDL_Surface* sur
     auto texture = std::make_shared<Texture>(std::move(name));
     texture->decoded_ = true;
     if (surface) {
-        texture->surface_ = SDL_ConvertSurfaceFormat(surface, SDL_PIXELFORMAT_RGBA32, 0);
+        texture->adopt(SDL_ConvertSurfaceFormat(surface, SDL_PIXELFORMAT_RGBA32, 0));
         SDL_FreeSurface(surface);
-        if (texture->surface_) {
-            texture->width_ = texture->surface_->w;
-            texture->height_ = texture->surface_->h;
-        }
     }
     return texture;
 }
@@ -83,12 +79,23 @@ void Texture::decode() {
         Log::error("Image could not be read: " + file->string() + ": " + IMG_GetError());
         return;
     }
-    surface_ = SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_RGBA32, 0);
+    adopt(SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_RGBA32, 0));
     SDL_FreeSurface(loaded);
-    if (surface_) {
-        width_ = surface_->w;
-        height_ = surface_->h;
-    }
+}
+
+void Texture::adopt(SDL_Surface* rgba) {
+    surface_ = rgba;
+    if (!surface_) return;
+    width_ = surface_->w;
+    height_ = surface_->h;
+    opaque_ = true;
+    const auto* rows = static_cast<const Uint8*>(surface_->pixels);
+    for (int y = 0; y < height_ && opaque_; ++y)
+        for (int x = 0; x < width_; ++x)
+            if (rows[y * surface_->pitch + x * 4 + 3] != 255) {
+                opaque_ = false;
+                break;
+            }
 }
 
 int Texture::width() {
@@ -106,8 +113,14 @@ bool Texture::valid() {
     return surface_ != nullptr;
 }
 
+bool Texture::opaque() {
+    decode();
+    return opaque_;
+}
+
 void Texture::releaseUploads() {
-    for (SDL_Texture* t : levels_) SDL_DestroyTexture(t);
+    for (SDL_Texture* t : levels_)
+        if (t) SDL_DestroyTexture(t);
     levels_.clear();
     uploadedFor_ = nullptr;
 }
@@ -116,25 +129,14 @@ SDL_Texture* Texture::forSize(SDL_Renderer* renderer, float pixelWidth) {
     decode();
     if (!surface_ || !renderer) return nullptr;
     if (uploadedFor_ != renderer) {
-        for (SDL_Texture* t : levels_) SDL_DestroyTexture(t);
-        levels_.clear();
+        releaseUploads();
         uploadedFor_ = renderer;
-        SDL_Surface* level = surface_;
-        while (true) {
-            SDL_Texture* t = SDL_CreateTextureFromSurface(renderer, level);
-            if (!t) break;
-            SDL_SetTextureBlendMode(t, SDL_BLENDMODE_BLEND);
-            SDL_SetTextureScaleMode(t, SDL_ScaleModeLinear);
-            levels_.push_back(t);
-            if (level->w < 64 || level->h < 64) break;
-            SDL_Surface* next = halve(level);
-            if (level != surface_) SDL_FreeSurface(level);
-            level = next;
-            if (!level) break;
-        }
-        if (level && level != surface_) SDL_FreeSurface(level);
+        // Halved copies down to the first one under 64 pixels on a side; each is made when first drawn.
+        size_t count = 1;
+        for (int w = width_, h = height_; w >= 64 && h >= 64; w = std::max(1, w / 2), h = std::max(1, h / 2))
+            ++count;
+        levels_.assign(count, nullptr);
     }
-    if (levels_.empty()) return nullptr;
     // The smallest level that is still at least as wide as the target, so downscaling stays below 2:1.
     size_t best = 0;
     float w = static_cast<float>(width_);
@@ -143,7 +145,24 @@ SDL_Texture* Texture::forSize(SDL_Renderer* renderer, float pixelWidth) {
         if (w + 0.5f < pixelWidth) break;
         best = i;
     }
+    if (!levels_[best]) levels_[best] = upload(renderer, best);
     return levels_[best];
+}
+
+SDL_Texture* Texture::upload(SDL_Renderer* renderer, size_t level) const {
+    SDL_Surface* pixels = surface_;
+    for (size_t i = 0; i < level && pixels; ++i) {
+        SDL_Surface* next = halve(pixels);
+        if (pixels != surface_) SDL_FreeSurface(pixels);
+        pixels = next;
+    }
+    if (!pixels) return nullptr;
+    SDL_Texture* t = SDL_CreateTextureFromSurface(renderer, pixels);
+    if (pixels != surface_) SDL_FreeSurface(pixels);
+    if (!t) return nullptr;
+    SDL_SetTextureBlendMode(t, SDL_BLENDMODE_BLEND);
+    SDL_SetTextureScaleMode(t, SDL_ScaleModeLinear);
+    return t;
 }
 
 std::shared_ptr<Texture> TextureCache::get(const std::string& resourcePath) {

@@ -1,6 +1,7 @@
 #pragma once
-// Images by resource path ("Textures/Set/0_1" -> assets/Textures/Set/0_1.png), decoded on first use, uploaded
-// to the renderer on first draw with a chain of halved copies so that large art drawn small stays smooth.
+// Images by resource path ("Textures/Set/0_1" -> assets/Textures/Set/0_1.png), decoded on first use. Drawn
+// through a chain of halved copies so that large art drawn small stays smooth; each copy is made and uploaded
+// to the renderer when a draw first needs it.
 #include <memory>
 #include <string>
 #include <vector>
@@ -23,6 +24,8 @@ public:
     int width();
     int height();
     bool valid();
+    // Every pixel fully opaque: drawn without a tint's alpha it needs no blending with what is under it.
+    bool opaque();
     // The uploaded copy best suited to draw at about this many pixels wide (null when missing).
     SDL_Texture* forSize(SDL_Renderer* renderer, float pixelWidth);
     void releaseUploads();
@@ -32,12 +35,16 @@ public:
 
 private:
     void decode();
+    void adopt(SDL_Surface* rgba);
+    // Halves the decoded image `level` times and uploads the result (null on failure).
+    SDL_Texture* upload(SDL_Renderer* renderer, size_t level) const;
     std::string name_;
     bool decoded_ = false;
     SDL_Surface* surface_ = nullptr;
     SDL_Renderer* uploadedFor_ = nullptr;
-    std::vector<SDL_Texture*> levels_;  // level 0 = full size
+    std::vector<SDL_Texture*> levels_;  // level 0 = full size; null until first drawn
     int width_ = 0, height_ = 0;
+    bool opaque_ = false;
 };
 
 class TextureCache {
