@@ -1,7 +1,8 @@
 #pragma once
 // The window, or its headless stand-in: OS events as plain input events, the screen size, and drawing.
-// Headless there is no window; frames are drawn through SDL's software renderer into an off-screen target
-// only when a screenshot is asked for.
+// Frames are drawn into a target texture of the screen's size that keeps the last picture, so a frame can
+// redraw one area only; a window shows the target at each present. Headless there is no window; frames are
+// drawn through SDL's software renderer into the target only when asked for (a screenshot, a timing).
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -42,21 +43,37 @@ public:
 
     // Draws the scene: to the window (and shows it), or headless into the off-screen target.
     void render(Color clear);
+    // Draws only the scene's part inside a screen area over the picture of the frame before (all of it when
+    // there is no kept picture, or the renderer cannot clip exactly).
+    void renderArea(Color clear, PixelRect area);
     // Draws the scene and writes it as a PNG; false (with a log line) on failure.
     bool screenshot(const std::filesystem::path& file, Color clear);
+    // Writes the kept picture as the frames drawn so far left it, without drawing; false when there is none.
+    bool writeShown(const std::filesystem::path& file);
     int framesDrawn() const { return framesDrawn_; }
     Renderer* renderer() { return renderer_.get(); }
 
 private:
-    bool ensureHeadlessTarget();
+    // Makes the target when there is none; false when it cannot be made.
+    bool ensureTarget();
+    // Points drawing at the target (or, for a window without one, at the window itself); false when there is
+    // nowhere to draw.
+    bool beginDrawing();
+    // Windowed: copies the target to the window and shows it.
+    void present();
     SDL_Surface* readPixels();
+    // Writes what the current render target holds as a PNG.
+    bool writePicture(const std::filesystem::path& file);
 
     bool headless_ = true;
     Vec2 size_{1280, 720};
     SDL_Window* window_ = nullptr;
     SDL_Renderer* sdlRenderer_ = nullptr;
     SDL_Surface* headlessSurface_ = nullptr;
-    SDL_Texture* headlessTarget_ = nullptr;
+    SDL_Texture* target_ = nullptr;
+    bool targetFailed_ = false;
+    bool areaRedraws_ = false;  // the renderer clips without changing what it draws inside the clip  // a
+                                // window draws straight to itself after the target could not be made
     std::unique_ptr<Renderer> renderer_;
     int framesDrawn_ = 0;
 };

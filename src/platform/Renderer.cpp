@@ -27,8 +27,21 @@ float groupAlpha(const SceneObject& object) {
     return group ? group->alpha : 1.f;
 }
 
-void hashObject(const SceneObject& object, const Affine& parentWorld, uint64_t& hash) {
+// The screen pixels a world box covers, one pixel more on each side for filtering and rounding.
+PixelRect screenArea(const Camera& camera, Rect box) {
+    const Vec2 a = camera.worldToScreen({box.x, box.y}),
+               b = camera.worldToScreen({box.x + box.w, box.y + box.h});
+    const int x0 = static_cast<int>(std::floor(std::min(a.x, b.x))) - 1,
+              y0 = static_cast<int>(std::floor(std::min(a.y, b.y))) - 1,
+              x1 = static_cast<int>(std::ceil(std::max(a.x, b.x))) + 1,
+              y1 = static_cast<int>(std::ceil(std::max(a.y, b.y))) + 1;
+    return {x0, y0, x1 - x0, y1 - y0};
+}
+
+void hashObject(const SceneObject& object, const Affine& parentWorld, const Camera& camera,
+                Renderer::Signature& signature) {
     if (!object.activeSelf()) return;
+    uint64_t& hash = signature.still;
     const Affine world = parentWorld * object.localMatrix();
     hashFloat(hash, groupAlpha(object));
     for (const auto& c : object.components()) {
@@ -38,9 +51,12 @@ void hashObject(const SceneObject& object, const Affine& parentWorld, uint64_t& 
         const Rect r = object.localRect();
         for (float v : {r.x, r.y, r.w, r.h}) hashFloat(hash, v);
         graphic->hashInto(hash);
+        Rect box;
+        if (graphic->hashMotion(signature.motion, box) && box.w > 0 && box.h > 0)
+            signature.motionArea = signature.motionArea.united(screenArea(camera, box));
     }
     hashCombine(hash, object.children().size());
-    for (const auto& ch : object.children()) hashObject(*ch, world, hash);
+    for (const auto& ch : object.children()) hashObject(*ch, world, camera, signature);
 }
 
 // Draws a texture (tinted) into a screen rectangle, turned by a clockwise screen angle about its centre.
@@ -86,21 +102,38 @@ Renderer::~Renderer() {
     TextureCache::releaseGpu();
 }
 
-uint64_t Renderer::sceneSignature(const Camera& camera) {
-    uint64_t hash = 0;
+Renderer::Signature Renderer::sceneSignature(const Camera& camera) {
+    Signature signature;
     for (float v : {camera.screenSize.x, camera.screenSize.y, camera.center.x, camera.center.y})
-        hashFloat(hash, v);
-    for (SceneObject* root : drawRoots()) hashObject(*root, Affine{}, hash);
-    return hash;
+        hashFloat(signature.still, v);
+    for (SceneObject* root : drawRoots()) hashObject(*root, Affine{}, camera, signature);
+    return signature;
 }
 
 void Renderer::renderScene(Color clear) {
+    drawAll(clear, nullptr);
+}
+
+void Renderer::renderSceneArea(Color clear, PixelRect area) {
+    if (!area.empty()) drawAll(clear, &area);
+}
+
+void Renderer::drawAll(Color clear, const PixelRect* area) {
     ++frame_;
-    SDL_SetRenderDrawBlendMode(sdl_, SDL_BLENDMODE_BLEND);
     SDL_SetRenderDrawColor(sdl_, static_cast<Uint8>(clear.r * 255), static_cast<Uint8>(clear.g * 255),
                            static_cast<Uint8>(clear.b * 255), 255);
-    SDL_RenderClear(sdl_);
+    if (area) {
+        // Clearing ignores the clip rectangle, so the area is filled instead.
+        const SDL_Rect clip{area->x, area->y, area->w, area->h};
+        SDL_RenderSetClipRect(sdl_, &clip);
+        SDL_SetRenderDrawBlendMode(sdl_, SDL_BLENDMODE_NONE);
+        SDL_RenderFillRect(sdl_, &clip);
+    } else {
+        SDL_RenderClear(sdl_);
+    }
+    SDL_SetRenderDrawBlendMode(sdl_, SDL_BLENDMODE_BLEND);
     for (SceneObject* root : drawRoots()) drawObject(*root, Affine{}, 1.f);
+    if (area) SDL_RenderSetClipRect(sdl_, nullptr);
     evictText();
 }
 
@@ -154,8 +187,15 @@ void Renderer::drawTexturePart(Texture& texture, Rect src, Rect local, const Aff
         dst = {x0, y0, std::max(1.f, std::round(dst.x + dst.w) - x0),
                std::max(1.f, std::round(dst.y + dst.h) - y0)};
     }
-    // Textures are shared by every graphic that shows them, so the mode is set for each draw.
-    SDL_SetTextureBlendMode(level, blend == BlendMode::Additive ? SDL_BLENDMODE_ADD : SDL_BLENDMODE_BLEND);
+    // Textures are shared by every graphic that shows them, so the mode is set for each draw. An opaque image
+    // drawn at full alpha covers what is under it, so it is copied without blending: the same picture at a
+    // fraction of the cost of a software rasteriser's blend (the felt alone covers the whole screen).
+    SDL_BlendMode mode = SDL_BLENDMODE_BLEND;
+    if (blend == BlendMode::Additive)
+        mode = SDL_BLENDMODE_ADD;
+    else if (tint.a >= 1.f && texture.opaque())
+        mode = SDL_BLENDMODE_NONE;
+    SDL_SetTextureBlendMode(level, mode);
     blit(sdl_, level, &srcRect, dst, angle, det < 0 ? SDL_FLIP_VERTICAL : SDL_FLIP_NONE, tint);
 }
 

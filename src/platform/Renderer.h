@@ -31,8 +31,18 @@ public:
 
     // Clears to the colour and draws every active graphic of the loaded scenes.
     void renderScene(Color clear);
-    // A hash of everything a frame would show; equal hashes mean an unchanged picture.
-    static uint64_t sceneSignature(const Camera& camera);
+    // The same inside one screen area only; the rest of the target keeps what it shows.
+    void renderSceneArea(Color clear, PixelRect area);
+
+    // What a frame would show, as hashes: `still` of everything but the changes graphics keep inside boxes of
+    // their own (Graphic::hashMotion), `motion` of those, and `motionArea` the screen pixels their boxes
+    // cover now. Equal signatures mean an unchanged picture; when only `motion` differs, redrawing the motion
+    // areas of both frames brings the picture up to date.
+    struct Signature {
+        uint64_t still = 0, motion = 0;
+        PixelRect motionArea;
+    };
+    static Signature sceneSignature(const Camera& camera);
 
     // ---- primitives (local rectangles are in the object's units, transformed by world)
     void drawTexture(Texture& texture, Rect local, const Affine& world, Color tint,
@@ -57,6 +67,7 @@ public:
 
 private:
     void drawObject(const SceneObject& object, const Affine& parentWorld, float alpha);
+    void drawAll(Color clear, const PixelRect* area);
     TTF_Font* font(bool bold, int pixelSize);
     void evictText();
 

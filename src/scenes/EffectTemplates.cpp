@@ -43,8 +43,10 @@ ParticleSystem& shell(SceneObject& object, int count, float burstAt) {
 
 void registerEffectTemplates() {
     // The hint's sparkle: a few twinkles around the outlined card or frame, for as long as the hint shows.
+    // It steps ten times a second, so an idle table with a hint redraws at that rate rather than every frame.
     Templates::registerTemplate("Prefab/boderParticle", [](SceneObject& object) {
         auto& p = object.AddComponent<ParticleSystem>();
+        p.stepInterval = 0.1f;
         p.textures = {tex("star"), tex("spark")};
         p.blend = BlendMode::Alpha;  // seen over a cream card as well as over the felt
         p.looping = true;
