@@ -62,6 +62,7 @@ void Display::close() {
     renderer_.reset();
     if (target_) SDL_DestroyTexture(target_);
     target_ = nullptr;
+    kept_ = false;
     if (sdlRenderer_) SDL_DestroyRenderer(sdlRenderer_);
     sdlRenderer_ = nullptr;
     if (headlessSurface_) SDL_FreeSurface(headlessSurface_);
@@ -143,6 +144,7 @@ void Display::resize(int width, int height) {
     if (target_) {
         SDL_DestroyTexture(target_);
         target_ = nullptr;
+        kept_ = false;
     }
 }
 
@@ -158,46 +160,50 @@ bool Display::ensureTarget() {
         return true;
     }
     Log::error(std::string("Off-screen target failed: ") + SDL_GetError());
-    // Headless it is tried again at the next frame; a window goes on without it.
+    // Headless it is tried again at the next frame; a window goes on drawing whole frames.
     targetFailed_ = !headless_;
     return false;
 }
 
-bool Display::beginDrawing() {
-    if (!renderer_) return false;
-    if (ensureTarget()) {
-        SDL_SetRenderTarget(sdlRenderer_, target_);
-        return true;
-    }
-    return !headless_;
-}
-
 void Display::present() {
-    if (headless_) return;
-    if (target_) {
-        SDL_SetRenderTarget(sdlRenderer_, nullptr);
-        SDL_RenderCopy(sdlRenderer_, target_, nullptr, nullptr);
-    }
     SDL_RenderPresent(sdlRenderer_);
     if (framesDrawn_ == 0) Log::info("First frame shown");
-}
-
-void Display::render(Color clear) {
-    if (!beginDrawing()) return;
-    renderer_->renderScene(clear);
-    present();
     ++framesDrawn_;
 }
 
+void Display::render(Color clear) {
+    if (!renderer_) return;
+    if (headless_) {
+        if (!ensureTarget()) return;
+        SDL_SetRenderTarget(sdlRenderer_, target_);
+        renderer_->renderScene(clear);
+        kept_ = true;
+        ++framesDrawn_;
+        return;
+    }
+    // A whole frame goes straight to the window (the target's own drawing states would cost a software
+    // rasteriser a second set of compiled shaders at start-up); the kept picture is out of date from here.
+    renderer_->renderScene(clear);
+    kept_ = false;
+    present();
+}
+
 void Display::renderArea(Color clear, PixelRect area) {
-    if (!beginDrawing()) return;
-    if (target_ && areaRedraws_)
+    if (!renderer_) return;
+    if (headless_ || !areaRedraws_ || !ensureTarget()) {
+        render(clear);
+        return;
+    }
+    SDL_SetRenderTarget(sdlRenderer_, target_);
+    if (kept_)
         renderer_->renderSceneArea(
             clear, area.intersected({0, 0, static_cast<int>(size_.x), static_cast<int>(size_.y)}));
     else
         renderer_->renderScene(clear);
+    kept_ = true;
+    SDL_SetRenderTarget(sdlRenderer_, nullptr);
+    SDL_RenderCopy(sdlRenderer_, target_, nullptr, nullptr);
     present();
-    ++framesDrawn_;
 }
 
 SDL_Surface* Display::readPixels() {
@@ -212,17 +218,27 @@ SDL_Surface* Display::readPixels() {
 }
 
 bool Display::screenshot(const std::filesystem::path& file, Color clear) {
-    if (!beginDrawing()) return false;
+    if (!renderer_) return false;
+    if (headless_) {
+        if (!ensureTarget()) return false;
+        SDL_SetRenderTarget(sdlRenderer_, target_);
+        renderer_->renderScene(clear);
+        kept_ = true;
+        return writePicture(file);
+    }
     renderer_->renderScene(clear);
+    kept_ = false;
     const bool ok = writePicture(file);
-    present();
+    SDL_RenderPresent(sdlRenderer_);
     return ok;
 }
 
 bool Display::writeShown(const std::filesystem::path& file) {
-    if (!target_) return false;
+    if (!target_ || !kept_) return false;
     SDL_SetRenderTarget(sdlRenderer_, target_);
-    return writePicture(file);
+    const bool ok = writePicture(file);
+    if (!headless_) SDL_SetRenderTarget(sdlRenderer_, nullptr);
+    return ok;
 }
 
 bool Display::writePicture(const std::filesystem::path& file) {

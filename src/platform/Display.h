@@ -1,8 +1,9 @@
 #pragma once
 // The window, or its headless stand-in: OS events as plain input events, the screen size, and drawing.
-// Frames are drawn into a target texture of the screen's size that keeps the last picture, so a frame can
-// redraw one area only; a window shows the target at each present. Headless there is no window; frames are
-// drawn through SDL's software renderer into the target only when asked for (a screenshot, a timing).
+// Headless there is no window; frames are drawn through SDL's software renderer into an off-screen target
+// only when asked for (a screenshot, a timing). A window draws whole frames straight to itself; for frames
+// that change one area only (Engine) it keeps the picture in a target of its size, redraws the area there
+// and shows the target.
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -43,12 +44,13 @@ public:
 
     // Draws the scene: to the window (and shows it), or headless into the off-screen target.
     void render(Color clear);
-    // Draws only the scene's part inside a screen area over the picture of the frame before (all of it when
-    // there is no kept picture, or the renderer cannot clip exactly).
+    // Draws only the scene's part inside a screen area over the kept picture of the frame before (all of it
+    // when nothing is kept yet, or the renderer cannot clip exactly).
     void renderArea(Color clear, PixelRect area);
     // Draws the scene and writes it as a PNG; false (with a log line) on failure.
     bool screenshot(const std::filesystem::path& file, Color clear);
-    // Writes the kept picture as the frames drawn so far left it, without drawing; false when there is none.
+    // Writes the kept picture as the frames drawn so far left it, without drawing; false when none is kept
+    // (a window keeps one only while it redraws areas).
     bool writeShown(const std::filesystem::path& file);
     int framesDrawn() const { return framesDrawn_; }
     Renderer* renderer() { return renderer_.get(); }
@@ -56,10 +58,7 @@ public:
 private:
     // Makes the target when there is none; false when it cannot be made.
     bool ensureTarget();
-    // Points drawing at the target (or, for a window without one, at the window itself); false when there is
-    // nowhere to draw.
-    bool beginDrawing();
-    // Windowed: copies the target to the window and shows it.
+    // Windowed: shows what was drawn to the window and counts the frame.
     void present();
     SDL_Surface* readPixels();
     // Writes what the current render target holds as a PNG.
@@ -71,9 +70,9 @@ private:
     SDL_Renderer* sdlRenderer_ = nullptr;
     SDL_Surface* headlessSurface_ = nullptr;
     SDL_Texture* target_ = nullptr;
-    bool targetFailed_ = false;
-    bool areaRedraws_ = false;  // the renderer clips without changing what it draws inside the clip  // a
-                                // window draws straight to itself after the target could not be made
+    bool targetFailed_ = false;  // a window draws whole frames only after the target could not be made
+    bool kept_ = false;          // the target holds the picture of the last frame drawn
+    bool areaRedraws_ = false;   // the renderer clips without changing what it draws inside the clip
     std::unique_ptr<Renderer> renderer_;
     int framesDrawn_ = 0;
 };

@@ -187,15 +187,8 @@ void Renderer::drawTexturePart(Texture& texture, Rect src, Rect local, const Aff
         dst = {x0, y0, std::max(1.f, std::round(dst.x + dst.w) - x0),
                std::max(1.f, std::round(dst.y + dst.h) - y0)};
     }
-    // Textures are shared by every graphic that shows them, so the mode is set for each draw. An opaque image
-    // drawn at full alpha covers what is under it, so it is copied without blending: the same picture at a
-    // fraction of the cost of a software rasteriser's blend (the felt alone covers the whole screen).
-    SDL_BlendMode mode = SDL_BLENDMODE_BLEND;
-    if (blend == BlendMode::Additive)
-        mode = SDL_BLENDMODE_ADD;
-    else if (tint.a >= 1.f && texture.opaque())
-        mode = SDL_BLENDMODE_NONE;
-    SDL_SetTextureBlendMode(level, mode);
+    // Textures are shared by every graphic that shows them, so the mode is set for each draw.
+    SDL_SetTextureBlendMode(level, blend == BlendMode::Additive ? SDL_BLENDMODE_ADD : SDL_BLENDMODE_BLEND);
     blit(sdl_, level, &srcRect, dst, angle, det < 0 ? SDL_FLIP_VERTICAL : SDL_FLIP_NONE, tint);
 }
 

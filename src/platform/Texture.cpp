@@ -88,14 +88,6 @@ void Texture::adopt(SDL_Surface* rgba) {
     if (!surface_) return;
     width_ = surface_->w;
     height_ = surface_->h;
-    opaque_ = true;
-    const auto* rows = static_cast<const Uint8*>(surface_->pixels);
-    for (int y = 0; y < height_ && opaque_; ++y)
-        for (int x = 0; x < width_; ++x)
-            if (rows[y * surface_->pitch + x * 4 + 3] != 255) {
-                opaque_ = false;
-                break;
-            }
 }
 
 int Texture::width() {
@@ -111,11 +103,6 @@ int Texture::height() {
 bool Texture::valid() {
     decode();
     return surface_ != nullptr;
-}
-
-bool Texture::opaque() {
-    decode();
-    return opaque_;
 }
 
 void Texture::releaseUploads() {

@@ -24,8 +24,6 @@ public:
     int width();
     int height();
     bool valid();
-    // Every pixel fully opaque: drawn without a tint's alpha it needs no blending with what is under it.
-    bool opaque();
     // The uploaded copy best suited to draw at about this many pixels wide (null when missing).
     SDL_Texture* forSize(SDL_Renderer* renderer, float pixelWidth);
     void releaseUploads();
@@ -44,7 +42,6 @@ private:
     SDL_Renderer* uploadedFor_ = nullptr;
     std::vector<SDL_Texture*> levels_;  // level 0 = full size; null until first drawn
     int width_ = 0, height_ = 0;
-    bool opaque_ = false;
 };
 
 class TextureCache {

@@ -271,8 +271,7 @@ TEST_P(Redraw, FramesWhereOnlyParticlesMovedKeepThePictureOfAFullRedraw) {
     EXPECT_GE(drawn, 12);  // ten steps of the sparkle a second, and the clock
     EXPECT_LE(drawn, 20);
     const bool kept = display.writeShown(dir_ / "kept.png");
-    display.render(Engine::instance().clearColor);
-    const bool full = display.writeShown(dir_ / "full.png");
+    const bool full = display.screenshot(dir_ / "full.png", Engine::instance().clearColor);
     Engine::instance().drawFrames = drewFrames;
     display.close();
     if (window) SDL_QuitSubSystem(SDL_INIT_VIDEO);
