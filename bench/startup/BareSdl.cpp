@@ -1,8 +1,8 @@
 // A bare SDL2 program: opens a 1280x720 window with the renderer the game asks for, draws one line of TTF
 // text and presents it, then writes "First frame shown" to standard error, as the game logs its first frame.
 //   bench_bare_sdl [--frames N]
-// With --frames N it goes on redrawing the same picture (clear, the text, present) as fast as it can, N frames
-// in all, and prints the CPU time of one such frame: the cost of a plain redraw. Run it with
+// With --frames N it goes on redrawing the same picture (clear, the text, present) as fast as it can, N
+// frames in all, and prints the CPU time of one such frame: the cost of a plain redraw. Run it with
 // SDL_VIDEODRIVER=dummy for the headless floor.
 #include <SDL.h>
 #include <SDL_ttf.h>
@@ -38,10 +38,11 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "SDL could not start: %s\n", SDL_GetError());
         return 1;
     }
-    SDL_Window* window = SDL_CreateWindow("Bare SDL2", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, 1280, 720,
-                                          SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+    SDL_Window* window = SDL_CreateWindow("Bare SDL2", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, 1280,
+                                          720, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
     SDL_Renderer* renderer =
-        window ? SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC) : nullptr;
+        window ? SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC)
+               : nullptr;
     if (!renderer && window) renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
     TTF_Font* font = TTF_OpenFont(CASCADE_FONT_DIR "/DejaVuSans.ttf", 32);
     SDL_Surface* surface =

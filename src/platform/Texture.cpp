@@ -69,6 +69,11 @@ std::shared_ptr<Texture> Texture::fromSurface(std::string name, SDL_Surface* sur
 void Texture::decode() {
     if (decoded_) return;
     decoded_ = true;
+    fromFile_ = true;
+    readFile();
+}
+
+void Texture::readFile() {
     const auto file = Assets::resolve(name_, ".png");
     if (!file) {
         Log::error("Image not found: " + name_);
@@ -102,7 +107,7 @@ int Texture::height() {
 
 bool Texture::valid() {
     decode();
-    return surface_ != nullptr;
+    return width_ > 0 && height_ > 0;
 }
 
 void Texture::releaseUploads() {
@@ -113,8 +118,7 @@ void Texture::releaseUploads() {
 }
 
 SDL_Texture* Texture::forSize(SDL_Renderer* renderer, float pixelWidth) {
-    decode();
-    if (!surface_ || !renderer) return nullptr;
+    if (!valid() || !renderer) return nullptr;
     if (uploadedFor_ != renderer) {
         releaseUploads();
         uploadedFor_ = renderer;
@@ -132,12 +136,22 @@ SDL_Texture* Texture::forSize(SDL_Renderer* renderer, float pixelWidth) {
         if (w + 0.5f < pixelWidth) break;
         best = i;
     }
-    if (!levels_[best]) levels_[best] = upload(renderer, best);
+    if (!levels_[best]) {
+        if (!surface_) readFile();
+        levels_[best] = upload(renderer, best);
+        // The renderer keeps its own copy, so an image from a file lets go of its pixels (a card face's
+        // would otherwise stay in memory twice); a level not made yet reads the file again.
+        if (fromFile_ && surface_) {
+            SDL_FreeSurface(surface_);
+            surface_ = nullptr;
+        }
+    }
     return levels_[best];
 }
 
 SDL_Texture* Texture::upload(SDL_Renderer* renderer, size_t level) const {
     SDL_Surface* pixels = surface_;
+    if (!pixels) return nullptr;
     for (size_t i = 0; i < level && pixels; ++i) {
         SDL_Surface* next = halve(pixels);
         if (pixels != surface_) SDL_FreeSurface(pixels);
