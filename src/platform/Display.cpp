@@ -181,10 +181,24 @@ void Display::render(Color clear) {
         ++framesDrawn_;
         return;
     }
-    // A whole frame goes straight to the window (the target's own drawing states would cost a software
-    // rasteriser a second set of compiled shaders at start-up); the kept picture is out of date from here.
+    if (target_) {
+        // Once areas have been redrawn, whole frames keep the picture too, so that the next area redraw
+        // need not draw everything again.
+        SDL_SetRenderTarget(sdlRenderer_, target_);
+        renderer_->renderScene(clear);
+        kept_ = true;
+        showTarget();
+        return;
+    }
+    // Until then a whole frame goes straight to the window: the target's own drawing states would cost a
+    // software rasteriser a second set of compiled shaders at start-up.
     renderer_->renderScene(clear);
-    kept_ = false;
+    present();
+}
+
+void Display::showTarget() {
+    SDL_SetRenderTarget(sdlRenderer_, nullptr);
+    SDL_RenderCopy(sdlRenderer_, target_, nullptr, nullptr);
     present();
 }
 
@@ -201,9 +215,7 @@ void Display::renderArea(Color clear, PixelRect area) {
     else
         renderer_->renderScene(clear);
     kept_ = true;
-    SDL_SetRenderTarget(sdlRenderer_, nullptr);
-    SDL_RenderCopy(sdlRenderer_, target_, nullptr, nullptr);
-    present();
+    showTarget();
 }
 
 SDL_Surface* Display::readPixels() {

@@ -1,9 +1,9 @@
 #pragma once
 // The window, or its headless stand-in: OS events as plain input events, the screen size, and drawing.
 // Headless there is no window; frames are drawn through SDL's software renderer into an off-screen target
-// only when asked for (a screenshot, a timing). A window draws whole frames straight to itself; for frames
-// that change one area only (Engine) it keeps the picture in a target of its size, redraws the area there
-// and shows the target.
+// only when asked for (a screenshot, a timing). A window draws whole frames straight to itself until a frame
+// changes one area only (Engine); from then on it keeps the picture in a target of its size, redraws just
+// the area there when it can, and shows the target.
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -60,6 +60,8 @@ private:
     bool ensureTarget();
     // Windowed: shows what was drawn to the window and counts the frame.
     void present();
+    // Windowed: copies the kept picture to the window and shows it.
+    void showTarget();
     SDL_Surface* readPixels();
     // Writes what the current render target holds as a PNG.
     bool writePicture(const std::filesystem::path& file);

@@ -128,12 +128,14 @@ void Renderer::drawAll(Color clear, const PixelRect* area) {
         SDL_RenderSetClipRect(sdl_, &clip);
         SDL_SetRenderDrawBlendMode(sdl_, SDL_BLENDMODE_NONE);
         SDL_RenderFillRect(sdl_, &clip);
+        area_ = *area;
     } else {
         SDL_RenderClear(sdl_);
     }
     SDL_SetRenderDrawBlendMode(sdl_, SDL_BLENDMODE_BLEND);
     for (SceneObject* root : drawRoots()) drawObject(*root, Affine{}, 1.f);
     if (area) SDL_RenderSetClipRect(sdl_, nullptr);
+    area_ = {};
     evictText();
 }
 
@@ -147,6 +149,17 @@ void Renderer::drawObject(const SceneObject& object, const Affine& parentWorld, 
         if (graphic && graphic->enabled) graphic->draw(*this, world, alpha);
     }
     for (const auto& ch : object.children()) drawObject(*ch, world, alpha);
+}
+
+bool Renderer::outside(Vec2 centre, float radius) const {
+    // Off screen, or off the area being redrawn: a draw the renderer would clip away whole costs it a
+    // draw call all the same.
+    const float x0 = area_.empty() ? 0.f : static_cast<float>(area_.x),
+                y0 = area_.empty() ? 0.f : static_cast<float>(area_.y),
+                x1 = area_.empty() ? camera_.screenSize.x : static_cast<float>(area_.x + area_.w),
+                y1 = area_.empty() ? camera_.screenSize.y : static_cast<float>(area_.y + area_.h);
+    return centre.x + radius < x0 || centre.y + radius < y0 || centre.x - radius > x1 ||
+           centre.y - radius > y1;
 }
 
 void Renderer::drawTexture(Texture& texture, Rect local, const Affine& world, Color tint, BlendMode blend) {
@@ -165,9 +178,7 @@ void Renderer::drawTexturePart(Texture& texture, Rect src, Rect local, const Aff
     if (wpx < 0.25f || hpx < 0.25f) return;
     const Vec2 centre = camera_.worldToScreen(world.apply({local.x + local.w / 2, local.y + local.h / 2}));
     const float radius = (wpx + hpx);  // generous bound for rotated quads
-    if (centre.x + radius < 0 || centre.y + radius < 0 || centre.x - radius > camera_.screenSize.x ||
-        centre.y - radius > camera_.screenSize.y)
-        return;
+    if (outside(centre, radius)) return;
     const float fullW = static_cast<float>(texture.width());
     if (fullW <= 0 || src.w <= 0 || src.h <= 0) return;
     SDL_Texture* level = texture.forSize(sdl_, wpx * fullW / src.w);
@@ -256,6 +267,7 @@ void Renderer::drawText(const std::string& utf8, bool bold, bool italic, int pix
     const Vec2 centre = camera_.worldToScreen(world.apply(centreLocal));
     const float ppu = camera_.pixelsPerUnit();
     const float wpx = w * world.scaleX() * ppu, hpx = h * world.scaleY() * ppu;
+    if (outside(centre, wpx + hpx)) return;
     const SDL_FRect dst{centre.x - wpx / 2, centre.y - hpx / 2, wpx, hpx};
     blit(sdl_, cached.texture, nullptr, dst, -world.rotationDegrees(), SDL_FLIP_NONE, color);
 }

@@ -68,6 +68,8 @@ public:
 private:
     void drawObject(const SceneObject& object, const Affine& parentWorld, float alpha);
     void drawAll(Color clear, const PixelRect* area);
+    // Whether a draw centred there (screen pixels) and reaching no further than radius shows nothing.
+    bool outside(Vec2 centre, float radius) const;
     TTF_Font* font(bool bold, int pixelSize);
     void evictText();
 
@@ -81,6 +83,7 @@ private:
     };
     std::map<std::string, CachedText> textCache_;
     int64_t frame_ = 0;
+    PixelRect area_;  // the area being redrawn; empty while a whole frame is drawn
 };
 
 // The roots of the loaded scenes in drawing order: by canvas sorting order, then scene before persistent

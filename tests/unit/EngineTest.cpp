@@ -268,8 +268,8 @@ TEST_P(Redraw, FramesWhereOnlyParticlesMovedKeepThePictureOfAFullRedraw) {
     const int before = display.framesDrawn();
     run(1.5);
     const int drawn = display.framesDrawn() - before;
-    EXPECT_GE(drawn, 12);  // ten steps of the sparkle a second, and the clock
-    EXPECT_LE(drawn, 20);
+    EXPECT_GE(drawn, 10);  // eight steps of the sparkle a second, and the clock
+    EXPECT_LE(drawn, 16);
     const bool kept = display.writeShown(dir_ / "kept.png");
     const bool full = display.screenshot(dir_ / "full.png", Engine::instance().clearColor);
     Engine::instance().drawFrames = drewFrames;
