@@ -53,8 +53,8 @@ void BM_SoftwareRender1280x720(benchmark::State& state) {
 BENCHMARK(BM_SoftwareRender1280x720)->Unit(benchmark::kMillisecond);
 
 // Frames drawn during one minute of an idle table at 60 frames a second. With argument 0 the idle hint is
-// kept off: only the clock label changes, once a second. With 1 the hint shows, and its sparkle animates
-// every frame.
+// kept off: only the clock label changes, once a second. With 1 the hint shows, and its sparkle steps eight
+// times a second.
 void BM_IdleTableFramesDrawn(benchmark::State& state) {
     dealtTable();
     auto* hints = GameScript::instance->gameObject().GetComponent<SuggestManager>();

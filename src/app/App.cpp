@@ -110,6 +110,7 @@ bool App::start(const Options& options) {
 }
 
 void App::stop() {
+    const int framesDrawn = Display::instance().framesDrawn();
     SceneManager::shutdown();
     BackendClient::instance().reset();
     Http::setTransport(nullptr);
@@ -119,7 +120,7 @@ void App::stop() {
     TTF_Quit();
     IMG_Quit();
     SDL_Quit();
-    Log::info("Cascade ended");
+    Log::info("Cascade ended; " + std::to_string(framesDrawn) + " frames drawn");
     Log::closeFile();
     dataFolderLock.reset();
 }

@@ -1,7 +1,5 @@
 #include "common/SoundConfig.h"
 
-#include <array>
-
 #include "common/SettingsKeys.h"
 #include "platform/AudioSource.h"
 #include "platform/SceneManager.h"
@@ -23,27 +21,10 @@ void SoundConfig::Awake() {
         SceneObject::Destroy(&older->gameObject());
     _instance = this;
     gameObject().DontDestroyOnLoad();
-    LoadAudioClip();
     _audioSource = gameObject().GetComponent<AudioSource>();
     if (!_audioSource) _audioSource = &gameObject().AddComponent<AudioSource>();
     _audioSource->volume = 1.0f;
     _audioSource->clip = nullptr;
-}
-
-void SoundConfig::LoadAudioClip() {
-    auto& mixer = AudioMixer::instance();
-    Click = mixer.load("Sound/Click");
-    DropTrue = mixer.load("Sound/Drop/True");
-    DropFalse = mixer.load("Sound/Drop/False");
-    Flip = mixer.load("Sound/Flip");
-    Pick = mixer.load("Sound/Pick");
-    Slide = mixer.load("Sound/Slide");
-    Suit = mixer.load("Sound/Suit");
-    TurnDeck = mixer.load("Sound/TurnDeck");
-    LoseScore = mixer.load("Sound/LoseScore");
-    WinScore = mixer.load("Sound/WinScore");
-    Win = mixer.load("Sound/Win");
-    Ding = mixer.load("Sound/Ding");
 }
 
 std::string SoundConfig::soundNameOf(const std::string& clipPath) {
@@ -62,16 +43,32 @@ void SoundConfig::Play(const std::string& type) {
     if (!_audioSource) return;
     _audioSource->setLoop(false);
     if (type.empty()) return;
-    static const std::map<std::string, int> table = {
-        {"click", 0}, {"drop_true", 1}, {"drop_false", 2}, {"flip", 3},      {"pick", 4},  {"slide", 5},
-        {"suit", 6},  {"turn_deck", 7}, {"lose_score", 8}, {"win_score", 9}, {"ding", 10}, {"win", 11},
+    struct Sound {
+        const char* path;
+        std::shared_ptr<const AudioClip> SoundConfig::*clip;
     };
-    auto it = table.find(type);
-    if (it == table.end()) return;
-    const std::array<const std::shared_ptr<const AudioClip>*, 11> oneShots = {
-        &Click, &DropTrue, &DropFalse, &Flip, &Pick, &Slide, &Suit, &TurnDeck, &LoseScore, &WinScore, &Ding};
-    if (it->second < 11) {
-        _audioSource->PlayOneShot(*oneShots[static_cast<size_t>(it->second)]);
+    static const std::map<std::string, Sound> sounds = {
+        {"click", {"Sound/Click", &SoundConfig::Click}},
+        {"drop_true", {"Sound/Drop/True", &SoundConfig::DropTrue}},
+        {"drop_false", {"Sound/Drop/False", &SoundConfig::DropFalse}},
+        {"flip", {"Sound/Flip", &SoundConfig::Flip}},
+        {"pick", {"Sound/Pick", &SoundConfig::Pick}},
+        {"slide", {"Sound/Slide", &SoundConfig::Slide}},
+        {"suit", {"Sound/Suit", &SoundConfig::Suit}},
+        {"turn_deck", {"Sound/TurnDeck", &SoundConfig::TurnDeck}},
+        {"lose_score", {"Sound/LoseScore", &SoundConfig::LoseScore}},
+        {"win_score", {"Sound/WinScore", &SoundConfig::WinScore}},
+        {"ding", {"Sound/Ding", &SoundConfig::Ding}},
+        {"win", {"Sound/Win", &SoundConfig::Win}},
+    };
+    auto it = sounds.find(type);
+    if (it == sounds.end()) return;
+    // Each clip is decoded on its first play: decoding and resampling all of them at start-up cost tens of
+    // milliseconds and several MiB, most of it the long win tune that many sessions never hear.
+    std::shared_ptr<const AudioClip>& clip = this->*(it->second.clip);
+    if (!clip) clip = AudioMixer::instance().load(it->second.path);
+    if (type != "win") {
+        _audioSource->PlayOneShot(clip);
         return;
     }
     _audioSource->clip = Win;

@@ -1,7 +1,7 @@
 #pragma once
-// The one sound-effect player: short names ("click", "flip", "win", ...) mapped to twelve clips loaded once,
-// played on one output channel; the stored setting "sound" silences everything. "win" goes into the main slot
-// and loops until a later request clears the loop flag.
+// The one sound-effect player: short names ("click", "flip", "win", ...) mapped to twelve clips, each loaded
+// on its first play, played on one output channel; the stored setting "sound" silences everything. "win" goes
+// into the main slot and loops until a later request clears the loop flag.
 #include <map>
 #include <memory>
 #include <string>
@@ -18,6 +18,7 @@ class SoundConfig : public Component {
 public:
     static constexpr const char* className = "SoundConfig";
 
+    // Null until first played.
     std::shared_ptr<const AudioClip> Click, DropTrue, DropFalse, Flip, Pick, Slide, Suit, TurnDeck, LoseScore,
         WinScore, Ding, Win;
 
@@ -27,7 +28,6 @@ public:
     // The sound name ("drop_true") of a clip's resource path ("Sound/Drop/True"); the path itself when
     // unknown.
     static std::string soundNameOf(const std::string& clipPath);
-    void LoadAudioClip();
 
     void Awake() override;
     AudioSource* audioSource() const { return _audioSource; }

@@ -54,14 +54,19 @@ bool Display::open(bool headless, int width, int height, const std::string& titl
         size_ = {static_cast<float>(w), static_cast<float>(h)};
         Camera::main().screenSize = size_;
     }
+    // SDL's software renderer resamples a scaled image differently once it is clipped, so an area redrawn
+    // through it would not match the frame around it; there every frame is drawn whole.
+    SDL_RendererInfo info;
+    areaRedraws_ = SDL_GetRendererInfo(sdlRenderer_, &info) == 0 && (info.flags & SDL_RENDERER_SOFTWARE) == 0;
     renderer_ = std::make_unique<Renderer>(sdlRenderer_, Camera::main());
     return true;
 }
 
 void Display::close() {
     renderer_.reset();
-    if (headlessTarget_) SDL_DestroyTexture(headlessTarget_);
-    headlessTarget_ = nullptr;
+    if (target_) SDL_DestroyTexture(target_);
+    target_ = nullptr;
+    kept_ = false;
     if (sdlRenderer_) SDL_DestroyRenderer(sdlRenderer_);
     sdlRenderer_ = nullptr;
     if (headlessSurface_) SDL_FreeSurface(headlessSurface_);
@@ -151,31 +156,81 @@ void Display::resize(int width, int height) {
     }
     size_ = {static_cast<float>(width), static_cast<float>(height)};
     Camera::main().screenSize = size_;
-    if (headlessTarget_) {
-        SDL_DestroyTexture(headlessTarget_);
-        headlessTarget_ = nullptr;
+    if (target_) {
+        SDL_DestroyTexture(target_);
+        target_ = nullptr;
+        kept_ = false;
     }
 }
 
-bool Display::ensureHeadlessTarget() {
-    if (headlessTarget_) return true;
-    headlessTarget_ = SDL_CreateTexture(sdlRenderer_, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_TARGET,
-                                        static_cast<int>(size_.x), static_cast<int>(size_.y));
-    if (!headlessTarget_) Log::error(std::string("Off-screen target failed: ") + SDL_GetError());
-    return headlessTarget_ != nullptr;
+bool Display::ensureTarget() {
+    if (target_) return true;
+    if (targetFailed_) return false;
+    target_ = SDL_CreateTexture(sdlRenderer_, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_TARGET,
+                                static_cast<int>(size_.x), static_cast<int>(size_.y));
+    if (target_) {
+        // Shown pixel for pixel over the whole window: no blending, no filtering.
+        SDL_SetTextureBlendMode(target_, SDL_BLENDMODE_NONE);
+        SDL_SetTextureScaleMode(target_, SDL_ScaleModeNearest);
+        return true;
+    }
+    Log::error(std::string("Off-screen target failed: ") + SDL_GetError());
+    // Headless it is tried again at the next frame; a window goes on drawing whole frames.
+    targetFailed_ = !headless_;
+    return false;
+}
+
+void Display::present() {
+    SDL_RenderPresent(sdlRenderer_);
+    if (framesDrawn_ == 0) Log::info("First frame shown");
+    ++framesDrawn_;
 }
 
 void Display::render(Color clear) {
     if (!renderer_) return;
     if (headless_) {
-        if (!ensureHeadlessTarget()) return;
-        SDL_SetRenderTarget(sdlRenderer_, headlessTarget_);
+        if (!ensureTarget()) return;
+        SDL_SetRenderTarget(sdlRenderer_, target_);
         renderer_->renderScene(clear);
-    } else {
-        renderer_->renderScene(clear);
-        SDL_RenderPresent(sdlRenderer_);
+        kept_ = true;
+        ++framesDrawn_;
+        return;
     }
-    ++framesDrawn_;
+    if (target_) {
+        // Once areas have been redrawn, whole frames keep the picture too, so that the next area redraw
+        // need not draw everything again.
+        SDL_SetRenderTarget(sdlRenderer_, target_);
+        renderer_->renderScene(clear);
+        kept_ = true;
+        showTarget();
+        return;
+    }
+    // Until then a whole frame goes straight to the window: the target's own drawing states would cost a
+    // software rasteriser a second set of compiled shaders at start-up.
+    renderer_->renderScene(clear);
+    present();
+}
+
+void Display::showTarget() {
+    SDL_SetRenderTarget(sdlRenderer_, nullptr);
+    SDL_RenderCopy(sdlRenderer_, target_, nullptr, nullptr);
+    present();
+}
+
+void Display::renderArea(Color clear, PixelRect area) {
+    if (!renderer_) return;
+    if (headless_ || !areaRedraws_ || !ensureTarget()) {
+        render(clear);
+        return;
+    }
+    SDL_SetRenderTarget(sdlRenderer_, target_);
+    if (kept_)
+        renderer_->renderSceneArea(
+            clear, area.intersected({0, 0, static_cast<int>(size_.x), static_cast<int>(size_.y)}));
+    else
+        renderer_->renderScene(clear);
+    kept_ = true;
+    showTarget();
 }
 
 SDL_Surface* Display::readPixels() {
@@ -192,12 +247,29 @@ SDL_Surface* Display::readPixels() {
 bool Display::screenshot(const std::filesystem::path& file, Color clear) {
     if (!renderer_) return false;
     if (headless_) {
-        if (!ensureHeadlessTarget()) return false;
-        SDL_SetRenderTarget(sdlRenderer_, headlessTarget_);
+        if (!ensureTarget()) return false;
+        SDL_SetRenderTarget(sdlRenderer_, target_);
+        renderer_->renderScene(clear);
+        kept_ = true;
+        return writePicture(file);
     }
     renderer_->renderScene(clear);
+    kept_ = false;
+    const bool ok = writePicture(file);
+    SDL_RenderPresent(sdlRenderer_);
+    return ok;
+}
+
+bool Display::writeShown(const std::filesystem::path& file) {
+    if (!target_ || !kept_) return false;
+    SDL_SetRenderTarget(sdlRenderer_, target_);
+    const bool ok = writePicture(file);
+    if (!headless_) SDL_SetRenderTarget(sdlRenderer_, nullptr);
+    return ok;
+}
+
+bool Display::writePicture(const std::filesystem::path& file) {
     SDL_Surface* shot = readPixels();
-    if (!headless_) SDL_RenderPresent(sdlRenderer_);
     if (!shot) {
         Log::error(std::string("Screenshot failed: ") + SDL_GetError());
         return false;

@@ -1,7 +1,9 @@
 #pragma once
 // The window, or its headless stand-in: OS events as plain input events, the screen size, and drawing.
 // Headless there is no window; frames are drawn through SDL's software renderer into an off-screen target
-// only when a screenshot is asked for.
+// only when asked for (a screenshot, a timing). A window draws whole frames straight to itself until a frame
+// changes one area only (Engine); from then on it keeps the picture in a target of its size, redraws just
+// the area there when it can, and shows the target.
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -46,21 +48,37 @@ public:
 
     // Draws the scene: to the window (and shows it), or headless into the off-screen target.
     void render(Color clear);
+    // Draws only the scene's part inside a screen area over the kept picture of the frame before (all of it
+    // when nothing is kept yet, or the renderer cannot clip exactly).
+    void renderArea(Color clear, PixelRect area);
     // Draws the scene and writes it as a PNG; false (with a log line) on failure.
     bool screenshot(const std::filesystem::path& file, Color clear);
+    // Writes the kept picture as the frames drawn so far left it, without drawing; false when none is kept
+    // (a window keeps one only while it redraws areas).
+    bool writeShown(const std::filesystem::path& file);
     int framesDrawn() const { return framesDrawn_; }
     Renderer* renderer() { return renderer_.get(); }
 
 private:
-    bool ensureHeadlessTarget();
+    // Makes the target when there is none; false when it cannot be made.
+    bool ensureTarget();
+    // Windowed: shows what was drawn to the window and counts the frame.
+    void present();
+    // Windowed: copies the kept picture to the window and shows it.
+    void showTarget();
     SDL_Surface* readPixels();
+    // Writes what the current render target holds as a PNG.
+    bool writePicture(const std::filesystem::path& file);
 
     bool headless_ = true;
     Vec2 size_{1280, 720};
     SDL_Window* window_ = nullptr;
     SDL_Renderer* sdlRenderer_ = nullptr;
     SDL_Surface* headlessSurface_ = nullptr;
-    SDL_Texture* headlessTarget_ = nullptr;
+    SDL_Texture* target_ = nullptr;
+    bool targetFailed_ = false;  // a window draws whole frames only after the target could not be made
+    bool kept_ = false;          // the target holds the picture of the last frame drawn
+    bool areaRedraws_ = false;   // the renderer clips without changing what it draws inside the clip
     std::unique_ptr<Renderer> renderer_;
     int framesDrawn_ = 0;
 };

@@ -125,12 +125,14 @@ void Engine::frame(float dt, float realDt) {
 
     if (!drawFrames) return;
     fitCanvases();
-    const uint64_t signature = Renderer::sceneSignature(Camera::main());
-    if (forceDraw_ || signature != lastSignature_) {
+    const Renderer::Signature signature = Renderer::sceneSignature(Camera::main());
+    if (forceDraw_ || signature.still != lastSignature_.still)
         Display::instance().render(clearColor);
-        lastSignature_ = signature;
-        forceDraw_ = false;
-    }
+    else if (signature.motion != lastSignature_.motion)
+        // Only particles moved: where they were and where they are now is all that changed.
+        Display::instance().renderArea(clearColor, lastSignature_.motionArea.united(signature.motionArea));
+    lastSignature_ = signature;
+    forceDraw_ = false;
 }
 
 }  // namespace cascade

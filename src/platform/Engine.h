@@ -1,14 +1,15 @@
 #pragma once
 // One frame, in order: input events to the event system; the actions handed to the main thread (web and
-// backend answers); Start of new components; Update of every active component (particle systems move theirs
-// here); routines whose waits are over; tweens; deferred destruction and a requested scene load; drawing,
-// when something changed since the last frame drawn.
+// backend answers); Start of new components; Update of every active component; routines whose waits are over;
+// tweens; particles; deferred destruction and a requested scene load; drawing, when something changed since
+// the last frame drawn (only the particles' areas when nothing but particles changed).
 #include <deque>
 #include <functional>
 #include <vector>
 
 #include "platform/Display.h"
 #include "platform/Math.h"
+#include "platform/Renderer.h"
 
 namespace cascade {
 
@@ -30,7 +31,7 @@ private:
     void dispatch(const InputEvent& event);
     void fitCanvases();
     std::deque<InputEvent> input_;
-    uint64_t lastSignature_ = 0;
+    Renderer::Signature lastSignature_;
     bool forceDraw_ = true;
 };
 

@@ -19,6 +19,11 @@ public:
     virtual void draw(Renderer& renderer, const Affine& world, float alpha) = 0;
     // Folds everything that changes the picture into a hash, so unchanged frames are not drawn again.
     virtual void hashInto(uint64_t& hash) const;
+    // A graphic that can name a box (world units) outside which its changes never show, such as the living
+    // particles of a particle system, folds those changes in here instead of in hashInto, sets the box (empty
+    // when it draws nothing) and answers true. A frame where nothing else changed is redrawn only in the
+    // boxes of the frame before and of this one.
+    virtual bool hashMotion(uint64_t& /*hash*/, Rect& /*bounds*/) const { return false; }
 };
 
 inline void hashCombine(uint64_t& hash, uint64_t value) {

@@ -47,6 +47,23 @@ struct Rect {
     bool contains(Vec2 p) const { return p.x >= x && p.x <= x + w && p.y >= y && p.y <= y + h; }
 };
 
+// Screen area in whole pixels from the top-left (y down); empty when w or h is 0.
+struct PixelRect {
+    int x = 0, y = 0, w = 0, h = 0;
+    bool empty() const { return w <= 0 || h <= 0; }
+    PixelRect united(PixelRect o) const {
+        if (o.empty()) return *this;
+        if (empty()) return o;
+        const int x0 = std::min(x, o.x), y0 = std::min(y, o.y);
+        return {x0, y0, std::max(x + w, o.x + o.w) - x0, std::max(y + h, o.y + o.h) - y0};
+    }
+    PixelRect intersected(PixelRect o) const {
+        const int x0 = std::max(x, o.x), y0 = std::max(y, o.y);
+        const int x1 = std::min(x + w, o.x + o.w), y1 = std::min(y + h, o.y + o.h);
+        return x1 > x0 && y1 > y0 ? PixelRect{x0, y0, x1 - x0, y1 - y0} : PixelRect{};
+    }
+};
+
 // 2D affine transform: p' = (a*x + c*y + tx, b*x + d*y + ty).
 struct Affine {
     float a = 1, b = 0, c = 0, d = 1, tx = 0, ty = 0;

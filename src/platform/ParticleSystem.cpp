@@ -37,11 +37,16 @@ void ParticleSystem::Awake() {
 }
 
 void ParticleSystem::Update() {
-    simulate(Time::deltaTime);
+    unsimulated_ += Time::deltaTime;
+    // A small tolerance, so that frame times adding up to the interval step on that very frame.
+    if (unsimulated_ + 1e-4f < stepInterval) return;
+    simulate(unsimulated_);
+    unsimulated_ = 0;
 }
 
 void ParticleSystem::Play(uint32_t seed) {
     rng_.seed(seed);
+    unsimulated_ = 0;
     cycleTime_ = 0;
     rateDebt_ = 0;
     nextBurst_ = 0;
@@ -150,11 +155,27 @@ void ParticleSystem::draw(Renderer& renderer, const Affine& /*world: particles l
     }
 }
 
-void ParticleSystem::hashInto(uint64_t& hash) const {
-    Graphic::hashInto(hash);
+bool ParticleSystem::hashMotion(uint64_t& hash, Rect& bounds) const {
     hashCombine(hash, particles_.size());
+    bounds = {};
+    if (particles_.empty()) return true;
     // Living particles move every step, so each step is a new picture.
-    if (!particles_.empty()) hashCombine(hash, steps_);
+    hashCombine(hash, steps_);
+    float x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+    for (int i = 0; i < particleCount(); ++i) {
+        const View v = particle(i);
+        const float reach = std::fabs(v.size) * 0.75f;  // half the diagonal of a turned square, and a little
+        if (i == 0) {
+            x0 = x1 = v.position.x;
+            y0 = y1 = v.position.y;
+        }
+        x0 = std::min(x0, v.position.x - reach);
+        y0 = std::min(y0, v.position.y - reach);
+        x1 = std::max(x1, v.position.x + reach);
+        y1 = std::max(y1, v.position.y + reach);
+    }
+    bounds = {x0, y0, x1 - x0, y1 - y0};
+    return true;
 }
 
 }  // namespace cascade

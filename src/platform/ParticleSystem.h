@@ -44,6 +44,9 @@ public:
     std::vector<Burst> bursts;
     int maxParticles = 1000;
     float shapeRadius = 0;  // particles start anywhere in a disc of this radius around the emitter
+    // Seconds between two simulation steps (0: one step a frame). A slow step lets a quiet, long-running
+    // effect change the picture, and so cost a redraw, only a few times a second.
+    float stepInterval = 0;
 
     // ---- each particle
     Range startLifetime{1, 1};
@@ -89,7 +92,7 @@ public:
     void Awake() override;
     void Update() override;
     void draw(Renderer& renderer, const Affine& world, float alpha) override;
-    void hashInto(uint64_t& hash) const override;
+    bool hashMotion(uint64_t& hash, Rect& bounds) const override;
 
 private:
     struct Particle {
@@ -109,6 +112,7 @@ private:
     size_t nextBurst_ = 0;
     bool emitting_ = false;
     uint64_t steps_ = 0;
+    float unsimulated_ = 0;  // frame time not yet simulated, while stepInterval holds steps back
 };
 
 }  // namespace cascade

@@ -29,8 +29,21 @@ float groupAlpha(const SceneObject& object) {
     return group ? group->alpha : 1.f;
 }
 
-void hashObject(const SceneObject& object, const Affine& parentWorld, uint64_t& hash) {
+// The screen pixels a world box covers, one pixel more on each side for filtering and rounding.
+PixelRect screenArea(const Camera& camera, Rect box) {
+    const Vec2 a = camera.worldToScreen({box.x, box.y}),
+               b = camera.worldToScreen({box.x + box.w, box.y + box.h});
+    const int x0 = static_cast<int>(std::floor(std::min(a.x, b.x))) - 1,
+              y0 = static_cast<int>(std::floor(std::min(a.y, b.y))) - 1,
+              x1 = static_cast<int>(std::ceil(std::max(a.x, b.x))) + 1,
+              y1 = static_cast<int>(std::ceil(std::max(a.y, b.y))) + 1;
+    return {x0, y0, x1 - x0, y1 - y0};
+}
+
+void hashObject(const SceneObject& object, const Affine& parentWorld, const Camera& camera,
+                Renderer::Signature& signature) {
     if (!object.activeSelf()) return;
+    uint64_t& hash = signature.still;
     const Affine world = parentWorld * object.localMatrix();
     hashFloat(hash, groupAlpha(object));
     for (const auto& c : object.components()) {
@@ -40,9 +53,12 @@ void hashObject(const SceneObject& object, const Affine& parentWorld, uint64_t& 
         const Rect r = object.localRect();
         for (float v : {r.x, r.y, r.w, r.h}) hashFloat(hash, v);
         graphic->hashInto(hash);
+        Rect box;
+        if (graphic->hashMotion(signature.motion, box) && box.w > 0 && box.h > 0)
+            signature.motionArea = signature.motionArea.united(screenArea(camera, box));
     }
     hashCombine(hash, object.children().size());
-    for (const auto& ch : object.children()) hashObject(*ch, world, hash);
+    for (const auto& ch : object.children()) hashObject(*ch, world, camera, signature);
 }
 
 // Draws a texture (tinted) into a screen rectangle, turned by a clockwise screen angle about its centre.
@@ -88,21 +104,40 @@ Renderer::~Renderer() {
     Texture::releaseAllUploads();
 }
 
-uint64_t Renderer::sceneSignature(const Camera& camera) {
-    uint64_t hash = 0;
+Renderer::Signature Renderer::sceneSignature(const Camera& camera) {
+    Signature signature;
     for (float v : {camera.screenSize.x, camera.screenSize.y, camera.center.x, camera.center.y})
-        hashFloat(hash, v);
-    for (SceneObject* root : drawRoots()) hashObject(*root, Affine{}, hash);
-    return hash;
+        hashFloat(signature.still, v);
+    for (SceneObject* root : drawRoots()) hashObject(*root, Affine{}, camera, signature);
+    return signature;
 }
 
 void Renderer::renderScene(Color clear) {
+    drawAll(clear, nullptr);
+}
+
+void Renderer::renderSceneArea(Color clear, PixelRect area) {
+    if (!area.empty()) drawAll(clear, &area);
+}
+
+void Renderer::drawAll(Color clear, const PixelRect* area) {
     ++frame_;
-    SDL_SetRenderDrawBlendMode(sdl_, SDL_BLENDMODE_BLEND);
     SDL_SetRenderDrawColor(sdl_, static_cast<Uint8>(clear.r * 255), static_cast<Uint8>(clear.g * 255),
                            static_cast<Uint8>(clear.b * 255), 255);
-    SDL_RenderClear(sdl_);
+    if (area) {
+        // Clearing ignores the clip rectangle, so the area is filled instead.
+        const SDL_Rect clip{area->x, area->y, area->w, area->h};
+        SDL_RenderSetClipRect(sdl_, &clip);
+        SDL_SetRenderDrawBlendMode(sdl_, SDL_BLENDMODE_NONE);
+        SDL_RenderFillRect(sdl_, &clip);
+        area_ = *area;
+    } else {
+        SDL_RenderClear(sdl_);
+    }
+    SDL_SetRenderDrawBlendMode(sdl_, SDL_BLENDMODE_BLEND);
     for (SceneObject* root : drawRoots()) drawObject(*root, Affine{}, 1.f);
+    if (area) SDL_RenderSetClipRect(sdl_, nullptr);
+    area_ = {};
     evictText();
 }
 
@@ -138,10 +173,12 @@ void Renderer::drawObject(const SceneObject& object, const Affine& parentWorld, 
             bottom = std::min(bottom, outerClip->y + outerClip->h);
         }
         if (right <= left || bottom <= top) return;
+        if (!area_.empty() &&
+            (right <= static_cast<float>(area_.x) || left >= static_cast<float>(area_.x + area_.w) ||
+             bottom <= static_cast<float>(area_.y) || top >= static_cast<float>(area_.y + area_.h)))
+            return;  // nothing of it lies in the area being redrawn
         clip_ = Rect{left, top, right - left, bottom - top};
-        const SDL_Rect rect{static_cast<int>(left), static_cast<int>(top), static_cast<int>(right - left),
-                            static_cast<int>(bottom - top)};
-        SDL_RenderSetClipRect(sdl_, &rect);
+        applyClip();
     }
     // Inside a clip, graphics wholly outside it are not drawn at all (a long scrolled list draws only the
     // rows in sight); their children may reach further, so they are still visited.
@@ -160,14 +197,48 @@ void Renderer::drawObject(const SceneObject& object, const Affine& parentWorld, 
     for (const auto& ch : object.children()) drawObject(*ch, world, alpha);
     if (masking) {
         clip_ = outerClip;
-        if (outerClip) {
-            const SDL_Rect rect{static_cast<int>(outerClip->x), static_cast<int>(outerClip->y),
-                                static_cast<int>(outerClip->w), static_cast<int>(outerClip->h)};
-            SDL_RenderSetClipRect(sdl_, &rect);
-        } else {
-            SDL_RenderSetClipRect(sdl_, nullptr);
-        }
+        applyClip();
     }
+}
+
+void Renderer::applyClip() {
+    int left = 0, top = 0, right = 0, bottom = 0;
+    if (clip_) {
+        left = static_cast<int>(clip_->x);
+        top = static_cast<int>(clip_->y);
+        right = static_cast<int>(clip_->x + clip_->w);
+        bottom = static_cast<int>(clip_->y + clip_->h);
+    }
+    if (!area_.empty()) {
+        if (clip_) {
+            left = std::max(left, area_.x);
+            top = std::max(top, area_.y);
+            right = std::min(right, area_.x + area_.w);
+            bottom = std::min(bottom, area_.y + area_.h);
+        } else {
+            left = area_.x;
+            top = area_.y;
+            right = area_.x + area_.w;
+            bottom = area_.y + area_.h;
+        }
+    } else if (!clip_) {
+        SDL_RenderSetClipRect(sdl_, nullptr);
+        return;
+    }
+    // drawObject never enters a mask that misses the area being redrawn, so the intersection is not empty.
+    const SDL_Rect rect{left, top, std::max(right - left, 1), std::max(bottom - top, 1)};
+    SDL_RenderSetClipRect(sdl_, &rect);
+}
+
+bool Renderer::outside(Vec2 centre, float radius) const {
+    // Off screen, or off the area being redrawn: a draw the renderer would clip away whole costs it a
+    // draw call all the same.
+    const float x0 = area_.empty() ? 0.f : static_cast<float>(area_.x),
+                y0 = area_.empty() ? 0.f : static_cast<float>(area_.y),
+                x1 = area_.empty() ? camera_.screenSize.x : static_cast<float>(area_.x + area_.w),
+                y1 = area_.empty() ? camera_.screenSize.y : static_cast<float>(area_.y + area_.h);
+    return centre.x + radius < x0 || centre.y + radius < y0 || centre.x - radius > x1 ||
+           centre.y - radius > y1;
 }
 
 void Renderer::drawTexture(Texture& texture, Rect local, const Affine& world, Color tint, BlendMode blend) {
@@ -186,9 +257,7 @@ void Renderer::drawTexturePart(Texture& texture, Rect src, Rect local, const Aff
     if (wpx < 0.25f || hpx < 0.25f) return;
     const Vec2 centre = camera_.worldToScreen(world.apply({local.x + local.w / 2, local.y + local.h / 2}));
     const float radius = (wpx + hpx);  // generous bound for rotated quads
-    if (centre.x + radius < 0 || centre.y + radius < 0 || centre.x - radius > camera_.screenSize.x ||
-        centre.y - radius > camera_.screenSize.y)
-        return;
+    if (outside(centre, radius)) return;
     const float fullW = static_cast<float>(texture.width());
     if (fullW <= 0 || src.w <= 0 || src.h <= 0) return;
     SDL_Texture* level = texture.forSize(sdl_, wpx * fullW / src.w);
@@ -293,6 +362,7 @@ void Renderer::drawText(const std::string& utf8, bool bold, bool italic, int pix
     const Vec2 centre = camera_.worldToScreen(world.apply(centreLocal));
     const float ppu = camera_.pixelsPerUnit();
     const float wpx = w * world.scaleX() * ppu, hpx = h * world.scaleY() * ppu;
+    if (outside(centre, wpx + hpx)) return;
     const SDL_FRect dst{centre.x - wpx / 2, centre.y - hpx / 2, wpx, hpx};
     blit(sdl_, cached.texture, nullptr, dst, -world.rotationDegrees(), SDL_FLIP_NONE, color);
 }

@@ -32,8 +32,18 @@ public:
 
     // Clears to the colour and draws every active graphic of the loaded scenes.
     void renderScene(Color clear);
-    // A hash of everything a frame would show; equal hashes mean an unchanged picture.
-    static uint64_t sceneSignature(const Camera& camera);
+    // The same inside one screen area only; the rest of the target keeps what it shows.
+    void renderSceneArea(Color clear, PixelRect area);
+
+    // What a frame would show, as hashes: `still` of everything but the changes graphics keep inside boxes of
+    // their own (Graphic::hashMotion), `motion` of those, and `motionArea` the screen pixels their boxes
+    // cover now. Equal signatures mean an unchanged picture; when only `motion` differs, redrawing the motion
+    // areas of both frames brings the picture up to date.
+    struct Signature {
+        uint64_t still = 0, motion = 0;
+        PixelRect motionArea;
+    };
+    static Signature sceneSignature(const Camera& camera);
 
     // ---- primitives (local rectangles are in the object's units, transformed by world)
     void drawTexture(Texture& texture, Rect local, const Affine& world, Color tint,
@@ -60,6 +70,11 @@ private:
     void drawObject(const SceneObject& object, const Affine& parentWorld, float alpha);
     // The object's rectangle on the screen, in pixels (y down), as an upright box around it.
     Rect screenBounds(const SceneObject& object, const Affine& world) const;
+    void drawAll(Color clear, const PixelRect* area);
+    // Whether a draw centred there (screen pixels) and reaching no further than radius shows nothing.
+    bool outside(Vec2 centre, float radius) const;
+    // Sets the renderer's clip to the mask clip within the area being redrawn (either may be absent).
+    void applyClip();
     TTF_Font* font(bool bold, int pixelSize);
     void evictText();
 
@@ -75,6 +90,7 @@ private:
     int64_t frame_ = 0;
     // The clip of the RectMask being drawn, in whole screen pixels; none outside every mask.
     std::optional<Rect> clip_;
+    PixelRect area_;  // the area being redrawn; empty while a whole frame is drawn
 };
 
 // The roots of the loaded scenes in drawing order: by canvas sorting order, then scene before persistent

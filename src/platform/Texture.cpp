@@ -72,12 +72,8 @@ std::shared_ptr<Texture> Texture::fromSurface(std::string name, SDL_Surface* sur
     auto texture = std::make_shared<Texture>(std::move(name));
     texture->decoded_ = true;
     if (surface) {
-        texture->surface_ = SDL_ConvertSurfaceFormat(surface, SDL_PIXELFORMAT_RGBA32, 0);
+        texture->adopt(SDL_ConvertSurfaceFormat(surface, SDL_PIXELFORMAT_RGBA32, 0));
         SDL_FreeSurface(surface);
-        if (texture->surface_) {
-            texture->width_ = texture->surface_->w;
-            texture->height_ = texture->surface_->h;
-        }
     }
     return texture;
 }
@@ -85,6 +81,11 @@ std::shared_ptr<Texture> Texture::fromSurface(std::string name, SDL_Surface* sur
 void Texture::decode() {
     if (decoded_) return;
     decoded_ = true;
+    fromFile_ = true;
+    readFile();
+}
+
+void Texture::readFile() {
     const auto file = Assets::resolve(name_, ".png");
     if (!file) {
         Log::error("Image not found: " + name_);
@@ -95,12 +96,15 @@ void Texture::decode() {
         Log::error("Image could not be read: " + file->string() + ": " + IMG_GetError());
         return;
     }
-    surface_ = SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_RGBA32, 0);
+    adopt(SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_RGBA32, 0));
     SDL_FreeSurface(loaded);
-    if (surface_) {
-        width_ = surface_->w;
-        height_ = surface_->h;
-    }
+}
+
+void Texture::adopt(SDL_Surface* rgba) {
+    surface_ = rgba;
+    if (!surface_) return;
+    width_ = surface_->w;
+    height_ = surface_->h;
 }
 
 int Texture::width() {
@@ -115,11 +119,12 @@ int Texture::height() {
 
 bool Texture::valid() {
     decode();
-    return surface_ != nullptr;
+    return width_ > 0 && height_ > 0;
 }
 
 void Texture::releaseUploads() {
-    for (SDL_Texture* t : levels_) SDL_DestroyTexture(t);
+    for (SDL_Texture* t : levels_)
+        if (t) SDL_DestroyTexture(t);
     levels_.clear();
     uploadedFor_ = nullptr;
     withUploads().erase(this);
@@ -132,28 +137,17 @@ void Texture::releaseAllUploads() {
 }
 
 SDL_Texture* Texture::forSize(SDL_Renderer* renderer, float pixelWidth) {
-    decode();
-    if (!surface_ || !renderer) return nullptr;
+    if (!valid() || !renderer) return nullptr;
     if (uploadedFor_ != renderer) {
         releaseUploads();
         uploadedFor_ = renderer;
         withUploads().insert(this);
-        SDL_Surface* level = surface_;
-        while (true) {
-            SDL_Texture* t = SDL_CreateTextureFromSurface(renderer, level);
-            if (!t) break;
-            SDL_SetTextureBlendMode(t, SDL_BLENDMODE_BLEND);
-            SDL_SetTextureScaleMode(t, SDL_ScaleModeLinear);
-            levels_.push_back(t);
-            if (level->w < 64 || level->h < 64) break;
-            SDL_Surface* next = halve(level);
-            if (level != surface_) SDL_FreeSurface(level);
-            level = next;
-            if (!level) break;
-        }
-        if (level && level != surface_) SDL_FreeSurface(level);
+        // Halved copies down to the first one under 64 pixels on a side; each is made when first drawn.
+        size_t count = 1;
+        for (int w = width_, h = height_; w >= 64 && h >= 64; w = std::max(1, w / 2), h = std::max(1, h / 2))
+            ++count;
+        levels_.assign(count, nullptr);
     }
-    if (levels_.empty()) return nullptr;
     // The smallest level that is still at least as wide as the target, so downscaling stays below 2:1.
     size_t best = 0;
     float w = static_cast<float>(width_);
@@ -162,7 +156,34 @@ SDL_Texture* Texture::forSize(SDL_Renderer* renderer, float pixelWidth) {
         if (w + 0.5f < pixelWidth) break;
         best = i;
     }
+    if (!levels_[best]) {
+        if (!surface_) readFile();
+        levels_[best] = upload(renderer, best);
+        // The renderer keeps its own copy, so an image from a file lets go of its pixels (a card face's
+        // would otherwise stay in memory twice); a level not made yet reads the file again.
+        if (fromFile_ && surface_) {
+            SDL_FreeSurface(surface_);
+            surface_ = nullptr;
+        }
+    }
     return levels_[best];
+}
+
+SDL_Texture* Texture::upload(SDL_Renderer* renderer, size_t level) const {
+    SDL_Surface* pixels = surface_;
+    if (!pixels) return nullptr;
+    for (size_t i = 0; i < level && pixels; ++i) {
+        SDL_Surface* next = halve(pixels);
+        if (pixels != surface_) SDL_FreeSurface(pixels);
+        pixels = next;
+    }
+    if (!pixels) return nullptr;
+    SDL_Texture* t = SDL_CreateTextureFromSurface(renderer, pixels);
+    if (pixels != surface_) SDL_FreeSurface(pixels);
+    if (!t) return nullptr;
+    SDL_SetTextureBlendMode(t, SDL_BLENDMODE_BLEND);
+    SDL_SetTextureScaleMode(t, SDL_ScaleModeLinear);
+    return t;
 }
 
 std::shared_ptr<Texture> TextureCache::get(const std::string& resourcePath) {

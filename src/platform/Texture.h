@@ -1,6 +1,7 @@
 #pragma once
-// Images by resource path ("Textures/Set/0_1" -> assets/Textures/Set/0_1.png), decoded on first use, uploaded
-// to the renderer on first draw with a chain of halved copies so that large art drawn small stays smooth.
+// Images by resource path ("Textures/Set/0_1" -> assets/Textures/Set/0_1.png), decoded on first use. Drawn
+// through a chain of halved copies so that large art drawn small stays smooth; each copy is made and uploaded
+// to the renderer when a draw first needs it, after which the decoded pixels of a file are let go.
 #include <memory>
 #include <string>
 #include <vector>
@@ -36,11 +37,16 @@ public:
 
 private:
     void decode();
+    void readFile();
+    void adopt(SDL_Surface* rgba);
+    // Halves the decoded image `level` times and uploads the result (null on failure).
+    SDL_Texture* upload(SDL_Renderer* renderer, size_t level) const;
     std::string name_;
     bool decoded_ = false;
+    bool fromFile_ = false;  // its pixels can be read again, so they are dropped once uploaded
     SDL_Surface* surface_ = nullptr;
     SDL_Renderer* uploadedFor_ = nullptr;
-    std::vector<SDL_Texture*> levels_;  // level 0 = full size
+    std::vector<SDL_Texture*> levels_;  // level 0 = full size; null until first drawn
     int width_ = 0, height_ = 0;
 };
 

@@ -43,8 +43,12 @@ ParticleSystem& shell(SceneObject& object, int count, float burstAt) {
 
 void registerEffectTemplates() {
     // The hint's sparkle: a few twinkles around the outlined card or frame, for as long as the hint shows.
+    // It steps every eighth of a second (every eighth frame at 60 frames a second), so an idle table with a
+    // hint redraws at that rate rather than every frame; each such redraw still shows the whole kept picture,
+    // some 5 ms of a software rasteriser.
     Templates::registerTemplate("Prefab/boderParticle", [](SceneObject& object) {
         auto& p = object.AddComponent<ParticleSystem>();
+        p.stepInterval = 0.125f;
         p.textures = {tex("star"), tex("spark")};
         p.blend = BlendMode::Alpha;  // seen over a cream card as well as over the felt
         p.looping = true;

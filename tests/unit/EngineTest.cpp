@@ -1,10 +1,15 @@
-// The engine layer: scene tree, deferred destruction, routines, tweens, scene loading and pointer events.
+// The engine layer: scene tree, deferred destruction, routines, tweens, scene loading, pointer events and
+// redrawing.
+#include <SDL.h>
+#include <SDL_image.h>
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <memory>
 
 #include "TableFixture.h"
 #include "platform/Camera.h"
+#include "platform/Display.h"
 #include "platform/EventSystem.h"
 #include "platform/Image.h"
 #include "platform/SceneManager.h"
@@ -261,6 +266,55 @@ struct Pointer : Component {
     void OnEndDrag(PointerEvent&) override { log->push_back(tag + ":end"); }
     void OnDrop(PointerEvent&) override { log->push_back(tag + ":drop"); }
 };
+
+// An idle table with the hint's sparkle: after the first frame only particles move, so each frame drawn
+// redraws the areas they leave and enter (where the renderer clips exactly). The picture kept must match a
+// full redraw of the same frame. Run headless (software renderer) and in an off-screen OpenGL window.
+class Redraw : public TableFixture, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(Redraw, FramesWhereOnlyParticlesMovedKeepThePictureOfAFullRedraw) {
+    const bool window = GetParam();
+    if (window) {
+        SDL_setenv("SDL_VIDEODRIVER", "offscreen", 1);
+        if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) GTEST_SKIP() << "no off-screen video: " << SDL_GetError();
+    }
+    Display& display = Display::instance();
+    if (!display.open(!window, 640, 360, "test")) {
+        display.close();
+        if (window) SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        GTEST_SKIP() << "no renderer for an off-screen window";
+    }
+    const bool drewFrames = Engine::instance().drawFrames;
+    Engine::instance().drawFrames = true;
+    dealt();
+    SceneObject* card = SceneObject::Find(game().tablePiles()[3]->getCard()->name());
+    ASSERT_NE(card, nullptr);
+    SceneObject* sparkle = Templates::Instantiate("Prefab/boderParticle", card);
+    ASSERT_NE(sparkle, nullptr);
+    sparkle->setPosition(card->position());
+    frame();
+    const int before = display.framesDrawn();
+    run(1.5);
+    const int drawn = display.framesDrawn() - before;
+    EXPECT_GE(drawn, 10);  // eight steps of the sparkle a second, and the clock
+    EXPECT_LE(drawn, 16);
+    const bool kept = display.writeShown(dir_ / "kept.png");
+    const bool full = display.screenshot(dir_ / "full.png", Engine::instance().clearColor);
+    Engine::instance().drawFrames = drewFrames;
+    display.close();
+    if (window) SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    ASSERT_TRUE(kept && full);
+    SDL_Surface* a = IMG_Load((dir_ / "kept.png").string().c_str());
+    SDL_Surface* b = IMG_Load((dir_ / "full.png").string().c_str());
+    ASSERT_TRUE(a && b);
+    ASSERT_EQ(a->h * a->pitch, b->h * b->pitch);
+    EXPECT_EQ(std::memcmp(a->pixels, b->pixels, static_cast<size_t>(a->h * a->pitch)), 0);
+    SDL_FreeSurface(a);
+    SDL_FreeSurface(b);
+}
+
+INSTANTIATE_TEST_SUITE_P(Renderers, Redraw, ::testing::Values(false, true),
+                         [](const auto& info) { return info.param ? "OpenGLWindow" : "Headless"; });
 
 TEST_F(Engine_, TapDragDropAndCancel) {
     load("Menu");

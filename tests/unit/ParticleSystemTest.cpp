@@ -123,15 +123,28 @@ TEST(ParticleSystem, CapSeedAndRedrawSignature) {
     Emitter e;
     e.system.startLifetime = {0.2f, 0.2f};
     e.system.Emit(3);
-    uint64_t before = 0, moving = 0, after = 0, idle = 0;
-    e.system.hashInto(before);
+    uint64_t before = 0, moving = 0, after = 0, idle = 0, still = 0, stillLater = 0;
+    Rect box;
+    e.system.hashInto(still);
+    EXPECT_TRUE(e.system.hashMotion(before, box));
     e.system.simulate(0.05f);
-    e.system.hashInto(moving);
+    EXPECT_TRUE(e.system.hashMotion(moving, box));
     EXPECT_NE(before, moving);  // living particles change the picture every step
+    // Their box holds every particle's quad, turned any way.
+    EXPECT_GT(box.w, 0);
+    for (int i = 0; i < e.system.particleCount(); ++i) {
+        const auto v = e.system.particle(i);
+        const float half = v.size * 0.7072f;
+        EXPECT_TRUE(box.contains(v.position + Vec2{-half, -half}) &&
+                    box.contains(v.position + Vec2{half, half}));
+    }
+    e.system.hashInto(stillLater);
+    EXPECT_EQ(still, stillLater);  // the motion is kept out of the rest of the picture
     e.system.simulate(0.5f);
-    e.system.hashInto(after);
+    e.system.hashMotion(after, box);
+    EXPECT_EQ(box.w, 0);  // nothing left to draw
     e.system.simulate(0.5f);
-    e.system.hashInto(idle);
+    e.system.hashMotion(idle, box);
     EXPECT_EQ(after, idle);  // nothing left: nothing to redraw
 }
 

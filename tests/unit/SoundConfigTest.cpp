@@ -34,9 +34,10 @@ TEST_F(Sound, NamesAreExactAndTheSettingSilencesAll) {
 
 TEST_F(Sound, WinLoopsUntilALaterRequestClearsTheLoop) {
     SoundConfig& player = SoundConfig::Instance();
+    EXPECT_EQ(player.Win, nullptr);  // decoded on its first play
+    player.Play("win");
     ASSERT_NE(player.Win, nullptr);
     const double pass = player.Win->seconds();
-    player.Play("win");
     AudioSource& channel = *player.audioSource();
     EXPECT_TRUE(channel.loop());
     AudioMixer::instance().advanceSilent(pass * 2.5);
