@@ -1,7 +1,6 @@
 #include "AdminCommands.h"
 
 #include <algorithm>
-#include <boost/asio/thread_pool.hpp>
 #include <chrono>
 #include <cstdio>
 #include <future>
@@ -12,6 +11,7 @@
 #include "CommitQueue.h"
 #include "FlagStore.h"
 #include "GeoLocator.h"
+#include "HashQueue.h"
 #include "HttpServer.h"
 #include "Leaderboard.h"
 #include "Logger.h"
@@ -95,9 +95,9 @@ int AdminCommands::run(const ServerConfig& configIn) {
     HttpServer server(config);
     config.port = server.port();
     CommitQueue writes(storage);
-    boost::asio::thread_pool hashPool(config.hashThreads);
+    HashQueue hashQueue(config.hashThreads, config.hashQueueLimit);
     ApiHandler handler(
-        ApiHandler::Services{config, storage, writes, leaderboard, hasher, geo, flags, hashPool});
+        ApiHandler::Services{config, storage, writes, leaderboard, hasher, geo, flags, hashQueue});
 
     Logger::line("leaderboard: " + std::to_string(leaderboard.size()) + " players indexed in " +
                  millis(indexMillis) + "; " + std::to_string(purged) + " expired sessions removed; " +
@@ -108,7 +108,7 @@ int AdminCommands::run(const ServerConfig& configIn) {
     server.run(handler);
 
     // Hashes still running may still submit writes; those are committed before the queue stops.
-    hashPool.join();
+    hashQueue.finish();
     writes.stop();
     Logger::line("stopped");
     return 0;

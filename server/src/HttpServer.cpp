@@ -57,40 +57,47 @@ void HttpServer::run(ApiHandler& handler) {
 }
 
 void HttpServer::accept() {
-    acceptor_.async_accept(asio::make_strand(io_), [this](boost::system::error_code error,
-                                                          tcp::socket socket) {
-        if (error == asio::error::operation_aborted || !acceptor_.is_open()) return;
-        if (error) {
-            // Out of file descriptors or similar: try again shortly rather than spin.
-            Logger::line("accept failed: " + error.message());
-            acceptRetry_.expires_after(std::chrono::milliseconds(100));
-            acceptRetry_.async_wait([this](boost::system::error_code) { accept(); });
-            return;
-        }
-        if (tls_) {
-            std::make_shared<HttpSession<boost::beast::ssl_stream<boost::beast::tcp_stream>>>(
-                *handler_, inFlight_, std::move(socket), *tls_)
-                ->start();
-        } else {
-            std::make_shared<HttpSession<boost::beast::tcp_stream>>(*handler_, inFlight_, std::move(socket))
-                ->start();
-        }
-        accept();
-    });
+    acceptor_.async_accept(
+        asio::make_strand(io_), [this](boost::system::error_code error, tcp::socket socket) {
+            if (error == asio::error::operation_aborted || !acceptor_.is_open()) return;
+            if (error) {
+                // Out of file descriptors or similar: try again shortly rather than spin.
+                Logger::line("accept failed: " + error.message());
+                acceptRetry_.expires_after(std::chrono::milliseconds(100));
+                acceptRetry_.async_wait([this](boost::system::error_code) { accept(); });
+                return;
+            }
+            if (tls_) {
+                std::make_shared<HttpSession<boost::beast::ssl_stream<boost::beast::tcp_stream>>>(
+                    *handler_, connections_, std::move(socket), *tls_)
+                    ->start();
+            } else {
+                std::make_shared<HttpSession<boost::beast::tcp_stream>>(*handler_, connections_,
+                                                                        std::move(socket))
+                    ->start();
+            }
+            accept();
+        });
 }
 
 void HttpServer::beginStop() {
-    Logger::line("stopping: no new connections; finishing requests under way");
+    Logger::line("stopping: no new connections or requests; answering the requests already read");
     boost::system::error_code ignored;
     acceptor_.close(ignored);
+    connections_.stop();
     waitForIdle(500);
 }
 
+// Checks only after a tick, so that the connections have acted on the stop first.
 void HttpServer::waitForIdle(int ticksLeft) {
-    if (inFlight_.load() == 0 || ticksLeft == 0) {
-        io_.stop();
-        return;
-    }
     stopTimer_.expires_after(std::chrono::milliseconds(10));
-    stopTimer_.async_wait([this, ticksLeft](boost::system::error_code) { waitForIdle(ticksLeft - 1); });
+    stopTimer_.async_wait([this, ticksLeft](boost::system::error_code) {
+        const int left = connections_.inFlight.load();
+        if (left == 0 || ticksLeft == 0) {
+            if (left > 0) Logger::line("stopping: " + std::to_string(left) + " requests left unanswered");
+            io_.stop();
+            return;
+        }
+        waitForIdle(ticksLeft - 1);
+    });
 }

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <atomic>
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/signal_set.hpp>
@@ -9,6 +8,7 @@
 #include <memory>
 
 #include "ApiHandler.h"
+#include "HttpSession.h"
 #include "ServerConfig.h"
 
 // The listening socket and the network threads. Binds in the constructor (so that the bound
@@ -19,8 +19,8 @@ public:
 
     unsigned short port() const { return port_; }
 
-    // Serves until a stop signal, then stops accepting, waits up to five seconds for answers under
-    // way, and returns.
+    // Serves until a stop signal. Then it accepts nothing more, reads no new request on open
+    // connections, waits up to five seconds for the answers to requests already read, and returns.
     void run(ApiHandler& handler);
 
 private:
@@ -35,7 +35,7 @@ private:
     std::unique_ptr<boost::asio::ssl::context> tls_;
     boost::asio::steady_timer stopTimer_;
     boost::asio::steady_timer acceptRetry_;
-    std::atomic<int> inFlight_{0};
+    Connections connections_;
     ApiHandler* handler_ = nullptr;
     unsigned short port_ = 0;
 };

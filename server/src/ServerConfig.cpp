@@ -54,6 +54,8 @@ void ServerConfig::loadFile(const std::string& path) {
             threads = get<unsigned>(value, key);
         } else if (key == "hash_threads") {
             hashThreads = get<unsigned>(value, key);
+        } else if (key == "hash_queue_limit") {
+            hashQueueLimit = get<std::size_t>(value, key);
         } else if (key == "tls_certificate") {
             tlsCertificate = get<std::string>(value, key);
         } else if (key == "tls_private_key") {
@@ -77,6 +79,8 @@ void ServerConfig::loadFile(const std::string& path) {
                     registerLimit = rateLimit(limit, "rate_limits.register");
                 } else if (name == "authenticate") {
                     authenticateLimit = rateLimit(limit, "rate_limits.authenticate");
+                } else if (name == "save_player") {
+                    saveLimit = rateLimit(limit, "rate_limits.save_player");
                 } else {
                     throw std::invalid_argument("config: unknown key rate_limits." + name);
                 }
@@ -134,5 +138,6 @@ void ServerConfig::check() const {
         throw std::invalid_argument("TLS needs both a certificate and a private key");
     }
     if (threads == 0 || hashThreads == 0) throw std::invalid_argument("thread counts must be at least 1");
+    if (hashQueueLimit == 0) throw std::invalid_argument("hash_queue_limit must be at least 1");
     if (sessionTtlSeconds <= 0) throw std::invalid_argument("session_ttl_seconds must be positive");
 }

@@ -23,7 +23,8 @@ protected:
     // Rate limits are raised so that they stay out of the way; the Argon2 cost is the real one.
     static constexpr const char* relaxedConfig =
         R"({"rate_limits": {"register": {"per_minute": 100000, "burst": 100000},
-                            "authenticate": {"per_minute": 100000, "burst": 100000}}})";
+                            "authenticate": {"per_minute": 100000, "burst": 100000},
+                            "save_player": {"per_minute": 100000, "burst": 100000}}})";
 
     // (Re)starts the server on the fixture's database with `args` and the given config file text.
     void start(std::vector<std::string> args = {}, const std::string& config = relaxedConfig);

@@ -2,7 +2,9 @@
 
 #include <sys/types.h>
 
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 // The real cascade-server executable, started on a free loopback port with the given options.
@@ -10,6 +12,9 @@ class ServerProcess {
 public:
     // Starts `cascade-server run --port 0 ARGS...`, logging to logFile, and waits until it listens.
     ServerProcess(std::vector<std::string> args, std::string logFile);
+    // The same with the log written into a pipe that is read only up to the "listening" line
+    // until readLogFromNowOn() is called: a log whose reader has stalled.
+    explicit ServerProcess(std::vector<std::string> args);
     ServerProcess(const ServerProcess&) = delete;
     ServerProcess& operator=(const ServerProcess&) = delete;
     ~ServerProcess();
@@ -18,12 +23,22 @@ public:
     // Sends `signal` and waits; the exit code, or 128 + signal when the signal ended the process.
     int stop(int signal);
     std::string log() const;
+    // Pipe mode: from now on the pipe is read into the log in the background.
+    void readLogFromNowOn();
 
     // Runs `cascade-server ARGS...` to completion; returns its exit code, its stdout in `output`.
     static int command(const std::vector<std::string>& args, std::string* output = nullptr);
 
 private:
+    void spawn(std::vector<std::string>& args, int logFd);
+    // Reads the port from the "listening on" line of `text`; 0 when it is not there yet.
+    static unsigned short listeningPort(const std::string& text);
+
     pid_t pid_ = -1;
     std::string logFile_;
     unsigned short port_ = 0;
+    int logPipe_ = -1;
+    mutable std::mutex pipeMutex_;
+    std::string pipeText_;
+    std::thread pipeReader_;
 };
