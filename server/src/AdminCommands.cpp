@@ -1,5 +1,7 @@
 #include "AdminCommands.h"
 
+#include <malloc.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -91,6 +93,9 @@ int AdminCommands::run(const ServerConfig& configIn) {
     const GeoLocator geo(config.geoipFile, config.geoipV6File);
     const FlagStore flags(config.flagFolder);
     const double indexMillis = indexed.get();
+    // The rebuild's short-lived row texts leave free pages between the index entries; hand
+    // them back to the system.
+    malloc_trim(0);
 
     HttpServer server(config);
     config.port = server.port();

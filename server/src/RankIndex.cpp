@@ -1,24 +1,78 @@
 #include "RankIndex.h"
 
 #include <algorithm>
+#include <cstring>
+#include <limits>
 #include <new>
 #include <stdexcept>
+#include <string_view>
+
+RankIndex::Run::Run(std::uint64_t seed) : random_(seed * 0x9E3779B97F4A7C15ull + 1) {}
 
 RankIndex::Run::~Run() {
     for (Node* node : nodes_) destroyNode(node);
 }
 
-RankIndex::RankIndex() : head_(makeNode(Item{}, maxHeight)), random_(0x9E3779B97F4A7C15ull) {}
+void RankIndex::Run::add(const Item& item) {
+    nodes_.push_back(makeNode(item, randomHeight(random_), countries_));
+}
+
+std::uint16_t RankIndex::Countries::id(const std::string& name) {
+    if (name.empty()) return 0;
+    const auto found = ids_.find(name);
+    if (found != ids_.end()) return found->second;
+    if (names_.size() > std::numeric_limits<std::uint16_t>::max()) return 0;
+    const auto next = static_cast<std::uint16_t>(names_.size());
+    names_.push_back(name);
+    ids_.emplace(name, next);
+    return next;
+}
+
+void RankIndex::Run::sort() {
+    std::sort(nodes_.begin(), nodes_.end(), [](const Node* a, const Node* b) { return above(*a, *b); });
+}
+
+RankIndex::RankIndex() : head_(makeNode(Item{}, maxHeight, countries_)), random_(0x9E3779B97F4A7C15ull) {}
 
 RankIndex::~RankIndex() {
     clear();
     destroyNode(head_);
 }
 
-bool RankIndex::before(const Item& a, const Item& b) {
+namespace {
+
+template <class A, class B>
+bool ranksAbove(const A& a, const B& b) {
     if (a.xu != b.xu) return a.xu > b.xu;
     if (a.seq != b.seq) return a.seq < b.seq;
     return a.userId < b.userId;
+}
+
+std::uint16_t cutSize(const std::string& text) {
+    return static_cast<std::uint16_t>(
+        std::min<std::size_t>(text.size(), std::numeric_limits<std::uint16_t>::max()));
+}
+
+}  // namespace
+
+bool RankIndex::before(const Item& a, const Item& b) {
+    return ranksAbove(a, b);
+}
+bool RankIndex::above(const Node& a, const Node& b) {
+    return ranksAbove(a, b);
+}
+bool RankIndex::above(const Node& a, const Item& b) {
+    return ranksAbove(a, b);
+}
+
+RankIndex::Item RankIndex::Node::item(const Countries& countries) const {
+    const char* bytes = text();
+    return Item{userId,
+                xu,
+                seq,
+                std::string(bytes, nameSize),
+                std::string(bytes + nameSize, citySize),
+                countries.name(country)};
 }
 
 int RankIndex::randomHeight(std::uint64_t& state) {
@@ -35,15 +89,26 @@ int RankIndex::randomHeight(std::uint64_t& state) {
     return height;
 }
 
-RankIndex::Node* RankIndex::makeNode(Item&& item, int height) {
-    void* memory = ::operator new(sizeof(Node) + sizeof(Level) * static_cast<std::size_t>(height));
-    Node* node = new (memory) Node{std::move(item), height};
+RankIndex::Node* RankIndex::makeNode(const Item& item, int height, Countries& countries) {
+    const std::uint16_t nameSize = cutSize(item.name);
+    const std::uint16_t citySize = cutSize(item.city);
+    void* memory =
+        ::operator new(sizeof(Node) + sizeof(Level) * static_cast<std::size_t>(height) + nameSize + citySize);
+    Node* node = new (memory) Node{item.userId,
+                                   item.xu,
+                                   item.seq,
+                                   nameSize,
+                                   citySize,
+                                   countries.id(item.country),
+                                   static_cast<std::uint8_t>(height)};
     for (int i = 0; i < height; ++i) new (node->levels() + i) Level{};
+    char* bytes = reinterpret_cast<char*>(node->levels() + height);
+    std::memcpy(bytes, item.name.data(), nameSize);
+    std::memcpy(bytes + nameSize, item.city.data(), citySize);
     return node;
 }
 
 void RankIndex::destroyNode(Node* node) {
-    node->~Node();
     ::operator delete(node);
 }
 
@@ -67,21 +132,12 @@ void RankIndex::clear() {
     byUser_.clear();
 }
 
-RankIndex::Run RankIndex::prepareRun(std::vector<Item>&& sorted, std::uint64_t seed) {
-    Run run;
-    run.nodes_.reserve(sorted.size());
-    std::uint64_t state = seed * 0x9E3779B97F4A7C15ull + 1;
-    for (auto& item : sorted) {
-        const int height = randomHeight(state);
-        run.nodes_.push_back(makeNode(std::move(item), height));
-    }
-    sorted.clear();
-    return run;
-}
-
 void RankIndex::assignSorted(std::vector<Item>&& items) {
     std::vector<Run> runs;
-    runs.push_back(prepareRun(std::move(items), random_));
+    runs.emplace_back(random_);
+    runs[0].nodes_.reserve(items.size());
+    for (const auto& item : items) runs[0].add(item);
+    items.clear();
     assignRuns(std::move(runs));
 }
 
@@ -91,7 +147,7 @@ void RankIndex::assignRuns(std::vector<Run>&& runs) {
     std::int64_t maxUser = 0;
     for (const auto& run : runs) {
         total += run.nodes_.size();
-        for (const Node* node : run.nodes_) maxUser = std::max(maxUser, node->item.userId);
+        for (const Node* node : run.nodes_) maxUser = std::max(maxUser, node->userId);
     }
     byUser_.reserve(static_cast<std::size_t>(maxUser) + 1);
 
@@ -101,6 +157,13 @@ void RankIndex::assignRuns(std::vector<Run>&& runs) {
         last[i] = head_;
         lastRank[i] = 0;
     }
+    // Each run numbered its countries itself.
+    std::vector<std::vector<std::uint16_t>> countryIds(runs.size());
+    for (std::size_t r = 0; r < runs.size(); ++r) {
+        const auto& own = runs[r].countries_;
+        for (std::size_t id = 0; id < own.size(); ++id)
+            countryIds[r].push_back(countries_.id(own.name(static_cast<std::uint16_t>(id))));
+    }
     std::vector<std::size_t> next(runs.size(), 0);
     std::uint64_t rank = 0;
     for (;;) {
@@ -108,8 +171,7 @@ void RankIndex::assignRuns(std::vector<Run>&& runs) {
         std::size_t best = runs.size();
         for (std::size_t r = 0; r < runs.size(); ++r) {
             if (next[r] == runs[r].nodes_.size()) continue;
-            if (best == runs.size() ||
-                before(runs[r].nodes_[next[r]]->item, runs[best].nodes_[next[best]]->item)) {
+            if (best == runs.size() || above(*runs[r].nodes_[next[r]], *runs[best].nodes_[next[best]])) {
                 best = r;
             }
         }
@@ -117,15 +179,16 @@ void RankIndex::assignRuns(std::vector<Run>&& runs) {
         Node*& taken = runs[best].nodes_[next[best]++];
         Node* node = taken;
         taken = nullptr;
+        node->country = countryIds[best][node->country];
         ++rank;
-        slotOf(node->item.userId) = node;
+        slotOf(node->userId) = node;
         for (int i = 0; i < node->height; ++i) {
             last[i]->levels()[i].forward = node;
             last[i]->levels()[i].span = rank - lastRank[i];
             last[i] = node;
             lastRank[i] = rank;
         }
-        height_ = std::max(height_, node->height);
+        height_ = std::max<int>(height_, node->height);
     }
     // A link to the end spans the entries after its node, as upsert() keeps it.
     for (int i = 0; i < maxHeight; ++i) last[i]->levels()[i].span = rank - lastRank[i];
@@ -137,7 +200,7 @@ void RankIndex::erase(Node* node) {
     Node* update[maxHeight];
     Node* x = head_;
     for (int i = height_ - 1; i >= 0; --i) {
-        while (x->levels()[i].forward != nullptr && before(x->levels()[i].forward->item, node->item)) {
+        while (x->levels()[i].forward != nullptr && above(*x->levels()[i].forward, *node)) {
             x = x->levels()[i].forward;
         }
         update[i] = x;
@@ -152,11 +215,11 @@ void RankIndex::erase(Node* node) {
     }
     while (height_ > 1 && head_->levels()[height_ - 1].forward == nullptr) --height_;
     --length_;
-    slotOf(node->item.userId) = nullptr;
+    slotOf(node->userId) = nullptr;
     destroyNode(node);
 }
 
-void RankIndex::upsert(Item item) {
+void RankIndex::upsert(const Item& item) {
     if (Node* old = slotOf(item.userId)) erase(old);
 
     Node* update[maxHeight];
@@ -164,7 +227,7 @@ void RankIndex::upsert(Item item) {
     Node* x = head_;
     for (int i = height_ - 1; i >= 0; --i) {
         rank[i] = i == height_ - 1 ? 0 : rank[i + 1];
-        while (x->levels()[i].forward != nullptr && before(x->levels()[i].forward->item, item)) {
+        while (x->levels()[i].forward != nullptr && above(*x->levels()[i].forward, item)) {
             rank[i] += x->levels()[i].span;
             x = x->levels()[i].forward;
         }
@@ -179,8 +242,8 @@ void RankIndex::upsert(Item item) {
         }
         height_ = height;
     }
-    Node* node = makeNode(std::move(item), height);
-    slotOf(node->item.userId) = node;
+    Node* node = makeNode(item, height, countries_);
+    slotOf(node->userId) = node;
     for (int i = 0; i < height; ++i) {
         node->levels()[i].forward = update[i]->levels()[i].forward;
         update[i]->levels()[i].forward = node;
@@ -198,7 +261,7 @@ std::optional<std::uint64_t> RankIndex::rankOf(std::int64_t userId) const {
     std::uint64_t rank = 0;
     const Node* x = head_;
     for (int i = height_ - 1; i >= 0; --i) {
-        while (x->levels()[i].forward != nullptr && !before(target->item, x->levels()[i].forward->item)) {
+        while (x->levels()[i].forward != nullptr && !above(*target, *x->levels()[i].forward)) {
             rank += x->levels()[i].span;
             x = x->levels()[i].forward;
         }
@@ -208,7 +271,7 @@ std::optional<std::uint64_t> RankIndex::rankOf(std::int64_t userId) const {
 }
 
 void RankIndex::visitRange(std::uint64_t first, std::size_t count,
-                           const std::function<void(std::uint64_t, const Item&)>& visit) const {
+                           const std::function<void(std::uint64_t, Item&&)>& visit) const {
     if (first == 0 || first > length_ || count == 0) return;
     std::uint64_t traversed = 0;
     const Node* x = head_;
@@ -219,7 +282,7 @@ void RankIndex::visitRange(std::uint64_t first, std::size_t count,
         }
     }
     for (std::uint64_t rank = first; x != nullptr && count > 0; --count, ++rank) {
-        visit(rank, x->item);
+        visit(rank, x->item(countries_));
         x = x->levels()[0].forward;
     }
 }
