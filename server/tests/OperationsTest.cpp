@@ -199,8 +199,14 @@ TEST_F(OperationsTest, AStalledLogNeverHoldsUpRequests) {
     if (!finished) server.stop(SIGKILL);
     EXPECT_TRUE(finished) << "requests waited for the log";
     EXPECT_TRUE(requests.get());
-    EXPECT_EQ(server.stop(SIGTERM), 0);
+    // Once the log thread is writing again it reports what it dropped.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (server.log().find("lines dropped because the log fell behind") == std::string::npos &&
+           std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
     EXPECT_NE(server.log().find("lines dropped because the log fell behind"), std::string::npos);
+    EXPECT_EQ(server.stop(SIGTERM), 0);
     EXPECT_NE(server.log().find("stopped"), std::string::npos);
 }
 
