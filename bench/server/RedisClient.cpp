@@ -45,8 +45,10 @@ std::string RedisClient::line() {
 
 std::string RedisClient::bytes(std::size_t count) {
     auto& buffer = connection_->buffer;
-    if (buffer.size() < count + 2) asio::read(connection_->socket, buffer, asio::transfer_exactly(count + 2 - buffer.size()));
-    std::string text(asio::buffers_begin(buffer.data()), asio::buffers_begin(buffer.data()) + static_cast<std::ptrdiff_t>(count));
+    if (buffer.size() < count + 2)
+        asio::read(connection_->socket, buffer, asio::transfer_exactly(count + 2 - buffer.size()));
+    std::string text(asio::buffers_begin(buffer.data()),
+                     asio::buffers_begin(buffer.data()) + static_cast<std::ptrdiff_t>(count));
     buffer.consume(count + 2);
     return text;
 }
