@@ -3,8 +3,12 @@
 //
 //   cascade-server-load fill --db PATH [--players N]
 //   cascade-server-load measure --db PATH --port P [--threads T] [--seconds S] [--only TEXT]
+//   cascade-server-load redis --port P --players N [--threads T] [--seconds S] [--only TEXT]
 //
-// --only runs just the request kinds whose label contains TEXT.
+// --only runs just the request kinds whose label contains TEXT. `redis` asks a redis-server
+// holding the sorted set "board" (members member:000000000000 and on) the same questions with
+// the same closed loop: top 100, around-me at the middle rank as its two round trips (ZREVRANK,
+// then ZREVRANGE), and ZADD of rising scores.
 //
 // Every synthetic player "load-NNNNNNN" has the password "load-test-password"; they all share one
 // precomputed Argon2id hash, so that filling takes seconds.
@@ -24,6 +28,7 @@
 
 #include "LoadClient.h"
 #include "PasswordHasher.h"
+#include "RedisClient.h"
 #include "SqliteConnection.h"
 #include "SqliteStorage.h"
 
@@ -101,8 +106,9 @@ struct Result {
 
 // Runs `request(thread, client)` in a closed loop on `threads` keep-alive connections for
 // `seconds`, and gathers throughput and latency percentiles. A request returns false on a wrong answer.
+template <class Client>
 Result measure(const std::string& name, const std::string& address, unsigned short port, int threads,
-               double seconds, const std::function<bool(int, LoadClient&)>& request) {
+               double seconds, const std::function<bool(int, Client&)>& request) {
     std::vector<std::vector<double>> latencies(threads);
     std::vector<std::size_t> errors(threads, 0);
     std::atomic<bool> running{true};
@@ -111,7 +117,7 @@ Result measure(const std::string& name, const std::string& address, unsigned sho
     const auto start = Clock::now();
     for (int t = 0; t < threads; ++t) {
         workers.emplace_back([&, t] {
-            LoadClient client(address, port);
+            Client client(address, port);
             latencies[t].reserve(1 << 16);
             while (running.load(std::memory_order_relaxed)) {
                 const auto before = Clock::now();
@@ -160,6 +166,15 @@ std::string playerAtRank(SqliteConnection& db, long rank) {
     query.bind(1, std::int64_t{rank - 1});
     if (!query.step()) throw std::runtime_error("no player at rank " + std::to_string(rank));
     return query.columnText(0);
+}
+
+void print(const std::vector<Result>& results, int threads) {
+    std::printf("| request | connections | requests | errors | req/s | p50 ms | p99 ms |\n");
+    std::printf("|---|---|---|---|---|---|---|\n");
+    for (const auto& r : results) {
+        std::printf("| %s | %d | %zu | %zu | %.0f | %.3f | %.3f |\n", r.name.c_str(), threads, r.requests,
+                    r.errors, static_cast<double>(r.requests) / r.seconds, r.p50, r.p99);
+    }
 }
 
 int measureAll(const std::map<std::string, std::string>& args) {
@@ -222,12 +237,51 @@ int measureAll(const std::map<std::string, std::string>& args) {
         return client.post("/event", body, saverTokens[static_cast<std::size_t>(t)]).status == 200;
     });
 
-    std::printf("| request | connections | requests | errors | req/s | p50 ms | p99 ms |\n");
-    std::printf("|---|---|---|---|---|---|---|\n");
-    for (const auto& r : results) {
-        std::printf("| %s | %d | %zu | %zu | %.0f | %.3f | %.3f |\n", r.name.c_str(), threads, r.requests,
-                    r.errors, static_cast<double>(r.requests) / r.seconds, r.p50, r.p99);
-    }
+    print(results, threads);
+    return 0;
+}
+
+int measureRedis(const std::map<std::string, std::string>& args) {
+    const std::string address = option(args, "--address", "127.0.0.1");
+    const auto port = static_cast<unsigned short>(std::stoi(option(args, "--port", "")));
+    const long players = std::stol(option(args, "--players", ""));
+    const int threads = std::stoi(option(args, "--threads", "16"));
+    const double seconds = std::stod(option(args, "--seconds", "10"));
+    const auto only = args.count("--only") != 0 ? args.at("--only") : std::string();
+
+    // The member at the middle rank asks around-me, as the server's player at that rank does.
+    RedisClient setup(address, port);
+    const std::string middle = std::to_string(players / 2 - 1);
+    const auto found = setup.command({"ZREVRANGE", "board", middle, middle});
+    if (found.error || found.elements.size() != 1)
+        throw std::runtime_error("redis: no member at the middle rank");
+    const std::string member = found.elements[0];
+
+    std::vector<Result> results;
+    const auto run = [&](const std::string& label, const std::function<bool(int, RedisClient&)>& request) {
+        if (label.find(only) != std::string::npos)
+            results.push_back(measure(label, address, port, threads, seconds, request));
+    };
+    run("top 100 (ZREVRANGE 0 99 WITHSCORES)", [&](int, RedisClient& client) {
+        return client.command({"ZREVRANGE", "board", "0", "99", "WITHSCORES"}).elements.size() == 200;
+    });
+    run("around-me 100, rank " + std::to_string(players / 2) + " (ZREVRANK, then ZREVRANGE)",
+        [&](int, RedisClient& client) {
+            const auto rank = client.command({"ZREVRANK", "board", member});
+            if (rank.error) return false;
+            const long long start =
+                std::max(0LL, std::min(rank.integer - 49, static_cast<long long>(players) - 100));
+            return client
+                       .command({"ZREVRANGE", "board", std::to_string(start), std::to_string(start + 99),
+                                 "WITHSCORES"})
+                       .elements.size() == 200;
+        });
+    run("ZADD (durable)", [&](int t, RedisClient& client) {
+        thread_local long xu = 1000;
+        xu += 7;
+        return !client.command({"ZADD", "board", std::to_string(xu), "saver:" + std::to_string(t)}).error;
+    });
+    print(results, threads);
     return 0;
 }
 
@@ -239,10 +293,13 @@ int main(int argc, char** argv) {
         const auto args = options(argc, argv);
         if (command == "fill") return fill(args);
         if (command == "measure") return measureAll(args);
+        if (command == "redis") return measureRedis(args);
         std::fprintf(stderr,
                      "usage: cascade-server-load fill --db PATH [--players N]\n"
                      "       cascade-server-load measure --db PATH --port P [--address A] [--threads T] "
-                     "[--seconds S]\n");
+                     "[--seconds S] [--only TEXT]\n"
+                     "       cascade-server-load redis --port P --players N [--address A] [--threads T] "
+                     "[--seconds S] [--only TEXT]\n");
         return 2;
     } catch (const std::exception& error) {
         std::fprintf(stderr, "cascade-server-load: %s\n", error.what());

@@ -2,19 +2,20 @@
 # The full cascade-server measurement, all on this machine and on loopback only:
 #   1. fills a database with PLAYERS synthetic players (direct bulk insert),
 #   2. measures start-up (index rebuild) on it three times,
-#   3. runs the load tool against the server (sign-in, top 100, around-me 100 at three ranks,
-#      durable SAVE_PLAYER) with keep-alive connections,
-#   4. starts a throw-away redis-server on a spare port, loads a sorted set of PLAYERS members and
-#      runs redis-benchmark for ZREVRANK, ZREVRANGE and ZADD with the same number of connections.
+#   3. starts a throw-away redis-server on a spare port in its durable configuration (appendonly
+#      yes, appendfsync always) holding a sorted set of PLAYERS members,
+#   4. for each connection count: runs the load tool against the server (sign-in, top 100,
+#      around-me 100 at three ranks, durable SAVE_PLAYER) while sampling its resident memory, then
+#      the same closed loop against Redis (top 100, around-me as ZREVRANK plus ZREVRANGE, ZADD),
+#      and prints the ratios.
 # Usage: bench/server/run-server-bench.sh [BUILD_DIR] [PLAYERS]
-#   environment: CONNECTIONS (16), SECONDS_EACH (10), REDIS_REQUESTS (500000)
+#   environment: CONNECTION_COUNTS ("16 50"), SECONDS_EACH (10)
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
 build=${1:-$root/build}
 players=${2:-1000000}
-connections=${CONNECTIONS:-16}
+connection_counts=${CONNECTION_COUNTS:-16 50}
 seconds=${SECONDS_EACH:-10}
-redis_requests=${REDIS_REQUESTS:-500000}
 
 if [ ! -f "$build/build.ninja" ]; then
   cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCASCADE_BUILD_BENCH=ON > /dev/null
@@ -59,7 +60,8 @@ stop_server() {
 cat > "$work/server.json" << 'JSON'
 {
   // Rate limits are for the internet, not for a load test from one address.
-  "rate_limits": {"register": {"per_minute": 0}, "authenticate": {"per_minute": 0}},
+  "rate_limits": {"register": {"per_minute": 0}, "authenticate": {"per_minute": 0},
+                  "save_player": {"per_minute": 0}},
   "threads": 8,
   "hash_threads": 8
 }
@@ -69,7 +71,8 @@ echo "## Machine"
 echo
 echo "- $(nproc) cores, $(free -g | awk '/^Mem:/ {print $2}') GiB memory, $(uname -sr)"
 echo "- $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2 | sed 's/^ //')"
-echo "- $players players, $connections keep-alive connections, ${seconds} s per request kind"
+echo "- $players players; $connection_counts keep-alive connections; ${seconds} s per request kind"
+echo "- redis-server $(redis-server --version | sed -n 's/.*v=\([0-9.]*\).*/\1/p')"
 echo
 
 echo "## Fill"
@@ -91,16 +94,9 @@ for run in 1 2 3; do
 done
 echo
 
-echo "## cascade-server"
-echo
-start_server
-"$build/cascade-server-load" measure --db "$work/load.db" --port "$server_port" --threads "$connections" \
-  --seconds "$seconds"
-stop_server
-echo
+rss_kib() { awk '/^VmRSS:/ {print $2}' "/proc/$1/status"; }
+hwm_kib() { awk '/^VmHWM:/ {print $2}' "/proc/$1/status"; }
 
-echo "## Redis sorted set, same machine, same run"
-echo
 redis_port=$(free_port)
 redis-server --port "$redis_port" --bind 127.0.0.1 --save '' --appendonly no --dir "$work" \
   > "$work/redis.log" 2>&1 &
@@ -109,7 +105,7 @@ for _ in $(seq 1 100); do
   redis-cli -p "$redis_port" ping > /dev/null 2>&1 && break
   sleep 0.05
 done
-# Members are named as redis-benchmark's __rand_int__ expands (12 digits), so its look-ups hit.
+# Member names sort as their numbers; scores as the fill's: products of two small numbers.
 python3 - "$players" << 'PY' | redis-cli -p "$redis_port" --pipe > /dev/null
 import random, sys
 players = int(sys.argv[1])
@@ -120,22 +116,57 @@ for i in range(players):
     member = b"member:%012d" % i
     out.write(b"*4\r\n$4\r\nZADD\r\n$5\r\nboard\r\n$%d\r\n%s\r\n$%d\r\n%s\r\n" % (len(score), score, len(member), member))
 PY
-echo "- members in the sorted set: $(redis-cli -p "$redis_port" zcard board)"
+# Loaded without persistence, then made durable: the append-only file is written once from the
+# data set, and from then on every write is fsynced before it is answered.
+redis-cli -p "$redis_port" config set appendonly yes > /dev/null
+while redis-cli -p "$redis_port" info persistence | grep -q 'aof_rewrite_in_progress:1'; do sleep 0.2; done
+redis-cli -p "$redis_port" config set appendfsync always > /dev/null
+echo "## Redis"
 echo
-middle=$((players / 2 - 50))
-bottom=$((players - 100))
-echo "| command | connections | requests | req/s | p50 ms | p99 ms |"
-echo "|---|---|---|---|---|---|"
-run_redis() {
-  local label=$1
-  shift
-  redis-benchmark -p "$redis_port" -c "$connections" -n "$redis_requests" -r "$players" --threads 4 --csv "$@" 2> /dev/null |
-    tail -n 1 | tr -d '"' |
-    awk -F, -v label="$label" -v c="$connections" -v n="$redis_requests" \
-      '{ printf "| %s | %s | %s | %.0f | %.3f | %.3f |\n", label, c, n, $2, $5, $7 }'
-}
-run_redis "ZREVRANK (rank of a member)" ZREVRANK board member:__rand_int__
-run_redis "ZREVRANGE top 100" ZREVRANGE board 0 99 WITHSCORES
-run_redis "ZREVRANGE 100 at rank $((middle + 1))" ZREVRANGE board "$middle" "$((middle + 99))" WITHSCORES
-run_redis "ZREVRANGE 100 at the bottom" ZREVRANGE board "$bottom" "$((players - 1))" WITHSCORES
-run_redis "ZADD (no persistence)" ZADD board __rand_int__ member:__rand_int__
+echo "- members in the sorted set: $(redis-cli -p "$redis_port" zcard board)"
+echo "- $(redis-cli -p "$redis_port" config get appendonly | paste -sd' ') $(redis-cli -p "$redis_port" config get appendfsync | paste -sd' ')"
+echo "- used_memory: $(redis-cli -p "$redis_port" info memory | sed -n 's/^used_memory_human:\(.*\)\r$/\1/p'), resident $(($(rss_kib "$redis_pid") / 1024)) MiB"
+echo
+
+# Prints "req/s p99" of the row whose label is $2 in the table file $1.
+figures() { awk -F' [|] ' -v label="$2" '$1 == "| " label { sub(/ [|]$/, "", $7); print $5, $7 }' "$1"; }
+
+for connections in $connection_counts; do
+  echo "## cascade-server, $connections connections"
+  echo
+  start_server
+  echo "- resident after start: $(($(rss_kib "$server_pid") / 1024)) MiB"
+  : > "$work/rss.txt"
+  (while kill -0 "$server_pid" 2> /dev/null; do rss_kib "$server_pid" >> "$work/rss.txt" 2> /dev/null; sleep 0.2; done) &
+  sampler_pid=$!
+  "$build/cascade-server-load" measure --db "$work/load.db" --port "$server_port" --threads "$connections" \
+    --seconds "$seconds" > "$work/server-$connections.md"
+  kill "$sampler_pid" 2> /dev/null; wait "$sampler_pid" 2> /dev/null || true
+  echo "- resident under load: at most $(($(sort -n "$work/rss.txt" | tail -n 1) / 1024)) MiB (sampled every 0.2 s); peak since start (VmHWM) $(($(hwm_kib "$server_pid") / 1024)) MiB"
+  echo
+  cat "$work/server-$connections.md"
+  stop_server
+  echo
+  echo "## Redis, $connections connections"
+  echo
+  "$build/cascade-server-load" redis --port "$redis_port" --players "$players" --threads "$connections" \
+    --seconds "$seconds" > "$work/redis-$connections.md"
+  cat "$work/redis-$connections.md"
+  echo
+  echo "## Ratios, $connections connections (cascade-server req/s over Redis req/s)"
+  echo
+  echo "| request | cascade-server req/s | Redis req/s | ratio | goal | cascade-server p99 ms |"
+  echo "|---|---|---|---|---|---|"
+  ratio_row() {
+    local label=$1 server_label=$2 redis_label=$3 goal=$4
+    read -r s_rate s_p99 <<< "$(figures "$work/server-$connections.md" "$server_label")"
+    read -r r_rate _ <<< "$(figures "$work/redis-$connections.md" "$redis_label")"
+    awk -v l="$label" -v s="$s_rate" -v r="$r_rate" -v g="$goal" -v p="$s_p99" \
+      'BEGIN { printf "| %s | %s | %s | %.2f | >= %s | %s |\n", l, s, r, s / r, g, p }'
+  }
+  ratio_row "top 100" "top 100" "top 100 (ZREVRANGE 0 99 WITHSCORES)" 1.2
+  ratio_row "around-me 100 at rank $((players / 2))" "around-me 100, rank $((players / 2))" \
+    "around-me 100, rank $((players / 2)) (ZREVRANK, then ZREVRANGE)" 1.2
+  ratio_row "durable save" "SAVE_PLAYER (durable)" "ZADD (durable)" 1.0
+  echo
+done

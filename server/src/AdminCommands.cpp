@@ -3,8 +3,9 @@
 
 #include "AdminCommands.h"
 
+#include <malloc.h>
+
 #include <algorithm>
-#include <boost/asio/thread_pool.hpp>
 #include <chrono>
 #include <cstdio>
 #include <future>
@@ -15,6 +16,7 @@
 #include "CommitQueue.h"
 #include "FlagStore.h"
 #include "GeoLocator.h"
+#include "HashQueue.h"
 #include "HttpServer.h"
 #include "Leaderboard.h"
 #include "Logger.h"
@@ -99,13 +101,16 @@ int AdminCommands::run(const ServerConfig& configIn) {
     const GeoLocator geo(config.geoipFile, config.geoipV6File);
     const FlagStore flags(config.flagFolder);
     const double indexMillis = indexed.get();
+    // The rebuild's short-lived row texts leave free pages between the index entries; hand
+    // them back to the system.
+    malloc_trim(0);
 
     HttpServer server(config);
     config.port = server.port();
     CommitQueue writes(storage);
-    boost::asio::thread_pool hashPool(config.hashThreads);
+    HashQueue hashQueue(config.hashThreads, config.hashQueueLimit);
     ApiHandler handler(
-        ApiHandler::Services{config, storage, writes, leaderboard, hasher, geo, flags, hashPool});
+        ApiHandler::Services{config, storage, writes, leaderboard, hasher, geo, flags, hashQueue});
 
     Logger::line("leaderboard: " + std::to_string(leaderboard.size()) + " players indexed in " +
                  millis(indexMillis) + "; " + std::to_string(purged) + " expired sessions removed; " +
@@ -118,7 +123,7 @@ int AdminCommands::run(const ServerConfig& configIn) {
     server.run(handler);
 
     // Hashes still running may still submit writes; those are committed before the queue stops.
-    hashPool.join();
+    hashQueue.finish();
     writes.stop();
     Logger::line("stopped");
     return 0;

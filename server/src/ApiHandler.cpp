@@ -3,7 +3,6 @@
 
 #include "ApiHandler.h"
 
-#include <boost/asio/post.hpp>
 #include <cctype>
 #include <chrono>
 #include <memory>
@@ -51,6 +50,7 @@ ApiHandler::ApiHandler(Services services)
       registerLimiter_(services.config.registerLimit.perMinute, services.config.registerLimit.burst),
       authenticateLimiter_(services.config.authenticateLimit.perMinute,
                            services.config.authenticateLimit.burst),
+      saveLimiter_(services.config.saveLimit.perMinute, services.config.saveLimit.burst),
       flagBase_(services.config.baseUrl() + "/flags/") {}
 
 // Empty texts: a game must not be offered an update that no operator announced.
@@ -180,11 +180,11 @@ void ApiHandler::dispatch(Route found, Request& request, std::string_view path, 
     }
 }
 
-void ApiHandler::checkRate(RateLimiter& limiter, const std::string& client) const {
-    const unsigned wait = limiter.acquire(client, RateLimiter::Clock::now());
+void ApiHandler::checkRate(RateLimiter& limiter, const std::string& key, const char* who) {
+    const unsigned wait = limiter.acquire(key, RateLimiter::Clock::now());
     if (wait == 0) return;
     throw ApiError(429, "RATE_LIMITED",
-                   "too many attempts from this address; retry in " + std::to_string(wait) + " s")
+                   std::string("too many attempts from ") + who + "; retry in " + std::to_string(wait) + " s")
         .withRetryAfter(wait);
 }
 
@@ -207,18 +207,30 @@ std::int64_t ApiHandler::player(const Request& request) const {
     return session->playerId;
 }
 
-void ApiHandler::onHashPool(Reply reply, std::function<void(Reply&)> work) {
-    boost::asio::post(services_.hashPool, [reply = std::move(reply), work = std::move(work)]() mutable {
-        try {
-            work(reply);
-        } catch (const ApiError& error) {
-            reply(errorResponse(error));
-        } catch (const Storage::Unavailable&) {
-            reply(storageGone());
-        } catch (const std::exception& error) {
-            reply(internalError(error));
-        }
-    });
+void ApiHandler::onHashQueue(const Request& request, Reply reply, std::function<void(Reply&)> work) {
+    // The job and its fallbacks share one reply; exactly one of them answers.
+    auto shared = std::make_shared<Reply>(std::move(reply));
+    HashQueue::Job job{
+        [waiting = request.clientWaiting] { return !waiting || waiting(); },
+        [shared, work = std::move(work)] {
+            try {
+                work(*shared);
+            } catch (const ApiError& error) {
+                (*shared)(errorResponse(error));
+            } catch (const Storage::Unavailable&) {
+                (*shared)(storageGone());
+            } catch (const std::exception& error) {
+                (*shared)(internalError(error));
+            }
+        },
+        [shared] {
+            (*shared)(errorResponse(ApiError(503, "UNAVAILABLE", "the client closed the connection")));
+        }};
+    if (!services_.hashQueue.submit(std::move(job))) {
+        (*shared)(
+            errorResponse(ApiError(503, "UNAVAILABLE", "the server is busy checking passwords; retry in 1 s")
+                              .withRetryAfter(1)));
+    }
 }
 
 void ApiHandler::issueSession(std::int64_t playerId, bool newPlayer, Reply reply) {
@@ -244,12 +256,13 @@ void ApiHandler::issueSession(std::int64_t playerId, bool newPlayer, Reply reply
 
 void ApiHandler::registration(Request& request, Reply& reply) {
     checkRate(registerLimiter_,
-              AddressRules::limitKey(addresses_.clientAddress(request.peer, request.forwardedFor)));
+              AddressRules::limitKey(addresses_.clientAddress(request.peer, request.forwardedFor)),
+              "this address");
     auto form =
         std::make_shared<RequestValidator::Registration>(RequestValidator::registration(request.body));
     if (services_.storage.findAccount(form->userName))
         throw ApiError(409, "TAKEN", "that user name has an account", "userName");
-    onHashPool(std::move(reply), [this, form](Reply& reply) {
+    onHashQueue(request, std::move(reply), [this, form](Reply& reply) {
         auto hash = services_.hasher.hash(form->password);
         struct Outcome {
             std::optional<std::int64_t> id;
@@ -281,11 +294,12 @@ void ApiHandler::registration(Request& request, Reply& reply) {
 
 void ApiHandler::authenticate(Request& request, Reply& reply) {
     checkRate(authenticateLimiter_,
-              AddressRules::limitKey(addresses_.clientAddress(request.peer, request.forwardedFor)));
+              AddressRules::limitKey(addresses_.clientAddress(request.peer, request.forwardedFor)),
+              "this address");
     auto form = std::make_shared<RequestValidator::SignIn>(RequestValidator::signIn(request.body));
     auto account =
         std::make_shared<std::optional<Storage::Account>>(services_.storage.findAccount(form->userName));
-    onHashPool(std::move(reply), [this, form, account](Reply& reply) {
+    onHashQueue(request, std::move(reply), [this, form, account](Reply& reply) {
         const ApiError unrecognised(401, "UNRECOGNISED", "unknown user name or wrong password");
         if (!account->has_value()) {
             services_.hasher.verifyNothing(form->password);
@@ -314,6 +328,7 @@ void ApiHandler::event(Request& request, std::int64_t playerId, Reply& reply) {
         case RequestValidator::EventKey::savePlayer:
             break;
     }
+    checkRate(saveLimiter_, std::to_string(playerId), "this player");
     const auto client = addresses_.clientAddress(request.peer, request.forwardedFor);
     std::string country;
     if (AddressRules::isPublic(client)) {

@@ -3,7 +3,6 @@
 // answers once.
 
 #include <boost/asio/ip/address.hpp>
-#include <boost/asio/thread_pool.hpp>
 #include <cstdint>
 #include <functional>
 #include <nlohmann/json.hpp>
@@ -18,6 +17,7 @@
 #include "CommitQueue.h"
 #include "FlagStore.h"
 #include "GeoLocator.h"
+#include "HashQueue.h"
 #include "Leaderboard.h"
 #include "PasswordHasher.h"
 #include "RateLimiter.h"
@@ -36,6 +36,8 @@ public:
         std::string authorization;
         std::string forwardedFor;
         boost::asio::ip::address peer;
+        // False once the client has closed its connection; empty when the transport cannot tell.
+        std::function<bool()> clientWaiting;
     };
     struct Response {
         unsigned status = 200;
@@ -55,7 +57,7 @@ public:
         const PasswordHasher& hasher;
         const GeoLocator& geo;
         const FlagStore& flags;
-        boost::asio::thread_pool& hashPool;
+        HashQueue& hashQueue;
     };
 
     explicit ApiHandler(Services services);
@@ -79,15 +81,18 @@ private:
 
     // The signed-in player of a request; throws 401/403 otherwise.
     std::int64_t player(const Request& request) const;
-    void checkRate(RateLimiter& limiter, const std::string& client) const;
+    // Throws 429 RATE_LIMITED when `key` has used its budget; `who` names it in the message.
+    static void checkRate(RateLimiter& limiter, const std::string& key, const char* who);
     // Stores a new session for the player and answers it.
     void issueSession(std::int64_t playerId, bool newPlayer, Reply reply);
-    // Runs `work` on the hash pool; an exception it throws becomes the reply.
-    void onHashPool(Reply reply, std::function<void(Reply&)> work);
+    // Queues `work` for a hash worker; an exception it throws becomes the reply. Answers 503 at
+    // once when the queue is full, and skips the work when the client has gone before it starts.
+    void onHashQueue(const Request& request, Reply reply, std::function<void(Reply&)> work);
 
     Services services_;
     AddressRules addresses_;
     RateLimiter registerLimiter_;
     RateLimiter authenticateLimiter_;
+    RateLimiter saveLimiter_;
     std::string flagBase_;
 };

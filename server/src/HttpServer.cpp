@@ -122,10 +122,10 @@ void HttpServer::accept() {
                 socket.close(ignored);
             } else if (tls_) {
                 std::make_shared<HttpSession<boost::beast::ssl_stream<boost::beast::tcp_stream>>>(
-                    *handler_, inFlight_, std::move(*slot), std::move(socket), *tls_)
+                    *handler_, connections_, std::move(*slot), std::move(socket), *tls_)
                     ->start();
             } else {
-                std::make_shared<HttpSession<boost::beast::tcp_stream>>(*handler_, inFlight_,
+                std::make_shared<HttpSession<boost::beast::tcp_stream>>(*handler_, connections_,
                                                                         std::move(*slot), std::move(socket))
                     ->start();
             }
@@ -134,17 +134,23 @@ void HttpServer::accept() {
 }
 
 void HttpServer::beginStop() {
-    Logger::line("stopping: no new connections; finishing requests under way");
+    Logger::line("stopping: no new connections or requests; answering the requests already read");
     boost::system::error_code ignored;
     acceptor_.close(ignored);
+    connections_.stop();
     waitForIdle(500);
 }
 
+// Checks only after a tick, so that the connections have acted on the stop first.
 void HttpServer::waitForIdle(int ticksLeft) {
-    if (inFlight_.load() == 0 || ticksLeft == 0) {
-        io_.stop();
-        return;
-    }
     stopTimer_.expires_after(std::chrono::milliseconds(10));
-    stopTimer_.async_wait([this, ticksLeft](boost::system::error_code) { waitForIdle(ticksLeft - 1); });
+    stopTimer_.async_wait([this, ticksLeft](boost::system::error_code) {
+        const int left = connections_.inFlight.load();
+        if (left == 0 || ticksLeft == 0) {
+            if (left > 0) Logger::line("stopping: " + std::to_string(left) + " requests left unanswered");
+            io_.stop();
+            return;
+        }
+        waitForIdle(ticksLeft - 1);
+    });
 }

@@ -1,7 +1,6 @@
 #pragma once
 // The listening socket (TCP or TLS) and the network threads; runs until SIGINT or SIGTERM.
 
-#include <atomic>
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/signal_set.hpp>
@@ -15,6 +14,7 @@
 #include "AddressRules.h"
 #include "ApiHandler.h"
 #include "ConnectionLimits.h"
+#include "HttpSession.h"
 #include "ServerConfig.h"
 
 // The listening socket and the network threads. Binds in the constructor (so that the bound
@@ -26,8 +26,8 @@ public:
     unsigned short port() const { return port_; }
     const ConnectionLimits& connectionLimits() const { return limits_; }
 
-    // Serves until a stop signal, then stops accepting, waits up to five seconds for answers under
-    // way, and returns.
+    // Serves until a stop signal. Then it accepts nothing more, reads no new request on open
+    // connections, waits up to five seconds for the answers to requests already read, and returns.
     void run(ApiHandler& handler);
 
 private:
@@ -48,8 +48,10 @@ private:
 
     const ServerConfig& config_;
     AddressRules proxies_;
-    // Before the io_context: sessions its handlers still hold give their slots back as it goes.
+    // Before the io_context: sessions its handlers still hold give their slots back and leave the
+    // tracker as it goes.
     ConnectionLimits limits_;
+    Connections connections_;
     boost::asio::io_context io_;
     boost::asio::signal_set signals_;
     boost::asio::ip::tcp::acceptor acceptor_;
@@ -58,7 +60,6 @@ private:
     boost::asio::steady_timer acceptRetry_;
     ThrottledLine acceptFailures_;
     ThrottledLine refusals_;
-    std::atomic<int> inFlight_{0};
     ApiHandler* handler_ = nullptr;
     unsigned short port_ = 0;
 };

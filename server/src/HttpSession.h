@@ -1,6 +1,8 @@
 #pragma once
 // One HTTP/1.1 connection: reads requests, hands them to the ApiHandler, writes the answers, logs each one.
 
+#include <sys/socket.h>
+
 #include <algorithm>
 #include <array>
 #include <atomic>
@@ -10,23 +12,74 @@
 #include <boost/beast/http.hpp>
 #include <boost/beast/ssl.hpp>
 #include <boost/range/iterator_range.hpp>
+#include <cerrno>
 #include <chrono>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <type_traits>
+#include <unordered_map>
 #include <utility>
+#include <vector>
 
 #include "ApiHandler.h"
 #include "ConnectionLimits.h"
 #include "Logger.h"
 
+// What the server shares with its open connections: the count of requests under way and the stop.
+// Once stopping, every connection answers the requests it has already read and then closes;
+// a connection waiting for its next request closes at once.
+class Connections {
+public:
+    class Member {
+    public:
+        virtual ~Member() = default;
+        // Called on any thread; the connection acts on it on its own strand.
+        virtual void serverStopping() = 0;
+    };
+
+    std::atomic<int> inFlight{0};
+
+    // A connection that joins after the stop is told at once.
+    void add(Member* member, const std::weak_ptr<Member>& handle) {
+        {
+            const std::lock_guard lock(mutex_);
+            if (!stopping_) {
+                members_.emplace(member, handle);
+                return;
+            }
+        }
+        member->serverStopping();
+    }
+    void remove(Member* member) {
+        const std::lock_guard lock(mutex_);
+        members_.erase(member);
+    }
+    void stop() {
+        std::vector<std::shared_ptr<Member>> live;
+        {
+            const std::lock_guard lock(mutex_);
+            stopping_ = true;
+            for (const auto& [member, handle] : members_) {
+                if (auto alive = handle.lock()) live.push_back(std::move(alive));
+            }
+        }
+        for (const auto& member : live) member->serverStopping();
+    }
+
+private:
+    std::mutex mutex_;
+    bool stopping_ = false;
+    std::unordered_map<Member*, std::weak_ptr<Member>> members_;
+};
+
 // One client connection: reads HTTP/1.1 requests within the protocol's size limits, hands them
 // to the ApiHandler one at a time, writes the answers and logs one line per request. Stream is
 // a plain TCP stream or a TLS stream over one.
 template <class Stream>
-class HttpSession : public std::enable_shared_from_this<HttpSession<Stream>> {
+class HttpSession : public Connections::Member, public std::enable_shared_from_this<HttpSession<Stream>> {
 public:
     static constexpr std::size_t headerLimit = 8192;
     static constexpr std::size_t bodyLimit = 16384;
@@ -39,18 +92,20 @@ public:
     static constexpr bool tls = !std::is_same_v<Stream, boost::beast::tcp_stream>;
 
     template <class... StreamArgs>
-    HttpSession(ApiHandler& handler, std::atomic<int>& inFlight, ConnectionLimits::Slot slot,
+    HttpSession(ApiHandler& handler, Connections& connections, ConnectionLimits::Slot slot,
                 StreamArgs&&... streamArgs)
         : stream_(std::forward<StreamArgs>(streamArgs)...),
           handler_(handler),
-          inFlight_(inFlight),
+          connections_(connections),
           slot_(std::move(slot)) {
         boost::system::error_code error;
         const auto endpoint = lowest().socket().remote_endpoint(error);
         if (!error) peer_ = endpoint.address();
     }
+    ~HttpSession() override { connections_.remove(this); }
 
     void start() {
+        connections_.add(this, this->weak_from_this());
         boost::asio::dispatch(stream_.get_executor(), [self = this->shared_from_this()] {
             self->lowest().expires_after(firstByteTimeout);
             if constexpr (tls) {
@@ -59,8 +114,16 @@ public:
                                                   if (!error) self->readRequest();
                                               });
             } else {
-                self->readHeader();
+                self->awaitRequest();
             }
+        });
+    }
+
+    void serverStopping() override {
+        boost::asio::dispatch(stream_.get_executor(), [self = this->shared_from_this()] {
+            self->stopping_ = true;
+            // A request being handled is answered first; a wait for the next one ends now.
+            if (self->reading_) self->lowest().cancel();
         });
     }
 
@@ -95,9 +158,20 @@ private:
         return {static_cast<const char*>(data.data()), data.size()};
     }
 
+    // After a TLS handshake or an answer: the connection has spoken, so the idle time-out applies.
     void readRequest() {
         awaitingFirstByte_ = false;
         lowest().expires_after(idleTimeout);
+        awaitRequest();
+    }
+
+    // Reads the next request unless the server is stopping, which closes the connection instead.
+    void awaitRequest() {
+        if (stopping_) {
+            close();
+            return;
+        }
+        reading_ = true;
         readHeader();
     }
 
@@ -108,6 +182,7 @@ private:
         const auto end = bytes.find("\r\n\r\n");
         if (end != std::string_view::npos) {
             if (hasFoldedLine(bytes.substr(0, end + 4))) {
+                reading_ = false;
                 fail(ApiError(400, "BAD_REQUEST", "a header field is folded onto a second line"));
                 return;
             }
@@ -148,6 +223,7 @@ private:
 
     void onRead(boost::system::error_code error) {
         namespace http = boost::beast::http;
+        reading_ = false;
         started_ = Clock::now();
         if (error) {
             // Only a request the parser rejected gets an answer; a dropped or idle connection does not.
@@ -175,10 +251,17 @@ private:
         request.authorization = std::string(message[http::field::authorization]);
         request.forwardedFor = forwardedFor(message);
         request.peer = peer_;
+        // The client has gone when its side of the connection reads as closed. Peeking leaves
+        // any pipelined bytes in place; the reply keeps this session (and so the socket) alive.
+        request.clientWaiting = [fd = lowest().socket().native_handle()] {
+            char byte = 0;
+            const auto got = ::recv(fd, &byte, 1, MSG_PEEK | MSG_DONTWAIT);
+            return got > 0 || (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR));
+        };
         logTarget_ = request.method + " " + Logger::printable(request.target);
         const bool keepAlive = message.keep_alive();
         headRequest_ = message.method() == http::verb::head;
-        ++inFlight_;
+        ++connections_.inFlight;
         handler_.handle(
             std::move(request), [self = this->shared_from_this(), keepAlive](ApiHandler::Response response) {
                 boost::asio::dispatch(self->stream_.get_executor(),
@@ -197,6 +280,7 @@ private:
 
     void write(ApiHandler::Response answer, bool keepAlive, bool counted) {
         namespace http = boost::beast::http;
+        if (stopping_) keepAlive = false;
         response_.emplace(static_cast<http::status>(answer.status), 11);
         response_->set(http::field::server, "cascade-server");
         response_->set(http::field::content_type, answer.contentType);
@@ -221,9 +305,9 @@ private:
         std::snprintf(timing, sizeof timing, "%.3fms", static_cast<double>(micros) / 1000.0);
         Logger::line(peer_.to_string() + " \"" + logTarget_ + "\" " +
                      std::to_string(response_->result_int()) + " " + std::to_string(bytes) + "B " + timing);
-        if (counted) --inFlight_;
+        if (counted) --connections_.inFlight;
         if (error) return;
-        if (keepAlive) {
+        if (keepAlive && !stopping_) {
             readRequest();
         } else {
             close();
@@ -263,7 +347,7 @@ private:
 
     Stream stream_;
     ApiHandler& handler_;
-    std::atomic<int>& inFlight_;
+    Connections& connections_;
     ConnectionLimits::Slot slot_;
     boost::asio::ip::address peer_;
     boost::beast::flat_buffer buffer_{readLimit};
@@ -272,6 +356,8 @@ private:
     std::string logTarget_;
     bool headRequest_ = false;
     bool awaitingFirstByte_ = true;
+    bool reading_ = false;   // waiting for (or reading) the next request
+    bool stopping_ = false;  // the server is stopping: answer what was read, then close
     Clock::time_point started_;
     std::array<char, 4096> discard_{};
 };

@@ -8,7 +8,7 @@
 #include <thread>
 
 void Leaderboard::load(Storage& storage, std::size_t threads) {
-    // Each thread reads, sorts and allocates the nodes of one share; only the final merge is serial.
+    // Each thread reads, allocates and sorts the entries of one share; only the final merge is serial.
     threads = std::max<std::size_t>(threads, 1);
     std::vector<RankIndex::Run> runs(threads);
     std::vector<std::int64_t> maxSeq(threads, 0);
@@ -17,15 +17,14 @@ void Leaderboard::load(Storage& storage, std::size_t threads) {
     for (std::size_t part = 0; part < threads; ++part) {
         workers.emplace_back([&, part] {
             try {
-                std::vector<RankIndex::Item> items;
+                RankIndex::Run run(part + 1);
                 storage.forEachScore(part, threads, [&](Storage::Score&& score) {
                     maxSeq[part] = std::max(maxSeq[part], score.reachedSeq);
-                    items.push_back(RankIndex::Item{score.playerId, score.xu, score.reachedSeq,
-                                                    std::move(score.name), std::move(score.city),
-                                                    std::move(score.country)});
+                    run.add(RankIndex::Item{score.playerId, score.xu, score.reachedSeq, std::move(score.name),
+                                            std::move(score.city), std::move(score.country)});
                 });
-                std::sort(items.begin(), items.end(), RankIndex::before);
-                runs[part] = RankIndex::prepareRun(std::move(items), part + 1);
+                run.sort();
+                runs[part] = std::move(run);
             } catch (...) {
                 failures[part] = std::current_exception();
             }
@@ -49,8 +48,8 @@ void Leaderboard::put(const Storage::Score& score) {
 std::vector<Leaderboard::Entry> Leaderboard::range(std::uint64_t first, std::size_t count) const {
     std::vector<Entry> entries;
     entries.reserve(count);
-    index_.visitRange(first, count, [&](std::uint64_t rank, const RankIndex::Item& item) {
-        entries.push_back(Entry{rank, item});
+    index_.visitRange(first, count, [&](std::uint64_t rank, RankIndex::Item&& item) {
+        entries.push_back(Entry{rank, std::move(item)});
     });
     return entries;
 }

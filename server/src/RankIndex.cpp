@@ -4,24 +4,77 @@
 
 #include <algorithm>
 #include <bit>
+#include <limits>
 #include <new>
+#include <string_view>
 #include <utility>
+
+RankIndex::Run::Run(std::uint64_t seed) : random_(seed * 0x9E3779B97F4A7C15ull + 1) {}
 
 RankIndex::Run::~Run() {
     for (Node* node : nodes_) destroyNode(node);
 }
 
-RankIndex::RankIndex() : head_(makeNode(Item{}, maxHeight)), random_(0x9E3779B97F4A7C15ull) {}
+void RankIndex::Run::add(const Item& item) {
+    nodes_.push_back(makeNode(item, randomHeight(random_), countries_));
+}
+
+std::uint16_t RankIndex::Countries::id(const std::string& name) {
+    if (name.empty()) return 0;
+    const auto found = ids_.find(name);
+    if (found != ids_.end()) return found->second;
+    if (names_.size() > std::numeric_limits<std::uint16_t>::max()) return 0;
+    const auto next = static_cast<std::uint16_t>(names_.size());
+    names_.push_back(name);
+    ids_.emplace(name, next);
+    return next;
+}
+
+void RankIndex::Run::sort() {
+    std::sort(nodes_.begin(), nodes_.end(), [](const Node* a, const Node* b) { return above(*a, *b); });
+}
+
+RankIndex::RankIndex() : head_(makeNode(Item{}, maxHeight, countries_)), random_(0x9E3779B97F4A7C15ull) {}
 
 RankIndex::~RankIndex() {
     clear();
     destroyNode(head_);
 }
 
-bool RankIndex::before(const Item& a, const Item& b) {
+namespace {
+
+template <class A, class B>
+bool ranksAbove(const A& a, const B& b) {
     if (a.xu != b.xu) return a.xu > b.xu;
     if (a.seq != b.seq) return a.seq < b.seq;
     return a.userId < b.userId;
+}
+
+std::uint16_t cutSize(const std::string& text) {
+    return static_cast<std::uint16_t>(
+        std::min<std::size_t>(text.size(), std::numeric_limits<std::uint16_t>::max()));
+}
+
+}  // namespace
+
+bool RankIndex::before(const Item& a, const Item& b) {
+    return ranksAbove(a, b);
+}
+bool RankIndex::above(const Node& a, const Node& b) {
+    return ranksAbove(a, b);
+}
+bool RankIndex::above(const Node& a, const Item& b) {
+    return ranksAbove(a, b);
+}
+
+RankIndex::Item RankIndex::Node::item(const Countries& countries) const {
+    const char* bytes = text();
+    return Item{userId,
+                xu,
+                seq,
+                std::string(bytes, nameSize),
+                std::string(bytes + nameSize, citySize),
+                countries.name(country)};
 }
 
 int RankIndex::randomHeight(std::uint64_t& state) {
@@ -38,15 +91,26 @@ int RankIndex::randomHeight(std::uint64_t& state) {
     return height;
 }
 
-RankIndex::Node* RankIndex::makeNode(Item&& item, int height) {
-    void* memory = ::operator new(sizeof(Node) + sizeof(Level) * static_cast<std::size_t>(height));
-    Node* node = new (memory) Node{std::move(item), height};
+RankIndex::Node* RankIndex::makeNode(const Item& item, int height, Countries& countries) {
+    const std::uint16_t nameSize = cutSize(item.name);
+    const std::uint16_t citySize = cutSize(item.city);
+    void* memory =
+        ::operator new(sizeof(Node) + sizeof(Level) * static_cast<std::size_t>(height) + nameSize + citySize);
+    Node* node = new (memory) Node{item.userId,
+                                   item.xu,
+                                   item.seq,
+                                   nameSize,
+                                   citySize,
+                                   countries.id(item.country),
+                                   static_cast<std::uint8_t>(height)};
     for (int i = 0; i < height; ++i) new (node->levels() + i) Level{};
+    char* bytes = reinterpret_cast<char*>(node->levels() + height);
+    std::copy_n(item.name.data(), nameSize, bytes);
+    std::copy_n(item.city.data(), citySize, bytes + nameSize);
     return node;
 }
 
 void RankIndex::destroyNode(Node* node) {
-    node->~Node();
     ::operator delete(node);
 }
 
@@ -61,7 +125,7 @@ RankIndex::Node* const* RankIndex::NodesById::find(std::int64_t userId) const {
     for (std::size_t i = home(userId);; i = (i + 1) & mask) {
         Node* const* slot = &slots_[i];
         if (*slot == nullptr) return nullptr;
-        if ((*slot)->item.userId == userId) return slot;
+        if ((*slot)->userId == userId) return slot;
     }
 }
 
@@ -73,7 +137,7 @@ void RankIndex::NodesById::insert(Node* node) {
     // At most half full, so that probe runs stay short.
     if ((used_ + 1) * 2 > slots_.size()) rehash(std::max<std::size_t>(16, slots_.size() * 2));
     const std::size_t mask = slots_.size() - 1;
-    std::size_t i = home(node->item.userId);
+    std::size_t i = home(node->userId);
     while (slots_[i] != nullptr) i = (i + 1) & mask;
     slots_[i] = node;
     ++used_;
@@ -98,7 +162,7 @@ void RankIndex::NodesById::rehash(std::size_t capacity) {
     const std::size_t mask = capacity - 1;
     for (Node* node : old) {
         if (node == nullptr) continue;
-        std::size_t i = home(node->item.userId);
+        std::size_t i = home(node->userId);
         while (slots_[i] != nullptr) i = (i + 1) & mask;
         slots_[i] = node;
     }
@@ -117,21 +181,12 @@ void RankIndex::clear() {
     byUser_.clear();
 }
 
-RankIndex::Run RankIndex::prepareRun(std::vector<Item>&& sorted, std::uint64_t seed) {
-    Run run;
-    run.nodes_.reserve(sorted.size());
-    std::uint64_t state = seed * 0x9E3779B97F4A7C15ull + 1;
-    for (auto& item : sorted) {
-        const int height = randomHeight(state);
-        run.nodes_.push_back(makeNode(std::move(item), height));
-    }
-    sorted.clear();
-    return run;
-}
-
 void RankIndex::assignSorted(std::vector<Item>&& items) {
     std::vector<Run> runs;
-    runs.push_back(prepareRun(std::move(items), random_));
+    runs.emplace_back(random_);
+    runs[0].nodes_.reserve(items.size());
+    for (const auto& item : items) runs[0].add(item);
+    items.clear();
     assignRuns(std::move(runs));
 }
 
@@ -147,6 +202,13 @@ void RankIndex::assignRuns(std::vector<Run>&& runs) {
         last[i] = head_;
         lastRank[i] = 0;
     }
+    // Each run numbered its countries itself.
+    std::vector<std::vector<std::uint16_t>> countryIds(runs.size());
+    for (std::size_t r = 0; r < runs.size(); ++r) {
+        const auto& own = runs[r].countries_;
+        for (std::size_t id = 0; id < own.size(); ++id)
+            countryIds[r].push_back(countries_.id(own.name(static_cast<std::uint16_t>(id))));
+    }
     std::vector<std::size_t> next(runs.size(), 0);
     std::uint64_t rank = 0;
     for (;;) {
@@ -154,8 +216,7 @@ void RankIndex::assignRuns(std::vector<Run>&& runs) {
         std::size_t best = runs.size();
         for (std::size_t r = 0; r < runs.size(); ++r) {
             if (next[r] == runs[r].nodes_.size()) continue;
-            if (best == runs.size() ||
-                before(runs[r].nodes_[next[r]]->item, runs[best].nodes_[next[best]]->item)) {
+            if (best == runs.size() || above(*runs[r].nodes_[next[r]], *runs[best].nodes_[next[best]])) {
                 best = r;
             }
         }
@@ -163,6 +224,7 @@ void RankIndex::assignRuns(std::vector<Run>&& runs) {
         Node*& taken = runs[best].nodes_[next[best]++];
         Node* node = taken;
         taken = nullptr;
+        node->country = countryIds[best][node->country];
         ++rank;
         byUser_.insert(node);
         for (int i = 0; i < node->height; ++i) {
@@ -171,7 +233,7 @@ void RankIndex::assignRuns(std::vector<Run>&& runs) {
             last[i] = node;
             lastRank[i] = rank;
         }
-        height_ = std::max(height_, node->height);
+        height_ = std::max<int>(height_, node->height);
     }
     // A link to the end spans the entries after its node, as upsert() keeps it.
     for (int i = 0; i < maxHeight; ++i) last[i]->levels()[i].span = rank - lastRank[i];
@@ -183,7 +245,7 @@ void RankIndex::erase(Node* node) {
     Node* update[maxHeight];
     Node* x = head_;
     for (int i = height_ - 1; i >= 0; --i) {
-        while (x->levels()[i].forward != nullptr && before(x->levels()[i].forward->item, node->item)) {
+        while (x->levels()[i].forward != nullptr && above(*x->levels()[i].forward, *node)) {
             x = x->levels()[i].forward;
         }
         update[i] = x;
@@ -201,7 +263,7 @@ void RankIndex::erase(Node* node) {
     destroyNode(node);
 }
 
-void RankIndex::upsert(Item item) {
+void RankIndex::upsert(const Item& item) {
     // A player already on the board keeps its slot in byUser_, which then names the new node.
     Node** slot = byUser_.find(item.userId);
     if (slot != nullptr) erase(*slot);
@@ -211,7 +273,7 @@ void RankIndex::upsert(Item item) {
     Node* x = head_;
     for (int i = height_ - 1; i >= 0; --i) {
         rank[i] = i == height_ - 1 ? 0 : rank[i + 1];
-        while (x->levels()[i].forward != nullptr && before(x->levels()[i].forward->item, item)) {
+        while (x->levels()[i].forward != nullptr && above(*x->levels()[i].forward, item)) {
             rank[i] += x->levels()[i].span;
             x = x->levels()[i].forward;
         }
@@ -226,7 +288,7 @@ void RankIndex::upsert(Item item) {
         }
         height_ = height;
     }
-    Node* node = makeNode(std::move(item), height);
+    Node* node = makeNode(item, height, countries_);
     if (slot != nullptr) {
         *slot = node;
     } else {
@@ -249,7 +311,7 @@ std::optional<std::uint64_t> RankIndex::rankOf(std::int64_t userId) const {
     std::uint64_t rank = 0;
     const Node* x = head_;
     for (int i = height_ - 1; i >= 0; --i) {
-        while (x->levels()[i].forward != nullptr && !before(target->item, x->levels()[i].forward->item)) {
+        while (x->levels()[i].forward != nullptr && !above(*target, *x->levels()[i].forward)) {
             rank += x->levels()[i].span;
             x = x->levels()[i].forward;
         }
@@ -259,7 +321,7 @@ std::optional<std::uint64_t> RankIndex::rankOf(std::int64_t userId) const {
 }
 
 void RankIndex::visitRange(std::uint64_t first, std::size_t count,
-                           const std::function<void(std::uint64_t, const Item&)>& visit) const {
+                           const std::function<void(std::uint64_t, Item&&)>& visit) const {
     if (first == 0 || first > length_ || count == 0) return;
     std::uint64_t traversed = 0;
     const Node* x = head_;
@@ -270,7 +332,7 @@ void RankIndex::visitRange(std::uint64_t first, std::size_t count,
         }
     }
     for (std::uint64_t rank = first; x != nullptr && count > 0; --count, ++rank) {
-        visit(rank, x->item);
+        visit(rank, x->item(countries_));
         x = x->levels()[0].forward;
     }
 }

@@ -56,6 +56,8 @@ void ServerConfig::loadFile(const std::string& path) {
             threads = get<unsigned>(value, key);
         } else if (key == "hash_threads") {
             hashThreads = get<unsigned>(value, key);
+        } else if (key == "hash_queue_limit") {
+            hashQueueLimit = get<std::size_t>(value, key);
         } else if (key == "tls_certificate") {
             tlsCertificate = get<std::string>(value, key);
         } else if (key == "tls_private_key") {
@@ -83,6 +85,8 @@ void ServerConfig::loadFile(const std::string& path) {
                     registerLimit = rateLimit(limit, "rate_limits.register");
                 } else if (name == "authenticate") {
                     authenticateLimit = rateLimit(limit, "rate_limits.authenticate");
+                } else if (name == "save_player") {
+                    saveLimit = rateLimit(limit, "rate_limits.save_player");
                 } else {
                     throw std::invalid_argument("config: unknown key rate_limits." + name);
                 }
@@ -143,5 +147,6 @@ void ServerConfig::check() const {
     if (maxConnections == 0 || maxConnectionsPerAddress == 0) {
         throw std::invalid_argument("connection caps must be at least 1");
     }
+    if (hashQueueLimit == 0) throw std::invalid_argument("hash_queue_limit must be at least 1");
     if (sessionTtlSeconds <= 0) throw std::invalid_argument("session_ttl_seconds must be positive");
 }

@@ -31,6 +31,8 @@ public:
     std::string database = "cascade-server.db";
     unsigned threads = 4;
     unsigned hashThreads = 4;
+    // Registrations and sign-ins that may wait for a hash thread; more are answered 503 at once.
+    std::size_t hashQueueLimit = 64;
     std::string tlsCertificate;
     std::string tlsPrivateKey;
     std::string publicBaseUrl;  // empty: http(s)://address:port
@@ -44,6 +46,8 @@ public:
     std::int64_t sessionTtlSeconds = std::int64_t{30} * 24 * 3600;
     RateLimit registerLimit{10, 5};
     RateLimit authenticateLimit{60, 20};
+    // Per player: the game saves on sign-in, on opening the leaderboard and on a new nickname.
+    RateLimit saveLimit{30, 10};
     unsigned long long argon2Passes = 2;
     std::size_t argon2MemoryMiB = 19;
     // Version data written into the database at start.

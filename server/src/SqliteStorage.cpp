@@ -120,8 +120,9 @@ void SqliteStorage::checkFileInPlace() {
 
 std::unique_ptr<SqliteConnection> SqliteStorage::openConnection(bool create) const {
     auto connection = std::make_unique<SqliteConnection>(path_, create);
-    // Reads go through a memory map instead of a read() per page.
-    connection->exec("PRAGMA synchronous = FULL; PRAGMA foreign_keys = ON; PRAGMA mmap_size = 1073741824;");
+    // No memory map: mapped pages of the file would count in the process's resident size (the
+    // start-up rebuild alone touches all of it); reads go through each connection's small page cache.
+    connection->exec("PRAGMA synchronous = FULL; PRAGMA foreign_keys = ON;");
     return connection;
 }
 
@@ -143,7 +144,12 @@ SqliteStorage::Lease SqliteStorage::reader() {
             idleReaders_.pop_back();
         }
     }
-    if (!connection) connection = openConnection();
+    if (!connection) {
+        connection = openConnection();
+        // Readers look up single rows through indexes, and the kernel caches the file for all of
+        // them: a small cache each (512 KiB instead of 2 MiB) keeps the pool's memory small.
+        connection->exec("PRAGMA cache_size = -512");
+    }
     return Lease(*this, std::move(connection));
 }
 

@@ -1,5 +1,7 @@
+#include <algorithm>
 #include <chrono>
 #include <thread>
+#include <vector>
 
 #include "ServerFixture.h"
 
@@ -62,6 +64,29 @@ TEST_F(AuthTest, UnknownUserAndWrongPasswordGiveTheSameAnswer) {
     EXPECT_EQ(text.find(player.password), std::string::npos);
     EXPECT_EQ(text.find(player.token), std::string::npos);
     EXPECT_EQ(text.find(right.json()["authToken"].get<std::string>()), std::string::npos);
+}
+
+TEST_F(AuthTest, UnknownUserAndWrongPasswordTakeTheSameTime) {
+    // A sign-in for an unknown name does the work of a verification too, so that its answer time
+    // does not tell which names have accounts. Interleaved, so that machine load hits both alike.
+    const auto player = registerPlayer("timed-user");
+    const auto timed = [&](const std::string& userName) {
+        const auto start = std::chrono::steady_clock::now();
+        EXPECT_EQ(authenticate(userName, player.password + "x").details(), "UNRECOGNISED");
+        return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    };
+    std::vector<double> unknown;
+    std::vector<double> wrong;
+    for (int i = 0; i < 9; ++i) {
+        unknown.push_back(timed("nobody-" + std::to_string(i)));
+        wrong.push_back(timed("timed-user"));
+    }
+    std::sort(unknown.begin(), unknown.end());
+    std::sort(wrong.begin(), wrong.end());
+    const double unknownMedian = unknown[unknown.size() / 2];
+    const double wrongMedian = wrong[wrong.size() / 2];
+    EXPECT_GT(unknownMedian, 0.6 * wrongMedian) << unknownMedian << " ms against " << wrongMedian << " ms";
+    EXPECT_LT(unknownMedian, 1.6 * wrongMedian) << unknownMedian << " ms against " << wrongMedian << " ms";
 }
 
 TEST_F(AuthTest, LockedAccountsAreBarredUntilUnlocked) {

@@ -166,8 +166,8 @@ TEST_F(ConnectionTest, ConnectionsAreCappedInTotalAndPerAddress) {
         if (!admitted) std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
     EXPECT_TRUE(admitted);
-    EXPECT_NE(log().find("refused: 4 connections in total or 2 from one address are open"), std::string::npos)
-        << log();
+    const std::string refusal = "refused: 4 connections in total or 2 from one address are open";
+    EXPECT_NE(logOnceItShows(refusal).find(refusal), std::string::npos) << log();
 
     // A trusted proxy speaks for many clients: only the total holds it.
     held.clear();

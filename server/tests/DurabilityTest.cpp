@@ -80,31 +80,31 @@ TEST_F(DurabilityTest, EveryAccountCanSignInAfterARestart) {
     EXPECT_EQ(top[0]["NAME"], "three");
 }
 
-TEST_F(DurabilityTest, SigtermFinishesRequestsUnderWayAndExitsCleanly) {
-    start();
+TEST_F(DurabilityTest, SigtermAnswersEveryRequestAlreadyReadAndExitsCleanly) {
+    // One hash thread: eight sign-ins take a fifth of a second or more, so most are still queued
+    // or hashing when the signal arrives, long after all of them were read.
+    start({"--hash-threads", "1"});
     const auto player = registerPlayer("graceful");
-    // Sign-ins in flight (slow Argon2 hashes) when the signal arrives still get their answers.
+    constexpr int signIns = 8;
     std::vector<std::thread> threads;
     std::atomic<int> answered{0};
-    std::atomic<int> failed{0};
-    threads.reserve(4);
-    for (int i = 0; i < 4; ++i) {
+    threads.reserve(signIns);
+    for (int i = 0; i < signIns; ++i) {
         threads.emplace_back([&] {
             HttpClient own(port());
             const nlohmann::json body = {{"userName", "graceful"}, {"password", player.password}};
             try {
                 if (own.post("/auth/authenticate", body.dump()).status == 200) ++answered;
             } catch (const std::exception&) {
-                ++failed;
             }
         });
     }
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
     const auto started = std::chrono::steady_clock::now();
     EXPECT_EQ(stop(SIGTERM), 0);
     EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(6));
     for (auto& thread : threads) thread.join();
-    EXPECT_EQ(answered + failed, 4);
+    EXPECT_EQ(answered.load(), signIns);
     EXPECT_NE(log().find("stopped"), std::string::npos);
     // A clean close checkpoints the write-ahead log away.
     EXPECT_FALSE(std::filesystem::exists(database() + "-wal"));
@@ -112,4 +112,50 @@ TEST_F(DurabilityTest, SigtermFinishesRequestsUnderWayAndExitsCleanly) {
     start();
     EXPECT_EQ(signIn("graceful").id, player.id);
     EXPECT_EQ(stop(SIGINT), 0);
+}
+
+// Savers stream on keep-alive connections when SIGTERM arrives. Each connection may still get the
+// answer to the request it had sent, but none is read once the server has taken in the signal: a
+// request sent well after it gets no answer.
+TEST_F(DurabilityTest, SigtermUnderLoadReadsNothingNew) {
+    start();
+    constexpr int savers = 6;
+    std::vector<Player> players;
+    players.reserve(savers);
+    for (int i = 0; i < savers; ++i) players.push_back(registerPlayer("stopping-" + std::to_string(i)));
+    using Clock = std::chrono::steady_clock;
+    std::atomic<Clock::rep> signalledAt{Clock::time_point::max().time_since_epoch().count()};
+    std::vector<int> before(savers, 0);
+    std::vector<int> late(savers, 0);
+    std::vector<std::thread> threads;
+    threads.reserve(savers);
+    for (int i = 0; i < savers; ++i) {
+        threads.emplace_back([&, i] {
+            HttpClient own(port());
+            for (long xu = 1;; ++xu) {
+                const auto sent = Clock::now();
+                const nlohmann::json body = {{"eventKey", "SAVE_PLAYER"},
+                                             {"attributes", {{"XU", std::to_string(xu)}, {"NAME", "s"}}}};
+                try {
+                    if (own.post("/event", body.dump(), players[i].token).status == 0) return;
+                } catch (const std::exception&) {
+                    return;  // closed by the server
+                }
+                const Clock::time_point signalled{Clock::duration{signalledAt.load()}};
+                if (sent < signalled) {
+                    ++before[i];
+                } else if (sent - signalled > std::chrono::milliseconds(300)) {
+                    ++late[i];
+                }
+            }
+        });
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    signalledAt = Clock::now().time_since_epoch().count();
+    EXPECT_EQ(stop(SIGTERM), 0);
+    for (auto& thread : threads) thread.join();
+    for (int i = 0; i < savers; ++i) {
+        EXPECT_GT(before[i], 0) << "saver " << i;
+        EXPECT_EQ(late[i], 0) << "saver " << i;
+    }
 }

@@ -1,13 +1,17 @@
+#include <algorithm>
 #include <atomic>
 #include <boost/asio/connect.hpp>
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/ssl.hpp>
+#include <boost/asio/write.hpp>
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
 #include <boost/beast/ssl.hpp>
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
+#include <future>
 #include <iterator>
 #include <thread>
 #include <vector>
@@ -17,11 +21,33 @@
 
 namespace {
 
-using OperationsTest = ServerFixture;
+double millisecondsFor(const std::function<void()>& action) {
+    const auto start = std::chrono::steady_clock::now();
+    action();
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+}
+
+double median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
 
 std::string signInBody(const std::string& userName) {
     return nlohmann::json{{"userName", userName}, {"password", "whatever-password"}}.dump();
 }
+
+class OperationsTest : public ServerFixture {
+protected:
+    std::vector<double> healthLatencies(int count) {
+        std::vector<double> out;
+        out.reserve(static_cast<std::size_t>(count));
+        for (int i = 0; i < count; ++i) out.push_back(healthLatency());
+        return out;
+    }
+    double healthLatency() {
+        return millisecondsFor([&] { EXPECT_EQ(client().get("/health").status, 200u); });
+    }
+};
 
 }  // namespace
 
@@ -70,26 +96,137 @@ TEST_F(OperationsTest, EveryForwardedForLineCountsBehindATrustedProxy) {
 }
 
 TEST_F(OperationsTest, PasswordHashingNeverHoldsUpOtherRequests) {
-    // One hash thread: six sign-ins queue up behind each other for well over 100 ms.
-    start({"--hash-threads", "1"});
+    // Two network threads and 24 sign-ins at once: were hashes run on the network threads, /health
+    // would wait for a hash to finish nearly every time.
+    start({"--threads", "2", "--hash-threads", "2"});
     const auto player = registerPlayer("patient");
+    const double oneSignIn = millisecondsFor([&] { signIn("patient"); });
+    const auto idle = healthLatencies(20);
+
+    constexpr int signIns = 24;
     std::atomic<int> signedIn{0};
     std::vector<std::thread> threads;
-    threads.reserve(6);
-    for (int i = 0; i < 6; ++i) {
+    threads.reserve(signIns);
+    for (int i = 0; i < signIns; ++i) {
         threads.emplace_back([&] {
             HttpClient own(port());
             const nlohmann::json body = {{"userName", "patient"}, {"password", player.password}};
             if (own.post("/auth/authenticate", body.dump()).status == 200) ++signedIn;
         });
     }
-    std::this_thread::sleep_for(std::chrono::milliseconds(30));
-    EXPECT_EQ(client().get("/health").status, 200u);
-    EXPECT_EQ(save(player, "1", "p").status, 200u);
-    const int doneWhenOthersAnswered = signedIn.load();
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    // Measured only while at least half the sign-ins are still waiting for their hash.
+    std::vector<double> busy;
+    while (signedIn.load() < signIns / 2 && busy.size() < 200) {
+        busy.push_back(healthLatency());
+    }
     for (auto& thread : threads) thread.join();
-    EXPECT_LT(doneWhenOthersAnswered, 6);
-    EXPECT_EQ(signedIn.load(), 6);
+    EXPECT_EQ(signedIn.load(), signIns);
+    ASSERT_GE(busy.size(), 3u) << "the sign-ins ended before /health was measured";
+    // The middle answer, so that one scheduling hiccup of a shared machine does not decide.
+    EXPECT_LT(median(busy), 0.25 * oneSignIn)
+        << "one sign-in " << oneSignIn << " ms, /health idle " << median(idle) << " ms, during sign-ins "
+        << median(busy) << " ms";
+}
+
+TEST_F(OperationsTest, SignInsWhoseClientsHaveGoneAreNotHashed) {
+    start({"--hash-threads", "1"});
+    const auto player = registerPlayer("stays");
+    const nlohmann::json body = {{"userName", "stays"}, {"password", player.password}};
+    std::vector<double> alone;
+    alone.reserve(3);
+    for (int i = 0; i < 3; ++i) alone.push_back(millisecondsFor([&] { signIn("stays"); }));
+
+    // Thirty sign-ins sent and abandoned at once: hashed one after another on the one thread they
+    // would hold up the next real sign-in by thirty hashes.
+    const std::string request =
+        "POST /auth/authenticate HTTP/1.1\r\nHost: x\r\nContent-Type: application/json\r\n"
+        "Content-Length: " +
+        std::to_string(body.dump().size()) + "\r\n\r\n" + body.dump();
+    namespace asio = boost::asio;
+    asio::io_context io;
+    for (int i = 0; i < 30; ++i) {
+        asio::ip::tcp::socket socket(io);
+        socket.connect(asio::ip::tcp::endpoint(asio::ip::make_address("127.0.0.1"), port()));
+        asio::write(socket, asio::buffer(request));
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    const double after = millisecondsFor([&] { signIn("stays"); });
+    EXPECT_LT(after, 8 * median(alone) + 100.0) << "one sign-in alone took " << median(alone) << " ms";
+}
+
+TEST_F(OperationsTest, AFullHashQueueAnswersUnavailableAtOnce) {
+    start({"--hash-threads", "1"},
+          R"({"hash_queue_limit": 2, "rate_limits": {"authenticate": {"per_minute": 0}}})");
+    const auto player = registerPlayer("crowded");
+    std::atomic<int> signedIn{0};
+    std::atomic<int> busy{0};
+    std::vector<std::thread> threads;
+    threads.reserve(10);
+    for (int i = 0; i < 10; ++i) {
+        threads.emplace_back([&] {
+            HttpClient own(port());
+            const nlohmann::json body = {{"userName", "crowded"}, {"password", player.password}};
+            const auto reply = own.post("/auth/authenticate", body.dump());
+            if (reply.status == 200) ++signedIn;
+            if (reply.status == 503 && reply.details() == "UNAVAILABLE" && reply.header("retry-after") == "1")
+                ++busy;
+        });
+    }
+    for (auto& thread : threads) thread.join();
+    EXPECT_GE(signedIn.load(), 1);
+    EXPECT_GE(busy.load(), 1);
+    EXPECT_EQ(signedIn + busy, 10);
+    // Once the queue has room again, sign-ins go through.
+    EXPECT_EQ(signIn("crowded").id, player.id);
+}
+
+TEST_F(OperationsTest, SavesAreRateLimitedPerPlayer) {
+    start({}, R"({"rate_limits": {"save_player": {"per_minute": 6, "burst": 3}}})");
+    const auto ann = registerPlayer("ann");
+    const auto bob = registerPlayer("bob");
+    for (int xu = 1; xu <= 3; ++xu) EXPECT_EQ(save(ann, std::to_string(xu), "Ann").status, 200u);
+    const auto limited = save(ann, "99", "Ann");
+    EXPECT_EQ(limited.status, 429u);
+    EXPECT_EQ(limited.details(), "RATE_LIMITED");
+    EXPECT_GE(std::atoi(limited.header("retry-after").c_str()), 1);
+    // Other events and other players are not held back.
+    EXPECT_EQ(client().post("/event", R"({"eventKey":"fix_game"})", ann.token).status, 200u);
+    EXPECT_EQ(save(bob, "5", "Bob").status, 200u);
+    // The refused save changed nothing.
+    const auto top = client().get("/leaderboards/LEADERBOARD/top", ann.token).json()["data"];
+    ASSERT_EQ(top.size(), 2u);
+    EXPECT_EQ(top[0]["NAME"], "Bob");
+    EXPECT_EQ(top[1]["XU"], 3);
+}
+
+TEST_F(OperationsTest, AStalledLogNeverHoldsUpRequests) {
+    // The log goes into a pipe nobody reads: it fills after a few hundred lines, the log queue
+    // after some thousands more.
+    std::ofstream(directory().file("quiet.json")) << relaxedConfig;
+    ASSERT_EQ(ServerProcess::command({"init", "--db", directory().file("quiet.db")}), 0);
+    ServerProcess server({"--config", directory().file("quiet.json"), "--db", directory().file("quiet.db")});
+    auto requests = std::async(std::launch::async, [&] {
+        HttpClient own(server.port());
+        for (int i = 0; i < 12000; ++i) {
+            if (own.get("/health").status != 200) return false;
+        }
+        return true;
+    });
+    const bool finished = requests.wait_for(std::chrono::seconds(60)) == std::future_status::ready;
+    server.readLogFromNowOn();
+    if (!finished) server.stop(SIGKILL);
+    EXPECT_TRUE(finished) << "requests waited for the log";
+    EXPECT_TRUE(requests.get());
+    // Once the log thread is writing again it reports what it dropped.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (server.log().find("lines dropped because the log fell behind") == std::string::npos &&
+           std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    EXPECT_NE(server.log().find("lines dropped because the log fell behind"), std::string::npos);
+    EXPECT_EQ(server.stop(SIGTERM), 0);
+    EXPECT_NE(server.log().find("stopped"), std::string::npos);
 }
 
 TEST_F(OperationsTest, SecretsAreStoredOnlyAsSlowHashes) {

@@ -4,6 +4,8 @@
 #include <limits>
 #include <map>
 #include <random>
+#include <string>
+#include <tuple>
 #include <vector>
 
 #include "Leaderboard.h"
@@ -127,4 +129,43 @@ TEST(LeaderboardTest, AroundMeIsTheBlockOfCountRanksHoldingThePlayer) {
     for (const auto& c : cases)
         EXPECT_EQ(Leaderboard::blockStart(c.rank, c.count), c.first)
             << "rank " << c.rank << ", count " << c.count;
+}
+
+// Runs loaded on different threads number their countries each in their own order; the merged
+// board and later moves must still hand back every entry's own texts.
+TEST(RankIndexTest, EntriesKeepTheirTextsThroughLoadingAndMoves) {
+    const auto entry = [](std::int64_t id, std::int64_t xu, std::string name, std::string city,
+                          std::string country) {
+        return RankIndex::Item{id, xu, id, std::move(name), std::move(city), std::move(country)};
+    };
+    std::vector<RankIndex::Run> runs;
+    runs.emplace_back(1);
+    runs[0].add(entry(1, 50, "Ann|Hanoi|Vietnam|vn.png", "Hanoi", "Vietnam"));
+    runs[0].add(entry(2, 40, "Bob", "", "France"));
+    runs.emplace_back(2);
+    runs[1].add(entry(3, 45, "Chi", "", "France"));
+    runs[1].add(entry(4, 30, std::string(300, 'x'), "", ""));
+    runs[1].add(entry(5, 60, "Dan", "Lyon", "Vietnam"));
+    for (auto& run : runs) run.sort();
+    RankIndex index;
+    index.assignRuns(std::move(runs));
+    index.upsert(entry(2, 70, "Bob again", "Paris", "Japan"));
+
+    std::vector<RankIndex::Item> listed;
+    index.visitRange(1, 10,
+                     [&](std::uint64_t, RankIndex::Item&& item) { listed.push_back(std::move(item)); });
+    ASSERT_EQ(listed.size(), 5u);
+    const std::vector<std::tuple<std::int64_t, std::string, std::string, std::string>> expected = {
+        {2, "Bob again", "Paris", "Japan"},
+        {5, "Dan", "Lyon", "Vietnam"},
+        {1, "Ann|Hanoi|Vietnam|vn.png", "Hanoi", "Vietnam"},
+        {3, "Chi", "", "France"},
+        {4, std::string(300, 'x'), "", ""}};
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+        const auto& [id, name, city, country] = expected[i];
+        EXPECT_EQ(listed[i].userId, id) << "rank " << i + 1;
+        EXPECT_EQ(listed[i].name, name) << "rank " << i + 1;
+        EXPECT_EQ(listed[i].city, city) << "rank " << i + 1;
+        EXPECT_EQ(listed[i].country, country) << "rank " << i + 1;
+    }
 }

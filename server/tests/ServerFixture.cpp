@@ -1,7 +1,9 @@
 #include "ServerFixture.h"
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <thread>
 
 void ServerFixture::start(std::vector<std::string> args, const std::string& config) {
     client_.reset();
@@ -47,4 +49,14 @@ ServerFixture::Player ServerFixture::signIn(const std::string& userName) {
 HttpClient::Reply ServerFixture::save(const Player& player, const std::string& xu, const std::string& name) {
     const nlohmann::json body = {{"eventKey", "SAVE_PLAYER"}, {"attributes", {{"XU", xu}, {"NAME", name}}}};
     return client().post("/event", body.dump(), player.token);
+}
+
+std::string ServerFixture::logOnceItShows(const std::string& text) const {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    std::string now = log();
+    while (now.find(text) == std::string::npos && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        now = log();
+    }
+    return now;
 }

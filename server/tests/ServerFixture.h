@@ -24,7 +24,8 @@ protected:
     // Rate limits are raised so that they stay out of the way; the Argon2 cost is the real one.
     static constexpr const char* relaxedConfig =
         R"({"rate_limits": {"register": {"per_minute": 100000, "burst": 100000},
-                            "authenticate": {"per_minute": 100000, "burst": 100000}}})";
+                            "authenticate": {"per_minute": 100000, "burst": 100000},
+                            "save_player": {"per_minute": 100000, "burst": 100000}}})";
 
     // (Re)starts the server on the fixture's database with `args` and the given config file text.
     void start(std::vector<std::string> args = {}, const std::string& config = relaxedConfig);
@@ -35,6 +36,9 @@ protected:
     HttpClient& client() { return *client_; }
     unsigned short port() const { return server_->port(); }
     std::string log() const { return server_->log(); }
+    // The log once it holds `text`, or as it is after ten seconds: the server writes its log on a
+    // thread of its own, a moment after the answers that go with the lines.
+    std::string logOnceItShows(const std::string& text) const;
     std::string database() const { return directory_.file("server.db"); }
     const TestDirectory& directory() const { return directory_; }
 

@@ -33,14 +33,12 @@ int exitCode(int status) {
 
 }  // namespace
 
-ServerProcess::ServerProcess(std::vector<std::string> args, std::string logFile, std::uint64_t fileSizeLimit)
-    : logFile_(std::move(logFile)) {
+void ServerProcess::spawn(std::vector<std::string>& args, int logFd, std::uint64_t fileSizeLimit) {
     args.insert(args.begin(), {"run", "--port", "0"});
-    const std::size_t logStart = std::filesystem::exists(logFile_) ? std::filesystem::file_size(logFile_) : 0;
     auto arguments = argv(args);
     pid_ = fork();
     if (pid_ == 0) {
-        const int fd = open(logFile_.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
+        const int fd = logFd >= 0 ? logFd : open(logFile_.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
         dup2(fd, STDERR_FILENO);
         dup2(fd, STDOUT_FILENO);
         if (fileSizeLimit > 0) {
@@ -52,19 +50,27 @@ ServerProcess::ServerProcess(std::vector<std::string> args, std::string logFile,
         execv(arguments[0], arguments.data());
         _exit(127);
     }
+}
+
+unsigned short ServerProcess::listeningPort(const std::string& text) {
+    // "listening on http://127.0.0.1:PORT (started in ...)"
+    const auto line = text.find("listening on ");
+    const auto end = line == std::string::npos ? line : text.find(" (", line);
+    if (end == std::string::npos) return 0;
+    const auto colon = text.rfind(':', end);
+    return static_cast<unsigned short>(std::stoi(text.substr(colon + 1, end - colon - 1)));
+}
+
+ServerProcess::ServerProcess(std::vector<std::string> args, std::string logFile, std::uint64_t fileSizeLimit)
+    : logFile_(std::move(logFile)) {
+    const std::size_t logStart = std::filesystem::exists(logFile_) ? std::filesystem::file_size(logFile_) : 0;
+    spawn(args, -1, fileSizeLimit);
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
     while (std::chrono::steady_clock::now() < deadline) {
         // Only lines written since this start count: the log file may hold an earlier run.
         const std::string text = log();
-        const std::string tail = text.size() > logStart ? text.substr(logStart) : std::string();
-        // "listening on http://127.0.0.1:PORT (started in ...)"
-        const auto line = tail.find("listening on ");
-        const auto end = line == std::string::npos ? line : tail.find(" (", line);
-        if (end != std::string::npos) {
-            const auto colon = tail.rfind(':', end);
-            port_ = static_cast<unsigned short>(std::stoi(tail.substr(colon + 1, end - colon - 1)));
-            return;
-        }
+        port_ = listeningPort(text.size() > logStart ? text.substr(logStart) : std::string());
+        if (port_ != 0) return;
         int status = 0;
         if (waitpid(pid_, &status, WNOHANG) == pid_) {
             pid_ = -1;
@@ -76,8 +82,39 @@ ServerProcess::ServerProcess(std::vector<std::string> args, std::string logFile,
     throw std::runtime_error("cascade-server did not start:\n" + log());
 }
 
+ServerProcess::ServerProcess(std::vector<std::string> args) {
+    int fds[2];
+    if (pipe2(fds, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
+    spawn(args, fds[1], 0);
+    close(fds[1]);
+    logPipe_ = fds[0];
+    char buffer[256];
+    while (port_ == 0) {
+        const ssize_t got = read(logPipe_, buffer, sizeof buffer);
+        if (got <= 0) {
+            stop(SIGKILL);
+            throw std::runtime_error("cascade-server exited at start:\n" + pipeText_);
+        }
+        pipeText_.append(buffer, static_cast<std::size_t>(got));
+        port_ = listeningPort(pipeText_);
+    }
+}
+
+void ServerProcess::readLogFromNowOn() {
+    pipeReader_ = std::thread([this] {
+        char buffer[4096];
+        ssize_t got = 0;
+        while ((got = read(logPipe_, buffer, sizeof buffer)) > 0) {
+            const std::lock_guard lock(pipeMutex_);
+            pipeText_.append(buffer, static_cast<std::size_t>(got));
+        }
+    });
+}
+
 ServerProcess::~ServerProcess() {
     if (pid_ > 0) stop(SIGKILL);
+    if (pipeReader_.joinable()) pipeReader_.join();
+    if (logPipe_ >= 0) close(logPipe_);
 }
 
 int ServerProcess::stop(int signal) {
@@ -86,10 +123,15 @@ int ServerProcess::stop(int signal) {
     int status = 0;
     waitpid(pid_, &status, 0);
     pid_ = -1;
+    if (pipeReader_.joinable()) pipeReader_.join();
     return exitCode(status);
 }
 
 std::string ServerProcess::log() const {
+    if (logPipe_ >= 0) {
+        const std::lock_guard lock(pipeMutex_);
+        return pipeText_;
+    }
     std::ifstream in(logFile_);
     return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }

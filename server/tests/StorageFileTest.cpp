@@ -74,8 +74,8 @@ TEST_F(StorageFileTest, ADatabaseDeletedOrReplacedUnderTheServerIsNoticed) {
         const nlohmann::json body = {
             {"displayName", "-"}, {"userName", "late"}, {"password", "password-1234"}};
         EXPECT_EQ(client().post("/auth/register", body.dump()).details(), "UNAVAILABLE") << what;
-        EXPECT_NE(log().find("database " + database() + " was deleted or replaced"), std::string::npos)
-            << what;
+        const std::string notice = "database " + database() + " was deleted or replaced";
+        EXPECT_NE(logOnceItShows(notice).find(notice), std::string::npos) << what;
         stop(SIGKILL);
     }
 }
@@ -124,7 +124,7 @@ TEST_F(StorageFileTest, AFullDiskIsLoggedWithItsOwnError) {
         acknowledged = xu;
     }
     ASSERT_LT(acknowledged, 399) << "the file size limit was never reached";
-    const std::string text = log();
+    const std::string text = logOnceItShows("commit failed: sqlite: disk I/O error");
     EXPECT_NE(text.find("commit failed: sqlite: disk I/O error"), std::string::npos) << text;
     EXPECT_EQ(text.find("commit failed: sqlite: cannot rollback"), std::string::npos) << text;
 
