@@ -50,6 +50,11 @@ const char* GameScript::stateName(GameState state) {
     return "?";
 }
 
+struct GameScript::UndoStep {
+    TableState table;
+    int64_t clockLoss = 0;
+};
+
 GameScript::GameScript() = default;
 GameScript::~GameScript() = default;
 
@@ -278,7 +283,10 @@ void GameScript::tickClock() {
     timer += Time::deltaTime;
     if (timer <= timerInterval) return;
     timer -= timerInterval;
-    if (!drawThree()) ScoreSum -= 1;
+    if (!drawThree()) {
+        ScoreSum -= 1;
+        clockLoss_ += 1;
+    }
     actualTime += 1;
     if (score_value) score_value->text = std::to_string(ScoreSum);
     if (time_value) time_value->text = formatTime(actualTime);
@@ -677,7 +685,7 @@ void GameScript::restoreTable(const TableState& table) {
 }
 
 void GameScript::recordStep(TableState before) {
-    undoSteps_.push_back(std::move(before));
+    undoSteps_.push_back({std::move(before), clockLoss_});
 }
 
 int GameScript::undoSteps() const {
@@ -690,10 +698,11 @@ bool GameScript::canUndo() const {
 
 bool GameScript::Undo() {
     if (!canUndo()) return false;
-    TableState step = std::move(undoSteps_.back());
+    UndoStep step = std::move(undoSteps_.back());
     undoSteps_.pop_back();
-    step.seconds = actualTime;  // the clock keeps running
-    restoreTable(step);
+    step.table.seconds = actualTime;
+    step.table.score -= clockLoss_ - step.clockLoss;
+    restoreTable(step.table);
     PlayAudio("slide");
     Log::info("Undo: " + std::to_string(undoSteps_.size()) + " steps left");
     return true;

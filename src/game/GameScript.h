@@ -113,7 +113,8 @@ public:
     // cards; the deal, the pause and the win (other game states) close it.
     bool canUndo() const;
     int undoSteps() const;
-    // Puts the table back as it was before the last move, score and marks included; the clock runs on.
+    // Puts the table back as it was before the last move, score and marks included. The clock runs on, and
+    // what it took off the score (draw one) since that move stays taken off.
     bool Undo();
 
     // ---- moves (refused while the deal runs; each one that changes the table is one undo step)
@@ -193,7 +194,9 @@ private:
     static void bringToFront(const Pile& pile);
 
     SceneObject* cards_ = nullptr;
-    std::vector<TableState> undoSteps_;  // the table before each move of this game, the last move last
+    struct UndoStep;
+    std::vector<UndoStep> undoSteps_;  // the table before each move of this game, the last move last
+    int64_t clockLoss_ = 0;            // the points the clock took off the score in this game
 };
 
 }  // namespace cascade
