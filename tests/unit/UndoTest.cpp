@@ -8,8 +8,8 @@
 #include "TableFixture.h"
 #include "common/SettingsKeys.h"
 #include "game/DragCard.h"
-#include "game/PileDrag.h"
 #include "game/PileDeck.h"
+#include "game/PileDrag.h"
 #include "game/PileSuit.h"
 #include "game/PileTable.h"
 #include "game/PileWaste.h"
@@ -97,9 +97,11 @@ TEST_F(Undo, EachKindOfMoveIsOneStepAndUndoPutsTheWholeTableBack) {
          {{"PileTable3", {"~2_4", "1_1"}}},
          [](GameScript&) { handlerOf(cardOf(1, 1)->gameobject.get()).OnDoubleClick(); }},
         {"a turn-up", {{"PileTable2", {"~1_5"}}}, [](GameScript&) { tap(cardOf(1, 5)); }},
-        {"a draw", {{"PileTable1", {"1_13"}}, {"PileWaste", {"0_4"}}},
+        {"a draw",
+         {{"PileTable1", {"1_13"}}, {"PileWaste", {"0_4"}}},
          [](GameScript& g) { tap(g.deckPile->getCard()); }},
-        {"a recycle", {{"PileTable1", {"1_13"}}},
+        {"a recycle",
+         {{"PileTable1", {"1_13"}}},
          [](GameScript& g) {
              PointerEvent click;
              g.deckPile->frame()->GetComponent<TurnDeck>()->OnPointerClick(click);
