@@ -449,6 +449,19 @@ void GameScript::DoubleClick(PileDrag* dragPile) {
     isUpdateNeccessary = true;
 }
 
+void GameScript::sendToFoundation(Card& card) {
+    PileDrag* drag = DragCard::dragPile();
+    Pile* pile = card.getPile();
+    if (!drag || !pile || pile->count() == 0) return;
+    if (pile->kind() == Pile::Kind::Waste && &card != pile->getCard()) return;
+    if (drag->count() == 0) {
+        drag->setSourcePile(pile);
+        drag->AddCard(pile->getCard());
+    }
+    DoubleClick(drag);
+    DragCard::ResetCardEffect();
+}
+
 bool GameScript::Flip(Card* card) {
     if (gameState == GameState::begin || !card || card->isVisible()) return false;
     recordStep(captureTable());
@@ -457,6 +470,18 @@ bool GameScript::Flip(Card* card) {
 }
 
 // ---- stock and waste
+
+void GameScript::draw() {
+    // The deal takes its cards from the stock: no draws until it is over.
+    if (deckPile->count() == 0 || gameState == GameState::begin) return;
+    drawCardWaste();
+    PlayAudio("slide");
+}
+
+void GameScript::recycle() {
+    // During the deal the stock still feeds the columns.
+    if (gameState != GameState::begin) turnDeck();
+}
 
 void GameScript::drawCardWaste() {
     // Drawing and recycling move cards between the stock and the waste: a selection made before refers to a
@@ -564,12 +589,13 @@ Routine GameScript::SolveWin(std::vector<Card> list) {
     if (ButtonSolve) ButtonSolve->SetActive(false);
     if (PauseButton) PauseButton->SetActive(false);
     for (const Card& c : list) {
-        // Each card goes up through the double tap, which would send a selection instead: the one made before
-        // the press, or one made meanwhile (input goes on; a drag in progress is let finish first).
+        // Each card goes up as a double tap sends it, which would send a selection instead: the one made
+        // before the press, or one made meanwhile (input goes on; a drag in progress is let finish first).
         co_await WaitUntil{[] { return !DragCard::carrying(); }};
         DragCard::ResetCardEffect();
         if (Card* x = FindCard(c.suitValue(), c.rankValue()); x && x->gameobject) {
-            if (auto* handler = x->gameobject->GetComponent<DragCard>()) handler->OnDoubleClick();
+            Log::info("Double click");
+            sendToFoundation(*x);
         } else {
             Log::error("Khong the tim duoc Card khi xu ly");
         }

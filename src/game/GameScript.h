@@ -117,7 +117,17 @@ public:
     // what it took off the score (draw one) since that move stays taken off.
     bool Undo();
 
-    // ---- moves (refused while the deal runs; each one that changes the table is one undo step)
+    // ---- the table actions, whatever asked for them (taps, drags, keys, the auto-complete); each one that
+    // changes the table is one undo step. Moving a selection to a pile is Drop.
+    // Draws from the stock with its sound (not during the deal, nor from an empty stock).
+    void draw();
+    // Puts the waste back into the empty stock (not during the deal).
+    void recycle();
+    // Sends the card (or the selection, when there is one) to a foundation that takes it: the waste's top
+    // card only, a column's top card; the selection ends either way.
+    void sendToFoundation(Card& card);
+
+    // ---- moves (refused while the deal runs)
     // Moves the drag pile's cards onto hitPile if the rules allow it, with its sound, waste count and score.
     bool Drop(Pile* hitPile, PileDrag* dragPile, Card* hitCard);
     // Sends the drag pile's single card to a foundation ("drop_false" when none takes it).
