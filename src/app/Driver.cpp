@@ -241,17 +241,18 @@ Json Driver::cmdDragTo(const Json& c) {
 }
 
 Json Driver::cmdKey(const Json& c) {
-    const std::string* key = requireString(c, "key");
+    const std::string* found = requireString(c, "key");
+    const std::string key = found ? *found : "";
     const auto letterKey = [](const std::string& name) {
         return name.size() == 1 && name[0] >= 'a' && name[0] <= 'z';
     };
     InputEvent event;
-    if (key && *key == "back") {
+    if (key == "back") {
         event.type = InputEvent::Type::Back;
-    } else if (key && (letterKey(*key) || (key->starts_with("ctrl+") && letterKey(key->substr(5))))) {
+    } else if (letterKey(key) || (key.starts_with("ctrl+") && letterKey(key.substr(5)))) {
         event.type = InputEvent::Type::Letter;
-        event.letter = key->back();
-        event.ctrl = key->size() > 1;
+        event.letter = key.back();
+        event.ctrl = key.size() > 1;
     } else {
         return fail("\"key\" must be \"back\", a letter \"a\" to \"z\" or \"ctrl+\" and a letter");
     }

@@ -1,5 +1,5 @@
-// Undo through the game's own controls, in a game process: ButtonUndo, the U and Ctrl+Z keys, and the driver's
-// undo, with the state's canUndo and undoSteps; closed during the deal and the pause.
+// Undo through the game's own controls, in a game process: ButtonUndo, the U and Ctrl+Z keys, and the
+// driver's undo, with the state's canUndo and undoSteps; closed during the deal and the pause.
 #include <gtest/gtest.h>
 
 #include "DriverProcess.h"

@@ -51,6 +51,7 @@ void tapFrame(const Pile& pile) {
 
 std::vector<Vec3> cardPositions(const GameScript& game) {
     std::vector<Vec3> out;
+    out.reserve(game.cardList.size());
     for (const auto& card : game.cardList) out.push_back(card->gameobject->position());
     return out;
 }
