@@ -18,6 +18,7 @@
 #include "game/PileWaste.h"
 #include "game/RisingText.h"
 #include "game/Solve.h"
+#include "game/SuggestManager.h"
 #include "game/TableState.h"
 #include "game/WinBanner.h"
 #include "platform/Camera.h"
@@ -729,6 +730,11 @@ bool GameScript::Undo() {
     step.table.seconds = actualTime;
     step.table.score -= clockLoss_ - step.clockLoss;
     restoreTable(step.table);
+    // A hint shown was for the table before; the idle time starts again, as after a press.
+    if (auto* hints = gameObject().GetComponent<SuggestManager>()) {
+        hints->TurnEffectOff();
+        hints->timeWaitSuggest = Time::time;
+    }
     PlayAudio("slide");
     Log::info("Undo: " + std::to_string(undoSteps_.size()) + " steps left");
     return true;

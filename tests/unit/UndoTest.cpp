@@ -13,6 +13,7 @@
 #include "game/PileSuit.h"
 #include "game/PileTable.h"
 #include "game/PileWaste.h"
+#include "game/SuggestManager.h"
 #include "game/TableState.h"
 #include "game/TurnDeck.h"
 #include "platform/Display.h"
@@ -229,6 +230,18 @@ TEST_F(Undo, CtrlZAndUTakeBackAStepOtherLettersDoNot) {
         frame();
         EXPECT_EQ(game().undoSteps(), p.stepsLeft) << (p.ctrl ? "ctrl+" : "") << p.letter;
     }
+
+    // A hint shown was for the table before the undo: a key's undo removes it as a press would.
+    auto* hints = game().gameObject().GetComponent<SuggestManager>();
+    run(hints->duration + 1);
+    ASSERT_FALSE(hints->outlinedNames().empty());
+    InputEvent key;
+    key.type = InputEvent::Type::Letter;
+    key.letter = 'u';
+    Engine::instance().queueInput(key);
+    frame();
+    EXPECT_EQ(game().undoSteps(), 1);
+    EXPECT_TRUE(hints->outlinedNames().empty());
 }
 
 }  // namespace
