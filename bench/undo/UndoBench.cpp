@@ -1,5 +1,5 @@
-// In-process benchmarks of undo on a dealt table, headless: the capture each move makes of the whole table, and
-// one undo (the table restored from its capture, the thirteen piles laid out again, 52 glides started).
+// In-process benchmarks of undo on a dealt table, headless: the capture each move makes of the whole table,
+// and one undo (the table restored from its capture, the thirteen piles laid out again, 52 glides started).
 #include <benchmark/benchmark.h>
 
 #include <chrono>
