@@ -18,8 +18,6 @@
 namespace cascade {
 namespace {
 
-constexpr float kFrame = 1.f / 60.f;
-
 using Json = nlohmann::json;
 
 SceneObject* findIn(SceneObject& root, const std::string& name) {
@@ -243,9 +241,22 @@ Json Driver::cmdDragTo(const Json& c) {
 }
 
 Json Driver::cmdKey(const Json& c) {
-    const std::string* key = requireString(c, "key");
-    if (!key || *key != "back") return fail("\"key\" must be \"back\"");
-    Engine::instance().queueInput({InputEvent::Type::Back, 0, {}, 0, 0});
+    const std::string* found = requireString(c, "key");
+    const std::string key = found ? *found : "";
+    const auto letterKey = [](const std::string& name) {
+        return name.size() == 1 && name[0] >= 'a' && name[0] <= 'z';
+    };
+    InputEvent event;
+    if (key == "back") {
+        event.type = InputEvent::Type::Back;
+    } else if (letterKey(key) || (key.starts_with("ctrl+") && letterKey(key.substr(5)))) {
+        event.type = InputEvent::Type::Letter;
+        event.letter = key.back();
+        event.ctrl = key.size() > 1;
+    } else {
+        return fail("\"key\" must be \"back\", a letter \"a\" to \"z\" or \"ctrl+\" and a letter");
+    }
+    Engine::instance().queueInput(event);
     frame(kFrame);
     return ok();
 }

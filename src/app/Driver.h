@@ -33,6 +33,7 @@ public:
     void addStateFields(std::function<void(Json&)> fields) { stateFields_.push_back(std::move(fields)); }
 
     // ---- helpers for commands
+    static constexpr float kFrame = 1.f / 60.f;  // one frame at 60 frames a second
     static Json ok() { return {{"ok", true}}; }
     static Json fail(const std::string& message) { return {{"ok", false}, {"error", message}}; }
     // Runs frames of 1/60 s until the given game time has passed.

@@ -62,10 +62,7 @@ void DragCard::OnSingleClick() {
               " last: " + (last ? last->name() : "null"));
     if (pile->kind() == Pile::Kind::Deck) {
         // The deal takes its cards from the stock: no draws until it is over.
-        if (pile->count() > 0 && !GameScript::IsGameState(GameScript::GameState::begin)) {
-            game->drawCardWaste();
-            game->PlayAudio("slide");
-        }
+        game->draw();
         ResetCardEffect();
         return;
     }
@@ -117,18 +114,8 @@ void DragCard::XuLyClick(Card* cardClick) {
 
 void DragCard::OnDoubleClick() {
     Log::info("Double click");
-    GameScript* game = GameScript::instance.get();
-    PileDrag* drag = dragPile();
-    if (!cardScript || !game || !drag) return;
-    Pile* pile = cardScript->getPile();
-    if (!pile || pile->count() == 0) return;
-    if (pile->kind() == Pile::Kind::Waste && cardScript != pile->getCard()) return;
-    if (drag->count() == 0) {
-        drag->setSourcePile(pile);
-        drag->AddCard(pile->getCard());
-    }
-    game->DoubleClick(drag);
-    ResetCardEffect();
+    if (GameScript* game = GameScript::instance.get(); game && cardScript)
+        game->sendToFoundation(*cardScript);
 }
 
 DragCard::Group DragCard::groupOf(Card& card) {

@@ -18,8 +18,11 @@
 #include "game/PileWaste.h"
 #include "game/RisingText.h"
 #include "game/Solve.h"
+#include "game/SuggestManager.h"
+#include "game/TableState.h"
 #include "game/WinBanner.h"
 #include "platform/Camera.h"
+#include "platform/EventSystem.h"
 #include "platform/Log.h"
 #include "platform/ParticleSystem.h"
 #include "platform/Random.h"
@@ -47,6 +50,11 @@ const char* GameScript::stateName(GameState state) {
     }
     return "?";
 }
+
+struct GameScript::UndoStep {
+    TableState table;
+    int64_t clockLoss = 0;
+};
 
 GameScript::GameScript() = default;
 GameScript::~GameScript() = default;
@@ -183,6 +191,7 @@ void GameScript::ResumeGame() {
 }
 
 void GameScript::Update() {
+    if (Input::keyPressed('z', true) || Input::keyPressed('u', false)) Undo();
     switch (gameState) {
         case GameState::gamewon:
             if (Settings::instance().getBool(Keys::endAnimation, Keys::endAnimationDefault))
@@ -275,7 +284,10 @@ void GameScript::tickClock() {
     timer += Time::deltaTime;
     if (timer <= timerInterval) return;
     timer -= timerInterval;
-    if (!drawThree()) ScoreSum -= 1;
+    if (!drawThree()) {
+        ScoreSum -= 1;
+        clockLoss_ += 1;
+    }
     actualTime += 1;
     if (score_value) score_value->text = std::to_string(ScoreSum);
     if (time_value) time_value->text = formatTime(actualTime);
@@ -398,11 +410,13 @@ bool GameScript::Drop(Pile* hitPile, PileDrag* dragPile, Card* hitCard) {
     if (gameState == GameState::begin || !dragPile || !_dragChecker) return false;
     Pile* source = dragPile->getSourcePile();
     if (!source && dragPile->firstCard()) source = dragPile->firstCard()->getPile();
+    TableState before = captureTable();
     if (!_dragChecker->Drop(hitPile, dragPile, hitCard)) {
         PlayAudio("drop_false");
         isUpdateNeccessary = true;
         return false;
     }
+    recordStep(std::move(before));
     bringToFront(*hitPile);
     if (hitPile->kind() == Pile::Kind::Table) PlayAudio("drop_true");
     if (source && source->kind() == Pile::Kind::Waste) DecreaseWaste();
@@ -418,7 +432,9 @@ void GameScript::DoubleClick(PileDrag* dragPile) {
     if (gameState == GameState::begin || !dragPile || !_dragChecker) return;
     const Pile* source = dragPile->getSourcePile();
     PileSuit* hit = nullptr;
+    TableState before = captureTable();
     if (_dragChecker->DoubleClick(dragPile, hit) && hit) {
+        recordStep(std::move(before));
         if (source && source->kind() == Pile::Kind::Waste) DecreaseWaste();
         // The card flies over the table to its foundation.
         bringToFront(*hit);
@@ -434,18 +450,45 @@ void GameScript::DoubleClick(PileDrag* dragPile) {
     isUpdateNeccessary = true;
 }
 
+void GameScript::sendToFoundation(Card& card) {
+    PileDrag* drag = DragCard::dragPile();
+    Pile* pile = card.getPile();
+    if (!drag || !pile || pile->count() == 0) return;
+    if (pile->kind() == Pile::Kind::Waste && &card != pile->getCard()) return;
+    if (drag->count() == 0) {
+        drag->setSourcePile(pile);
+        drag->AddCard(pile->getCard());
+    }
+    DoubleClick(drag);
+    DragCard::ResetCardEffect();
+}
+
 bool GameScript::Flip(Card* card) {
     if (gameState == GameState::begin || !card || card->isVisible()) return false;
+    recordStep(captureTable());
     IncreaseScoreFlip(card);
     return true;
 }
 
 // ---- stock and waste
 
+void GameScript::draw() {
+    // The deal takes its cards from the stock: no draws until it is over.
+    if (deckPile->count() == 0 || gameState == GameState::begin) return;
+    drawCardWaste();
+    PlayAudio("slide");
+}
+
+void GameScript::recycle() {
+    // During the deal the stock still feeds the columns.
+    if (gameState != GameState::begin) turnDeck();
+}
+
 void GameScript::drawCardWaste() {
     // Drawing and recycling move cards between the stock and the waste: a selection made before refers to a
     // place that is gone.
     DragCard::ResetCardEffect();
+    if (deckPile->count() > 0) recordStep(captureTable());
     _cardsToWaste = drawThree() ? 3 : 1;
     bool found = false;
     for (int i = 0; i < _cardsToWaste; ++i) {
@@ -462,6 +505,7 @@ void GameScript::drawCardWaste() {
 
 bool GameScript::turnDeck() {
     DragCard::ResetCardEffect();
+    if (wastePile->count() > 0) recordStep(captureTable());
     isUpdateNeccessary = true;
     bool moved = false;
     while (Card* card = wastePile->getCard()) {
@@ -546,12 +590,13 @@ Routine GameScript::SolveWin(std::vector<Card> list) {
     if (ButtonSolve) ButtonSolve->SetActive(false);
     if (PauseButton) PauseButton->SetActive(false);
     for (const Card& c : list) {
-        // Each card goes up through the double tap, which would send a selection instead: the one made before
-        // the press, or one made meanwhile (input goes on; a drag in progress is let finish first).
+        // Each card goes up as a double tap sends it, which would send a selection instead: the one made
+        // before the press, or one made meanwhile (input goes on; a drag in progress is let finish first).
         co_await WaitUntil{[] { return !DragCard::carrying(); }};
         DragCard::ResetCardEffect();
         if (Card* x = FindCard(c.suitValue(), c.rankValue()); x && x->gameobject) {
-            if (auto* handler = x->gameobject->GetComponent<DragCard>()) handler->OnDoubleClick();
+            Log::info("Double click");
+            sendToFoundation(*x);
         } else {
             Log::error("Khong the tim duoc Card khi xu ly");
         }
@@ -587,26 +632,112 @@ bool GameScript::checkSolve() {
 // ---- a table laid out at will
 
 void GameScript::layTable(const std::vector<std::vector<PlacedCard>>& piles) {
-    StopAllCoroutines();  // the deal, if it still runs
-    DragCard::ResetCardEffect();
-    const std::vector<Pile*> all = tablePiles();
-    for (Pile* pile : all) pile->Clear();
-    for (size_t i = 0; i < all.size() && i < piles.size(); ++i) {
-        for (const PlacedCard& placed : piles[i]) {
-            all[i]->addCard(placed.card);
-            placed.card->frontVisible = placed.faceUp;
-            placed.card->setTexture();
-            placed.card->hasScored(false);
-        }
+    TableState table = captureTable();
+    for (size_t i = 0; i < TableState::kPiles; ++i) {
+        table.piles[i].clear();
+        if (i >= piles.size()) continue;
+        for (const PlacedCard& placed : piles[i])
+            table.piles[i].push_back(
+                {placed.card->suitValue(), placed.card->rankValue(), placed.faceUp, false});
     }
     // An opened foundation has scored already.
-    for (const auto& foundation : suitPile)
-        if (Card* ace = foundation->firstCard()) ace->hasScored(true);
-    for (const Pile* pile : all) bringToFront(*pile);
+    for (size_t i = TableState::kPiles - 4; i < TableState::kPiles; ++i)
+        if (!table.piles[i].empty()) table.piles[i].front().scored = true;
+    layTable(table);
+}
+
+void GameScript::layTable(const TableState& table) {
+    StopAllCoroutines();  // the deal, if it still runs
+    undoSteps_.clear();
     if (PauseButton) PauseButton->SetActive(true);
+    restoreTable(table);
+}
+
+// ---- the table as a value, and undo
+
+Card* GameScript::liveCard(int suit, int rank) const {
+    // The cards are made suit by suit, ace to king, and stay in that order.
+    const size_t index = static_cast<size_t>(suit * 13 + rank - 1);
+    Card* card = index < cardList.size() ? cardList[index].get() : nullptr;
+    return card && card->suitValue() == suit && card->rankValue() == rank ? card : nullptr;
+}
+
+TableState GameScript::captureTable() const {
+    TableState table;
+    const std::vector<Pile*> piles = tablePiles();
+    for (size_t i = 0; i < piles.size() && i < TableState::kPiles; ++i) {
+        table.piles[i].reserve(piles[i]->cards.size());
+        for (const Card* card : piles[i]->cards)
+            table.piles[i].push_back(
+                {card->suitValue(), card->rankValue(), card->isVisible(), card->didCardScore()});
+    }
+    table.cardsToWaste = _cardsToWaste;
+    table.score = ScoreSum;
+    table.seconds = actualTime;
+    table.drawThree = drawThree();
+    table.state = gameState;
+    return table;
+}
+
+void GameScript::restoreTable(const TableState& table) {
+    DragCard::ResetCardEffect();
+    const std::vector<Pile*> piles = tablePiles();
+    for (Pile* pile : piles) pile->Clear();
+    for (size_t i = 0; i < piles.size() && i < TableState::kPiles; ++i) {
+        for (const TableCard& placed : table.piles[i]) {
+            Card* card = liveCard(placed.suit, placed.rank);
+            if (!card) continue;
+            piles[i]->addCard(card);
+            card->frontVisible = placed.faceUp;
+            card->setTexture();
+            card->hasScored(placed.scored);
+        }
+    }
+    _cardsToWaste = table.cardsToWaste;
+    ScoreSum = table.score;
+    actualTime = table.seconds;
+    gameState = table.state;
+    if (table.drawThree != drawThree()) {
+        Settings::instance().setInt(Keys::drawCards, table.drawThree ? 1 : 0);
+        Settings::instance().save();
+    }
+    if (score_value) score_value->text = std::to_string(ScoreSum);
+    if (time_value) time_value->text = formatTime(actualTime);
+    // The completion check of the next layout offers the auto-complete again where it still applies.
+    if (ButtonSolve && !solving) ButtonSolve->SetActive(false);
+    for (const Pile* pile : piles) bringToFront(*pile);
     drawCards();
     // As after any change: the next frame in play re-lays out and runs the completion check.
     isUpdateNeccessary = true;
+}
+
+void GameScript::recordStep(TableState before) {
+    undoSteps_.push_back({std::move(before), clockLoss_});
+}
+
+int GameScript::undoSteps() const {
+    return static_cast<int>(undoSteps_.size());
+}
+
+bool GameScript::canUndo() const {
+    return gameState == GameState::playing && !solving && !DragCard::carrying() && !undoSteps_.empty();
+}
+
+bool GameScript::Undo() {
+    if (!canUndo()) return false;
+    UndoStep step = std::move(undoSteps_.back());
+    undoSteps_.pop_back();
+    step.table.seconds = actualTime;
+    step.table.score -= clockLoss_ - step.clockLoss;
+    restoreTable(step.table);
+    // A hint shown was for the table before; the idle time starts again, as after a press.
+    if (auto* hints = gameObject().GetComponent<SuggestManager>()) {
+        hints->TurnEffectOff();
+        hints->timeWaitSuggest = Time::time;
+    }
+    PlayAudio("slide");
+    Log::info("Undo: " + std::to_string(undoSteps_.size()) + " steps left");
+    return true;
 }
 
 // ---- scene support

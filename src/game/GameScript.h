@@ -24,6 +24,7 @@ class SceneObject;
 class Solve;
 class Text;
 class WinBanner;
+struct TableState;
 
 class GameScript : public Component {
 public:
@@ -103,6 +104,29 @@ public:
     std::vector<Pile*> tablePiles() const;
     void PlayAudio(const std::string& type) const;
 
+    // ---- the table as a value, and undo
+    TableState captureTable() const;
+    // Puts the table as captured: piles, faces, score-once marks, fan count, score, clock and game state (the
+    // draw mode setting too when it differs). The selection ends and the cards glide to their places.
+    void restoreTable(const TableState& table);
+    // Undo is open in play while steps are left, neither during the auto-complete nor while a drag carries
+    // cards; the deal, the pause and the win (other game states) close it.
+    bool canUndo() const;
+    int undoSteps() const;
+    // Puts the table back as it was before the last move, score and marks included. The clock runs on, and
+    // what it took off the score (draw one) since that move stays taken off.
+    bool Undo();
+
+    // ---- the table actions, whatever asked for them (taps, drags, keys, the auto-complete); each one that
+    // changes the table is one undo step. Moving a selection to a pile is Drop.
+    // Draws from the stock with its sound (not during the deal, nor from an empty stock).
+    void draw();
+    // Puts the waste back into the empty stock (not during the deal).
+    void recycle();
+    // Sends the card (or the selection, when there is one) to a foundation that takes it: the waste's top
+    // card only, a column's top card; the selection ends either way.
+    void sendToFoundation(Card& card);
+
     // ---- moves (refused while the deal runs)
     // Moves the drag pile's cards onto hitPile if the rules allow it, with its sound, waste count and score.
     bool Drop(Pile* hitPile, PileDrag* dragPile, Card* hitCard);
@@ -148,10 +172,12 @@ public:
         Card* card = nullptr;
         bool faceUp = false;
     };
-    // Puts every card where given (per pile of tablePiles(), bottom card first), stopping the deal, ending
-    // the selection, marking each foundation's bottom card as scored, restacking the drawing order and laying
-    // out. The caller guarantees that each of the 52 cards appears exactly once.
+    // Puts every card where given (per pile of tablePiles(), bottom card first), marking each foundation's
+    // bottom card as scored; the caller guarantees that each of the 52 cards appears exactly once.
     void layTable(const std::vector<std::vector<PlacedCard>>& piles);
+    // Lays out an arranged table in place of the one in play: stops the deal, forgets the undo steps and
+    // shows the pause button, then restores the table.
+    void layTable(const TableState& table);
 
     // ---- scene support
     SceneObject* cardsContainer() const { return cards_; }
@@ -167,6 +193,9 @@ public:
 
 private:
     void tickClock();
+    // Keeps `before` as an undo step.
+    void recordStep(TableState before);
+    Card* liveCard(int suit, int rank) const;
     void winGame();
     void playEndAnimation();
     Routine showNewGameButtonLater(float seconds);
@@ -175,6 +204,9 @@ private:
     static void bringToFront(const Pile& pile);
 
     SceneObject* cards_ = nullptr;
+    struct UndoStep;
+    std::vector<UndoStep> undoSteps_;  // the table before each move of this game, the last move last
+    int64_t clockLoss_ = 0;            // the points the clock took off the score in this game
 };
 
 }  // namespace cascade

@@ -5,10 +5,7 @@
 namespace cascade {
 
 void TurnDeck::OnPointerClick(PointerEvent&) {
-    GameScript* game = GameScript::instance.get();
-    // During the deal the stock still feeds the columns.
-    if (!game || GameScript::IsGameState(GameScript::GameState::begin)) return;
-    game->turnDeck();
+    if (GameScript* game = GameScript::instance.get()) game->recycle();
 }
 
 }  // namespace cascade

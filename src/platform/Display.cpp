@@ -92,9 +92,16 @@ void Display::poll(std::vector<InputEvent>& out) {
                 e.type = InputEvent::Type::Quit;
                 break;
             case SDL_KEYDOWN:
-                if (ev.key.keysym.sym != SDLK_ESCAPE && ev.key.keysym.sym != SDLK_AC_BACK) continue;
                 if (ev.key.repeat) continue;
-                e.type = InputEvent::Type::Back;
+                if (ev.key.keysym.sym == SDLK_ESCAPE || ev.key.keysym.sym == SDLK_AC_BACK) {
+                    e.type = InputEvent::Type::Back;
+                } else if (ev.key.keysym.sym >= SDLK_a && ev.key.keysym.sym <= SDLK_z) {
+                    e.type = InputEvent::Type::Letter;
+                    e.letter = static_cast<char>('a' + (ev.key.keysym.sym - SDLK_a));
+                    e.ctrl = (ev.key.keysym.mod & KMOD_CTRL) != 0;
+                } else {
+                    continue;
+                }
                 break;
             case SDL_MOUSEBUTTONDOWN:
             case SDL_MOUSEBUTTONUP:

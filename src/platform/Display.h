@@ -21,12 +21,14 @@ namespace cascade {
 class Renderer;
 
 struct InputEvent {
-    enum class Type { PointerDown, PointerMove, PointerUp, Back, Quit, Resize, Wheel };
+    enum class Type { PointerDown, PointerMove, PointerUp, Back, Letter, Quit, Resize, Wheel };
     Type type = Type::PointerMove;
     int pointerId = 0;  // 0 = mouse, 1 + n = touch finger n
     Vec2 position;      // screen pixels
     int width = 0,
-        height = 0;  // Resize: the new size; Wheel: the steps turned (height > 0: away from the user)
+        height = 0;     // Resize: the new size; Wheel: the steps turned (height > 0: away from the user)
+    char letter = 0;    // Letter: 'a' to 'z'
+    bool ctrl = false;  // Letter: Ctrl was held
 };
 
 class Display {

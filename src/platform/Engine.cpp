@@ -67,6 +67,10 @@ void Engine::dispatch(const InputEvent& event) {
             else
                 Input::backPressed = true;
             break;
+        case InputEvent::Type::Letter:
+            // Typed letters belong to the text field that has the keyboard.
+            if (!TextInput::active()) Input::letters.push_back({event.letter, event.ctrl});
+            break;
         case InputEvent::Type::Quit:
             quitRequested = true;
             break;

@@ -73,7 +73,22 @@ private:
 struct Input {
     static inline bool backPressed = false;     // the back key (Escape) went down this frame
     static inline bool pointerPressed = false;  // some pointer went down this frame
-    static void newFrame() { backPressed = pointerPressed = false; }
+    // Letter keys ('a' to 'z') that went down this frame, each with whether Ctrl was held; none while a text
+    // field has the keyboard.
+    struct Letter {
+        char letter = 0;
+        bool ctrl = false;
+    };
+    static inline std::vector<Letter> letters;
+    static bool keyPressed(char letter, bool ctrl) {
+        for (const Letter& l : letters)
+            if (l.letter == letter && l.ctrl == ctrl) return true;
+        return false;
+    }
+    static void newFrame() {
+        backPressed = pointerPressed = false;
+        letters.clear();
+    }
 };
 
 }  // namespace cascade

@@ -135,13 +135,14 @@ void buildGameScene(SceneObject& root, bool portrait) {
                                   portrait ? 1 : 0.5f);
     game.total_score->gameObject().parent()->SetActive(false);
 
-    // Pause, new game and back to menu: right of the top bar (landscape) or along the bottom (portrait).
+    // Undo, pause, new game and back to menu: right of the top bar (landscape) or along the bottom
+    // (portrait).
     SceneObject& buttons =
         portrait ? ui::panel(ui, "BottomBar", "UI/Pixel", ui::kBarTint) : topBar.CreateChild("Buttons");
     if (portrait)
         ui::place(buttons, {0, 0}, {1, 0}, {0.5f, 0}, {0, 0}, {0, kBottomBar});
     else
-        ui::place(buttons, {1, 0}, {1, 1}, {1, 0.5f}, {-16, 0}, {3 * kIconButton + 2 * 20, 0});
+        ui::place(buttons, {1, 0}, {1, 1}, {1, 0.5f}, {-16, 0}, {4 * kIconButton + 3 * 20, 0});
     const float size = portrait ? 68 : kIconButton;
     const float spacing = portrait ? 150 : kIconButton + 20;
     struct ButtonSpec {
@@ -155,7 +156,7 @@ void buildGameScene(SceneObject& root, bool portrait) {
     flowManager.isGameWon = [] { return GameScript::IsGameState(GameScript::GameState::gamewon); };
     const Handle<GameObjectManager> manager(&flowManager);
     flow.AddComponent<ExitGame>();
-    const ButtonSpec buttonSpecs[3] = {
+    const ButtonSpec buttonSpecs[4] = {
         {"ButtonBackToMenu", "home",
          [manager] {
              if (manager) manager->BackToMenu();
@@ -168,12 +169,16 @@ void buildGameScene(SceneObject& root, bool portrait) {
          [] {
              if (GameScript::instance) GameScript::instance->PauseGame();
          }},
+        {"ButtonUndo", "undo",
+         [] {
+             if (GameScript::instance) GameScript::instance->Undo();
+         }},
     };
-    for (int i = 0; i < 3; ++i) {
+    for (int i = 0; i < 4; ++i) {
         Button& b =
             ui::iconButton(buttons, buttonSpecs[i].name, buttonSpecs[i].icon, size, buttonSpecs[i].action);
-        const float x =
-            portrait ? (static_cast<float>(i) - 1) * spacing : size / 2 + static_cast<float>(i) * (size + 20);
+        const float x = portrait ? (static_cast<float>(i) - 1.5f) * spacing
+                                 : size / 2 + static_cast<float>(i) * (size + 20);
         ui::place(b.gameObject(), {portrait ? 0.5f : 0, 0.5f}, {portrait ? 0.5f : 0, 0.5f}, {0.5f, 0.5f},
                   {x, 0}, {size, size});
     }

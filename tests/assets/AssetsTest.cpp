@@ -48,7 +48,8 @@ const std::vector<std::string> kIcons{"pause",
                                       "orientation_portrait",
                                       "star",
                                       "check",
-                                      "link"};
+                                      "link",
+                                      "undo"};
 
 std::vector<ImageSpec> images() {
     std::vector<ImageSpec> out;

@@ -13,7 +13,7 @@
 namespace cascade::test {
 namespace {
 
-std::vector<AutoPlayer::Result> playMany(uint64_t firstSeed, int games, bool drawThree) {
+std::vector<AutoPlayer::Result> playMany(uint64_t firstSeed, int games, bool drawThree, int undoPercent = 0) {
     std::vector<AutoPlayer::Result> results(static_cast<size_t>(games));
     std::atomic<int> next{0};
     const int workers = std::clamp(static_cast<int>(std::thread::hardware_concurrency()), 2, 8);
@@ -25,6 +25,7 @@ std::vector<AutoPlayer::Result> playMany(uint64_t firstSeed, int games, bool dra
                 AutoPlayer::Options options;
                 options.seed = firstSeed + static_cast<uint64_t>(i);
                 options.drawThree = drawThree;
+                options.undoPercent = undoPercent;
                 results[static_cast<size_t>(i)] = AutoPlayer::play(options);
             }
         });
@@ -60,6 +61,22 @@ TEST(AutoPlay, DrawThreeGamesKeepEveryRuleAndTheScore) {
 
 TEST(AutoPlay, DrawOneGamesKeepEveryRuleAndTheScoreWithTheClock) {
     expectCleanGames(playMany(5000, 50, false));
+}
+
+// Moves mixed with undos of one to three steps: after each undo the table, the score and the score-once marks
+// are the ones before the step, and the game plays on from there by the same rules.
+TEST(AutoPlay, UndosInterleavedWithMovesPutBackTheTableBeforeEachStep) {
+    for (const bool drawThree : {true, false}) {
+        const auto results = playMany(drawThree ? 7000 : 8000, 30, drawThree, 30);
+        int undos = 0;
+        for (const auto& r : results) {
+            for (const auto& p : r.problems) ADD_FAILURE() << p;
+            undos += r.undos;
+        }
+        EXPECT_GT(undos, 100) << (drawThree ? "draw three" : "draw one");
+        std::cout << results.size() << " games with " << undos << " undos ("
+                  << (drawThree ? "draw three" : "draw one") << ")\n";
+    }
 }
 
 }  // namespace

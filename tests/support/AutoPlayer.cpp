@@ -483,6 +483,9 @@ private:
     void pauseAndResume();
     void openAndCancelQuestion();
     void pressAutoComplete();
+    // A strategy move, followed at random by undos of it and of earlier moves.
+    void moveOrUndo(const Action& action);
+    void undo();
     int pick(int n) { return std::uniform_int_distribution<int>(0, n - 1)(random_); }
     template <class T>
     const T& pickFrom(const std::vector<T>& items) {
@@ -504,7 +507,81 @@ private:
     std::vector<std::string> recent_;  // the last gestures, for the failure messages
     bool mustOffer_ = false;           // the piles were laid out since the auto-complete became possible
     bool pressWhenOffered_ = pick(2) == 1;
+    // The table and the model before each move the game keeps as an undo step, the last move last; only
+    // moves of the strategy are kept, so the stack is dropped when the game counts steps it does not hold.
+    struct Step {
+        Json table;
+        int64_t modelScore = 0;
+        std::set<std::string> scored;
+    };
+    std::vector<Step> steps_;
 };
+
+// The parts of a state answer an undo restores: everything but the clock.
+Json undoneTable(const Json& s) {
+    Json table;
+    for (const char* key : {"piles", "scored", "ScoreSum", "CardsToDraw", "gameState", "drawThree"})
+        table[key] = s.at(key);
+    return table;
+}
+
+void Session::moveOrUndo(const Action& action) {
+    const Json before = game_.state();
+    Step step{undoneTable(before), rules_.score, rules_.scored};
+    if (before["undoSteps"].get<size_t>() != steps_.size()) steps_.clear();
+    strategyMove(action);
+    if (failed()) return;
+    const Json after = game_.state();
+    // A gesture that changed the table is one step; one that did not (the tap counter turned the first tap of
+    // a move into a refused double tap) is none.
+    const size_t stepsBefore = before["undoSteps"].get<size_t>();
+    const size_t expectedSteps = stepsBefore + (after["piles"] != before["piles"] ? 1 : 0);
+    if (after["undoSteps"].get<size_t>() != expectedSteps) {
+        fail("the move left " + after["undoSteps"].dump() + " undo steps after " +
+             std::to_string(stepsBefore));
+        return;
+    }
+    if (expectedSteps == stepsBefore) return;
+    if (steps_.size() + 1 == after["undoSteps"].get<size_t>()) steps_.push_back(std::move(step));
+    if (after["gameState"] != "playing" || pick(100) >= options_.undoPercent) return;
+    for (int n = 1 + pick(3); n > 0 && !steps_.empty() && !failed(); --n) undo();
+}
+
+void Session::undo() {
+    const Step step = steps_.back();
+    steps_.pop_back();
+    remember("undo");
+    const Json answer = send({{"cmd", "undo"}});
+    if (failed()) return;
+    if (!answer.value("undone", false)) {
+        fail("undo refused with " + std::to_string(steps_.size() + 1) + " steps to take back");
+        return;
+    }
+    ++r_.undos;
+    if (playing_) playSeconds_ += kFrame;
+    const Json s = game_.state();
+    // The score is the one before the step, less what the clock took since then (checked with the model).
+    Json expected = step.table;
+    expected["ScoreSum"] = s["ScoreSum"];
+    if (undoneTable(s) != expected)
+        fail("undo left " + undoneTable(s).dump() + " instead of " + expected.dump());
+    if (s["undoSteps"].get<size_t>() != steps_.size())
+        fail("undo left " + s["undoSteps"].dump() + " steps instead of " + std::to_string(steps_.size()));
+    if (s["scoreLabel"] != std::to_string(s["ScoreSum"].get<int64_t>()))
+        fail("undo left the score label at " + s["scoreLabel"].dump());
+    if (!s["dragPile"].empty() || s["countDuplicateTableClick"].get<int>() != 0)
+        fail("undo left a selection " + s["dragPile"].dump() + " or a tap counted");
+    for (const auto& p : AutoPlayer::checkTable(s)) fail("undo: " + p);
+    // The model goes back with the table: the points of the move, its marks, no selection.
+    rules_.score = step.modelScore;
+    rules_.scored = step.scored;
+    rules_.selection = {};
+    rules_.counter = 0;
+    checkScore(s, "undo");
+    table_ = parse(s);
+    mustOffer_ = offersAutoComplete(table_);
+    settle();
+}
 
 void Session::checkScore(const Json& s, const std::string& what) {
     const int64_t ticks = s["actualTime"].get<int64_t>() - ticksAtStart_;
@@ -863,7 +940,10 @@ void Session::run() {
         if (!action || useless > static_cast<int>(stockAndWaste) + 2) break;
         const bool useful = action->kind == Action::Move || action->kind == Action::Flip;
         useless = useful ? 0 : useless + 1;
-        strategyMove(*action);
+        if (options_.undoPercent > 0)
+            moveOrUndo(*action);
+        else
+            strategyMove(*action);
     }
 
     s = game_.state();

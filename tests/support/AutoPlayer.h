@@ -9,8 +9,9 @@
 //
 // It predicts every gesture with its own model of the rules: the table, the selection, the shared tap counter
 // and the score, computed from the moves it made (the point values by draw mode and the clock's penalty in
-// draw one). After every gesture it checks the game against the prediction, and the table against the rules
-// (all 52 cards present once, every pile within its rules), the score texts and their sounds.
+// draw one). It may take moves back with undo. After every gesture it checks the game against the prediction,
+// and the table against the rules (all 52 cards present once, every pile within its rules), the score texts
+// and their sounds.
 #include <cstdint>
 #include <nlohmann/json.hpp>
 #include <string>
@@ -29,6 +30,10 @@ public:
         std::string scene = "Game-Landscape";
         // Share of turns, in percent, that take a random action of the wider mix instead of the next move.
         int mixPercent = 25;
+        // Share of moves, in percent, followed by one to three undos (0: the player never undoes). After each
+        // undo the whole table (piles, faces, score-once marks, score, fan count, state) must be the one seen
+        // before the step, and the model goes back with it.
+        int undoPercent = 0;
     };
     struct Result {
         uint64_t seed = 0;
@@ -37,6 +42,7 @@ public:
         int moves = 0;    // useful moves made by the strategy (no stock draws, no recycles)
         int mixed = 0;    // actions of the wider mix
         int refused = 0;  // gestures the model expected to be refused (and the game refused)
+        int undos = 0;    // steps taken back
         int foundationCards = 0;
         int64_t score = 0;                  // ScoreSum at the end
         int64_t modelScore = 0;             // the score the player computed from its own moves

@@ -106,7 +106,8 @@ const std::vector<std::string>& IconPainter::names() {
                                                "orientation_portrait",
                                                "star",
                                                "check",
-                                               "link"};
+                                               "link",
+                                               "undo"};
     return list;
 }
 
@@ -156,6 +157,9 @@ Shape IconPainter::shape(const std::string& name) {
     if (name == "check")
         return Shape::stroke({{22.0f, 66.0f}, {50.0f, 94.0f}, {106.0f, 36.0f}}, kStroke + 3.0f);
     if (name == "link") return link();
+    // A half turn over the top, right to left, the head pointing back down: the step taken back.
+    if (name == "undo")
+        return IconPainter::circularArrow({64.0f, 72.0f}, 36.0f, kPi * 0.3f, -kPi * 1.3f, kStroke);
     return Shape([](Vec2) { return 1e6f; }, Rect{});
 }
 
