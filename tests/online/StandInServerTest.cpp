@@ -297,8 +297,12 @@ TEST_F(StandInServerTest, TheLocationStoresOnlyReadableAnswersAndFetchesTheFlagI
         const bool fetched = std::string(c.flag) != "vn.png";
         EXPECT_EQ(FlagFiles::CheckExistFile(FlagFiles::PathFlag(), c.flag), fetched);
         if (fetched) {
-            // From the app's own flag folder, whatever host the answer named.
-            EXPECT_EQ(server.paths().back(), std::string("/flags/") + c.flag);
+            // From the app's own flag folder, whatever host the answer named (the backend's availability
+            // probe may reach the same server at any moment, so only the flag requests count).
+            std::vector<std::string> flagRequests;
+            for (const std::string& path : server.paths())
+                if (path.rfind("/flags/", 0) == 0) flagRequests.push_back(path);
+            EXPECT_EQ(flagRequests, std::vector<std::string>{std::string("/flags/") + c.flag});
             EXPECT_NE(FlagFiles::LoadFlagSprite(c.flag), nullptr);
         }
     }
