@@ -85,7 +85,7 @@ protected:
             return mine && screen->leaders[1].size() == 100 &&
                    BackendClient::instance().requestsInFlight() == 0;
         }));
-        runFor(0.8);  // the scroll after 0.7 s
+        run(0.8);  // the scroll after 0.7 s of game time, however long those frames take to run
         return *screen;
     }
     static SceneObject* ownRow(const LeaderManager& screen, TypeLeader t) {
