@@ -73,7 +73,8 @@ void KeyboardPlay::Update() {
         GameScript::IsGameState(GameScript::GameState::gamewon))
         visible_ = false;
     // Keys count only in play, with no dialog up, no auto-complete running and no drag carrying cards.
-    const bool listening = playing && !game->solving && !DragCard::carrying() && !(dialogOpen && dialogOpen());
+    const bool listening =
+        playing && !game->solving && !DragCard::carrying() && !(dialogOpen && dialogOpen());
     if (listening) {
         for (const Input::Letter& letter : Input::letters) {
             if (letter.ctrl) {

@@ -1,9 +1,9 @@
 #pragma once
-// Play by keyboard: a focus ring over the piles and the cards that can be picked, moved by the arrows and Tab;
-// Enter or Space selects the focused card or moves the selection onto the focused pile, F sends the focused
-// card to a foundation, D draws (or recycles the empty stock), H shows the hint, N asks for a new game. The
-// keys call the same table actions as taps. The ring shows from the first key that moves or uses it and hides
-// when a pointer goes down, so a player who never touches the keyboard never sees it.
+// Play by keyboard: a focus ring over the piles and the cards that can be picked, moved by the arrows and
+// Tab; Enter or Space selects the focused card or moves the selection onto the focused pile, F sends the
+// focused card to a foundation, D draws (or recycles the empty stock), H shows the hint, N asks for a new
+// game. The keys call the same table actions as taps. The ring shows from the first key that moves or uses it
+// and hides when a pointer goes down, so a player who never touches the keyboard never sees it.
 #include <functional>
 #include <string>
 
@@ -31,10 +31,7 @@ public:
     void Update() override;
     void OnDestroy() override;
 
-    // The focused place while the ring shows: its pile (tablePiles() order) and card (index in the pile, -1
-    // for the pile itself); the name of the object the ring is on, empty while it is hidden.
-    int focusPile() const { return pile_; }
-    int focusCard() const { return card_; }
+    // The name of the object the ring is on (a card, or a pile's frame), empty while it is hidden.
     std::string focusName() const;
 
 private:
@@ -55,7 +52,9 @@ private:
     void showRing(GameScript& game);
     void hideRing();
 
-    int pile_ = 2;  // the first column
+    // The focused place: its pile (an index into GameScript::tablePiles()) and card (an index into the pile,
+    // -1 for the pile itself); it starts on the first column.
+    int pile_ = 2;
     int card_ = -1;
     bool visible_ = false;
     Handle<SceneObject> ring_;

@@ -165,7 +165,8 @@ void buildGameScene(SceneObject& root, bool portrait) {
     keyboard.dialogOpen = [] {
         const SceneObject* board = NotiBoard::notiBoard();
         const SceneObject* choice = NotiBoard::notiChoose3();
-        return (board && board->activeInHierarchy()) || (choice && choice->activeInHierarchy());
+        return (board != nullptr && board->activeInHierarchy()) ||
+               (choice != nullptr && choice->activeInHierarchy());
     };
     const ButtonSpec buttonSpecs[4] = {
         {"ButtonBackToMenu", "home",

@@ -1,5 +1,6 @@
 // Keyboard play in a game process: the focus ring moved by the arrows and Tab, Enter and Space selecting and
-// moving, F to a foundation, D drawing and recycling, a game won by keys alone, and keys ignored outside play.
+// moving, F to a foundation, D drawing and recycling, a game won by keys alone, and keys ignored outside
+// play.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -22,14 +23,15 @@ Json press(PlayTable& t, const std::string& key) {
 
 Strings run(int suit, int from, int to) {
     Strings cards;
-    for (int rank = from; rank <= to; ++rank) cards.push_back(std::to_string(suit) + "_" + std::to_string(rank));
+    for (int rank = from; rank <= to; ++rank)
+        cards.push_back(std::to_string(suit) + "_" + std::to_string(rank));
     return cards;
 }
 
 // Every foundation but the diamonds one card short of its king: a queen on a face-down king, a king alone, a
 // king in the waste and the last king in the stock.
 TableSpec nearlyWon() {
-    return {{"PileDiamond", run(0, 1, 11)}, {"PileHeart", run(1, 1, 12)}, {"PileSpade", run(2, 1, 12)},
+    return {{"PileDiamond", run(0, 1, 11)}, {"PileHeart", run(1, 1, 12)},      {"PileSpade", run(2, 1, 12)},
             {"PileClub", run(3, 1, 12)},    {"PileTable1", {"~1_13", "0_12"}}, {"PileTable2", {"2_13"}},
             {"PileWaste", {"3_13"}}};
 }
@@ -89,12 +91,10 @@ TEST(KeyboardPlay, FocusMovesAlongTheRowsAndColumnsAndWraps) {
     };
     const Case cases[] = {
         {"up", "1_7"},  // up the column's face-up cards
-        {"up", "2_8"},
-        {"down", "1_7"},
-        {"down", "3_6"},
-        {"left", "0_1"},         // the columns wrap: from the first to the seventh
-        {"right", "3_6"},        // and back
-        {"tab", "PileTable2"},   // Tab goes through the piles in turn, an empty one by its frame
+        {"up", "2_8"},         {"down", "1_7"},
+        {"down", "3_6"},       {"left", "0_1"},  // the columns wrap: from the first to the seventh
+        {"right", "3_6"},                        // and back
+        {"tab", "PileTable2"},  // Tab goes through the piles in turn, an empty one by its frame
         {"shift+tab", "3_6"},
     };
     for (const Case& c : cases) EXPECT_EQ(press(t, c.key)["focus"], c.focus) << c.key;
@@ -112,7 +112,7 @@ TEST(KeyboardPlay, FocusMovesAlongTheRowsAndColumnsAndWraps) {
     t.settle();
     s = t.state();
     EXPECT_TRUE(s["focus"].is_null());  // a pointer hides the ring
-    press(t, "tab");  // shows it again where it was: the first column
+    press(t, "tab");                    // shows it again where it was: the first column
     for (int i = 0; i < 9; ++i) press(t, "tab");
     s = press(t, "tab");
     EXPECT_EQ(s["focus"], "PileClub");
@@ -127,8 +127,9 @@ TEST(KeyboardPlay, FocusMovesAlongTheRowsAndColumnsAndWraps) {
 }
 
 TEST(KeyboardPlay, EnterSelectsMovesAndDeselectsFAndDWorkLikeTaps) {
-    PlayTable t({{"PileTable1", {"2_8"}}, {"PileTable2", {"1_7"}}, {"PileTable3", {"0_1"}}, {"PileWaste", {"3_5"}}},
-                false, "playing", 1);
+    PlayTable t(
+        {{"PileTable1", {"2_8"}}, {"PileTable2", {"1_7"}}, {"PileTable3", {"0_1"}}, {"PileWaste", {"3_5"}}},
+        false, "playing", 1);
     press(t, "right");  // shows the ring on the first column
     Json s = press(t, "enter");
     EXPECT_EQ(PlayTable::selection(s), Strings{"2_8"});
@@ -136,7 +137,7 @@ TEST(KeyboardPlay, EnterSelectsMovesAndDeselectsFAndDWorkLikeTaps) {
     EXPECT_TRUE(s["dragPile"].empty());
 
     press(t, "right");
-    press(t, "enter");      // selects the red seven
+    press(t, "enter");  // selects the red seven
     press(t, "right");
     s = press(t, "enter");  // onto the ace: refused, and the ace becomes the selection, as with a tap
     EXPECT_EQ(PlayTable::count(s["sounds"], "drop_false"), 1);
