@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <iostream>
+#include <map>
 
 #include "common/SoundConfig.h"
 #include "platform/AudioMixer.h"
@@ -246,6 +247,12 @@ Json Driver::cmdKey(const Json& c) {
     const auto letterKey = [](const std::string& name) {
         return name.size() == 1 && name[0] >= 'a' && name[0] <= 'z';
     };
+    static const std::map<std::string, Input::KeyPress> named = {
+        {"left", {Input::Key::left}},   {"right", {Input::Key::right}},
+        {"up", {Input::Key::up}},       {"down", {Input::Key::down}},
+        {"tab", {Input::Key::tab}},     {"shift+tab", {Input::Key::tab, true}},
+        {"enter", {Input::Key::enter}}, {"space", {Input::Key::space}},
+    };
     InputEvent event;
     if (key == "back") {
         event.type = InputEvent::Type::Back;
@@ -253,8 +260,13 @@ Json Driver::cmdKey(const Json& c) {
         event.type = InputEvent::Type::Letter;
         event.letter = key.back();
         event.ctrl = key.size() > 1;
+    } else if (const auto found = named.find(key); found != named.end()) {
+        event.type = InputEvent::Type::Key;
+        event.key = found->second;
     } else {
-        return fail("\"key\" must be \"back\", a letter \"a\" to \"z\" or \"ctrl+\" and a letter");
+        return fail(
+            "\"key\" must be \"back\", a letter \"a\" to \"z\", \"ctrl+\" and a letter, \"left\", \"right\", "
+            "\"up\", \"down\", \"tab\", \"shift+tab\", \"enter\" or \"space\"");
     }
     Engine::instance().queueInput(event);
     frame(kFrame);

@@ -7,6 +7,7 @@
 #include "game/CardClickEffect.h"
 #include "game/DragCard.h"
 #include "game/GameScript.h"
+#include "game/KeyboardPlay.h"
 #include "game/PileDrag.h"
 #include "game/RisingText.h"
 #include "game/TableState.h"
@@ -117,6 +118,9 @@ void registerGameCommands(Driver& driver) {
         s["dragPile"] = drag ? pileJson(*drag) : Json::array();
         s["borders"] = bordersJson();
         s["countDuplicateTableClick"] = DragCard::countDuplicateTableClick;
+        const KeyboardPlay* keyboard = KeyboardPlay::instance.get();
+        const std::string focus = keyboard ? keyboard->focusName() : "";
+        s["focus"] = focus.empty() ? Json() : Json(focus);
         s["risingTexts"] = risingTextsJson();
     });
 }

@@ -22,7 +22,6 @@
 #include "game/TableState.h"
 #include "game/WinBanner.h"
 #include "platform/Camera.h"
-#include "platform/EventSystem.h"
 #include "platform/Log.h"
 #include "platform/ParticleSystem.h"
 #include "platform/Random.h"
@@ -191,7 +190,6 @@ void GameScript::ResumeGame() {
 }
 
 void GameScript::Update() {
-    if (Input::keyPressed('z', true) || Input::keyPressed('u', false)) Undo();
     switch (gameState) {
         case GameState::gamewon:
             if (Settings::instance().getBool(Keys::endAnimation, Keys::endAnimationDefault))

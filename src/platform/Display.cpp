@@ -3,6 +3,8 @@
 #include <SDL.h>
 #include <SDL_image.h>
 
+#include <optional>
+
 #include "platform/Camera.h"
 #include "platform/Log.h"
 #include "platform/Renderer.h"
@@ -75,6 +77,32 @@ void Display::close() {
     window_ = nullptr;
 }
 
+namespace {
+
+std::optional<Input::Key> namedKey(SDL_Keycode sym) {
+    switch (sym) {
+        case SDLK_LEFT:
+            return Input::Key::left;
+        case SDLK_RIGHT:
+            return Input::Key::right;
+        case SDLK_UP:
+            return Input::Key::up;
+        case SDLK_DOWN:
+            return Input::Key::down;
+        case SDLK_TAB:
+            return Input::Key::tab;
+        case SDLK_RETURN:
+        case SDLK_KP_ENTER:
+            return Input::Key::enter;
+        case SDLK_SPACE:
+            return Input::Key::space;
+        default:
+            return std::nullopt;
+    }
+}
+
+}  // namespace
+
 void Display::poll(std::vector<InputEvent>& out) {
     if (headless_) return;
     SDL_Event ev;
@@ -99,6 +127,9 @@ void Display::poll(std::vector<InputEvent>& out) {
                     e.type = InputEvent::Type::Letter;
                     e.letter = static_cast<char>('a' + (ev.key.keysym.sym - SDLK_a));
                     e.ctrl = (ev.key.keysym.mod & KMOD_CTRL) != 0;
+                } else if (const auto key = namedKey(ev.key.keysym.sym)) {
+                    e.type = InputEvent::Type::Key;
+                    e.key = {*key, (ev.key.keysym.mod & KMOD_SHIFT) != 0};
                 } else {
                     continue;
                 }

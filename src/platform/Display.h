@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/EventSystem.h"
 #include "platform/Math.h"
 
 struct SDL_Window;
@@ -21,14 +22,15 @@ namespace cascade {
 class Renderer;
 
 struct InputEvent {
-    enum class Type { PointerDown, PointerMove, PointerUp, Back, Letter, Quit, Resize, Wheel };
+    enum class Type { PointerDown, PointerMove, PointerUp, Back, Letter, Key, Quit, Resize, Wheel };
     Type type = Type::PointerMove;
     int pointerId = 0;  // 0 = mouse, 1 + n = touch finger n
     Vec2 position;      // screen pixels
     int width = 0,
-        height = 0;     // Resize: the new size; Wheel: the steps turned (height > 0: away from the user)
-    char letter = 0;    // Letter: 'a' to 'z'
-    bool ctrl = false;  // Letter: Ctrl was held
+        height = 0;         // Resize: the new size; Wheel: the steps turned (height > 0: away from the user)
+    char letter = 0;        // Letter: 'a' to 'z'
+    bool ctrl = false;      // Letter: Ctrl was held
+    Input::KeyPress key{};  // Key: the named key and whether Shift was held
 };
 
 class Display {

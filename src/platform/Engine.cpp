@@ -71,6 +71,9 @@ void Engine::dispatch(const InputEvent& event) {
             // Typed letters belong to the text field that has the keyboard.
             if (!TextInput::active()) Input::letters.push_back({event.letter, event.ctrl});
             break;
+        case InputEvent::Type::Key:
+            if (!TextInput::active()) Input::keys.push_back(event.key);
+            break;
         case InputEvent::Type::Quit:
             quitRequested = true;
             break;

@@ -80,14 +80,18 @@ struct Input {
         bool ctrl = false;
     };
     static inline std::vector<Letter> letters;
-    static bool keyPressed(char letter, bool ctrl) {
-        for (const Letter& l : letters)
-            if (l.letter == letter && l.ctrl == ctrl) return true;
-        return false;
-    }
+    // The named keys that went down this frame, each with whether Shift was held; none while a text field
+    // has the keyboard.
+    enum class Key { left, right, up, down, tab, enter, space };
+    struct KeyPress {
+        Key key = Key::enter;
+        bool shift = false;
+    };
+    static inline std::vector<KeyPress> keys;
     static void newFrame() {
         backPressed = pointerPressed = false;
         letters.clear();
+        keys.clear();
     }
 };
 

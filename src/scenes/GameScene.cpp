@@ -2,6 +2,7 @@
 #include "game/CardClickEffect.h"
 #include "game/EndGameEffect.h"
 #include "game/GameScript.h"
+#include "game/KeyboardPlay.h"
 #include "game/SuggestManager.h"
 #include "game/WinBanner.h"
 #include "platform/Button.h"
@@ -16,6 +17,7 @@
 #include "scenes/Ui.h"
 #include "shell/ExitGame.h"
 #include "shell/GameObjectManager.h"
+#include "shell/NotiBoard.h"
 
 namespace cascade {
 namespace {
@@ -156,6 +158,16 @@ void buildGameScene(SceneObject& root, bool portrait) {
     flowManager.isGameWon = [] { return GameScript::IsGameState(GameScript::GameState::gamewon); };
     const Handle<GameObjectManager> manager(&flowManager);
     flow.AddComponent<ExitGame>();
+    auto& keyboard = controller.AddComponent<KeyboardPlay>();
+    keyboard.newGame = [manager] {
+        if (manager) manager->NewGame();
+    };
+    keyboard.dialogOpen = [] {
+        const SceneObject* board = NotiBoard::notiBoard();
+        const SceneObject* choice = NotiBoard::notiChoose3();
+        return (board != nullptr && board->activeInHierarchy()) ||
+               (choice != nullptr && choice->activeInHierarchy());
+    };
     const ButtonSpec buttonSpecs[4] = {
         {"ButtonBackToMenu", "home",
          [manager] {

@@ -24,6 +24,12 @@ void buildBorder(SceneObject& border) {
     border.localScale = {420.f / 360.f, 564.f / 504.f, 1};
 }
 
+// The keyboard's focus ring: laid out as the selection glow, in blue so it reads apart from a selection.
+void buildFocusRing(SceneObject& ring) {
+    buildBorder(ring);
+    ring.GetComponent<Image>()->sprite = TextureCache::get("Textures/Focus");
+}
+
 // A short golden burst with a lingering shimmer where a foundation opens. Alpha blending keeps the sparks
 // visible over the cream card as well as over the felt.
 void buildSparkles(SceneObject& object) {
@@ -82,6 +88,7 @@ void registerTemplates() {
     });
     Templates::registerTemplate("Prefab/BorderCard1", buildBorder);
     Templates::registerTemplate("Prefab/boderLastCard", buildBorder);
+    Templates::registerTemplate("Prefab/FocusRing", buildFocusRing);
     Templates::registerTemplate("Prefabs/risingText", buildRisingText);
     Templates::registerTemplate("Particles/Sparkles/Partikelsystem", buildSparkles);
 }

@@ -56,7 +56,7 @@ std::vector<ImageSpec> images() {
     for (const auto& f : faces()) out.push_back({f, kCardW, kCardH});
     for (const char* p : {"Textures/Back", "Textures/frame1", "Textures/deck", "Textures/border-back"})
         out.push_back({p, kCardW, kCardH});
-    for (const char* p : {"Textures/Shadow", "Textures/Border", "Textures/Hint"})
+    for (const char* p : {"Textures/Shadow", "Textures/Border", "Textures/Hint", "Textures/Focus"})
         out.push_back({p, kCardW + 2 * kHalo, kCardH + 2 * kHalo});
     out.push_back({"Textures/Felt", 1024, 1024});
     for (const char* p : {"diamond", "heart", "spade", "club"})
@@ -210,7 +210,7 @@ TEST(AssetImages, AllFiftyTwoFacesAreDistinctAndPipCardsUseTheirSuitColour) {
 
 TEST(AssetImages, HalosLeaveTheCardAreaClearAndFadeToNothing) {
     const int cx = kHalo + kCardW / 2, cy = kHalo + kCardH / 2, w = kCardW + 2 * kHalo;
-    for (const char* path : {"Textures/Border", "Textures/Hint"}) {
+    for (const char* path : {"Textures/Border", "Textures/Hint", "Textures/Focus"}) {
         SCOPED_TRACE(path);
         const Image img = load(path);
         ASSERT_EQ(img.width, w);

@@ -169,7 +169,7 @@ TEST(PlayScene, BadCommandsGetClearErrorsAndChangeNothing) {
         R"({"cmd":"set_setting","key":"drawCards","type":"int","value":"three"})",
         R"({"cmd":"set_setting","key":"drawCards","type":"float","value":1})",
         R"({"cmd":"drag","object":"PileTable1"})",
-        R"({"cmd":"key","key":"space"})",
+        R"({"cmd":"key","key":"home"})",
         R"({"cmd":"screenshot"})",
         R"({"cmd":"resize","width":10,"height":10})",
     };

@@ -54,6 +54,7 @@ std::vector<AssetGenerator::Job> AssetGenerator::jobs() const {
     image("Textures/Border",
           [table] { return table->highlight(Color::hex(0xFFF3B0), Color::hex(0xFFB800)); });
     image("Textures/Hint", [table] { return table->highlight(Color::white(), Color::hex(0x7FE6FF)); });
+    image("Textures/Focus", [table] { return table->highlight(Color::white(), Color::hex(0x2F7BFF)); });
     const char* suitNames[] = {"diamond", "heart", "spade", "club"};
     for (int suit = 0; suit < 4; ++suit)
         image(std::string("Textures/Particles/") + suitNames[suit],
