@@ -2,12 +2,12 @@
 // kill from the menu's ButtonContinue; forgotten by a new game, by leaving through the warning and by a win;
 // a kept game that is not sound is refused with a log line and a new game is dealt.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <string>
-#include <unistd.h>
 
 #include "DriverProcess.h"
 #include "PlayTable.h"
@@ -53,8 +53,8 @@ bool logged(const Json& log, const std::string& prefix, const std::string& part 
 // The parts of the state a continued game must give back exactly.
 Json gameOf(const Json& s) {
     Json out;
-    for (const char* key : {"piles", "scored", "gameState", "ScoreSum", "CardsToDraw", "actualTime", "drawThree",
-                            "undoSteps", "scoreLabel", "timeLabel"})
+    for (const char* key : {"piles", "scored", "gameState", "ScoreSum", "CardsToDraw", "actualTime",
+                            "drawThree", "undoSteps", "scoreLabel", "timeLabel"})
         out[key] = s[key];
     return out;
 }
@@ -183,21 +183,63 @@ TEST(Resume, AKeptGameThatIsNotSoundIsRefusedLoggedAndForgotten) {
     };
     struct Corruption {
         const char* what;
-        const char* reason;  // what the log line says
+        const char* reason;              // what the log line says
         std::function<Json(Json)> make;  // the keys to write, from the kept ones
     };
     const Corruption corruptions[] = {
-        {"not JSON", "not a JSON object", [](const Json&) { return Json{{"savedGame", "{\"table\": [1, 2"}}; }},
-        {"not an object", "not a JSON object", [](const Json&) { return Json{{"savedGame", "[]"}}; }},
-        {"a card twice", "card given twice", [&](Json g) { card(g, "PileDraw", 0) = card(g, "PileDraw", 1); return texts(g); }},
-        {"a card missing", "51 given", [&](Json g) { g["savedGame"]["table"]["piles"]["PileDraw"].erase(0); return texts(g); }},
-        {"a card of no suit", "unknown card: 7_1", [&](Json g) { card(g, "PileDraw", 0)[0] = "7_1"; return texts(g); }},
-        {"a face of the wrong type", "every card must be", [&](Json g) { card(g, "PileDraw", 0)[1] = 1; return texts(g); }},
-        {"a score as text", "a table needs", [&](Json g) { g["savedGame"]["table"]["ScoreSum"] = "12"; return texts(g); }},
-        {"a negative clock", "a table needs", [&](Json g) { g["savedGame"]["table"]["actualTime"] = -5; return texts(g); }},
-        {"a won game", "must be playing or pausing, not gamewon", [&](Json g) { g["savedGame"]["table"]["gameState"] = "gamewon"; return texts(g); }},
-        {"an unknown pile", "unknown pile: PileMoon", [&](Json g) { g["savedGame"]["table"]["piles"]["PileMoon"] = Json::array(); return texts(g); }},
-        {"a face-up stock card", "PileDraw holds a face-up card", [&](Json g) { card(g, "PileDraw", 0)[1] = true; return texts(g); }},
+        {"not JSON", "not a JSON object",
+         [](const Json&) {
+             return Json{{"savedGame", "{\"table\": [1, 2"}};
+         }},
+        {"not an object", "not a JSON object",
+         [](const Json&) {
+             return Json{{"savedGame", "[]"}};
+         }},
+        {"a card twice", "card given twice",
+         [&](Json g) {
+             card(g, "PileDraw", 0) = card(g, "PileDraw", 1);
+             return texts(g);
+         }},
+        {"a card missing", "51 given",
+         [&](Json g) {
+             g["savedGame"]["table"]["piles"]["PileDraw"].erase(0);
+             return texts(g);
+         }},
+        {"a card of no suit", "unknown card: 7_1",
+         [&](Json g) {
+             card(g, "PileDraw", 0)[0] = "7_1";
+             return texts(g);
+         }},
+        {"a face of the wrong type", "every card must be",
+         [&](Json g) {
+             card(g, "PileDraw", 0)[1] = 1;
+             return texts(g);
+         }},
+        {"a score as text", "a table needs",
+         [&](Json g) {
+             g["savedGame"]["table"]["ScoreSum"] = "12";
+             return texts(g);
+         }},
+        {"a negative clock", "a table needs",
+         [&](Json g) {
+             g["savedGame"]["table"]["actualTime"] = -5;
+             return texts(g);
+         }},
+        {"a won game", "must be playing or pausing, not gamewon",
+         [&](Json g) {
+             g["savedGame"]["table"]["gameState"] = "gamewon";
+             return texts(g);
+         }},
+        {"an unknown pile", "unknown pile: PileMoon",
+         [&](Json g) {
+             g["savedGame"]["table"]["piles"]["PileMoon"] = Json::array();
+             return texts(g);
+         }},
+        {"a face-up stock card", "PileDraw holds a face-up card",
+         [&](Json g) {
+             card(g, "PileDraw", 0)[1] = true;
+             return texts(g);
+         }},
         {"a face-down card on a face-up one", "PileTable7 has a face-down card over a face-up one",
          [&](Json g) {
              Json& column = g["savedGame"]["table"]["piles"]["PileTable7"];
@@ -211,17 +253,32 @@ TEST(Resume, AKeptGameThatIsNotSoundIsRefusedLoggedAndForgotten) {
              draw.erase(0);
              return texts(g);
          }},
-        {"a broken undo step", "undo step 1: every one of the 52", [&](Json g) { g["savedGameStep0"]["table"]["piles"]["PileDraw"].erase(0); return texts(g); }},
+        {"a broken undo step", "undo step 1: every one of the 52",
+         [&](Json g) {
+             g["savedGameStep0"]["table"]["piles"]["PileDraw"].erase(0);
+             return texts(g);
+         }},
         {"an undo step not JSON", "undo step 2 is not {table, clockLoss}",
          [&](const Json& g) {
              Json out = texts(g);
              out["savedGameStep1"] = "{";
              return out;
          }},
-        {"an undo step missing", "undo step 3 is missing", [&](Json g) { g["savedGame"]["undoSteps"] = 3; return texts(g); }},
+        {"an undo step missing", "undo step 3 is missing",
+         [&](Json g) {
+             g["savedGame"]["undoSteps"] = 3;
+             return texts(g);
+         }},
         {"a step count of the wrong type", "a number of undo steps",
-         [&](Json g) { g["savedGame"]["undoSteps"] = "2"; return texts(g); }},
-        {"no clock loss", "a clockLoss", [&](Json g) { g["savedGame"].erase("clockLoss"); return texts(g); }},
+         [&](Json g) {
+             g["savedGame"]["undoSteps"] = "2";
+             return texts(g);
+         }},
+        {"no clock loss", "a clockLoss",
+         [&](Json g) {
+             g["savedGame"].erase("clockLoss");
+             return texts(g);
+         }},
     };
     for (const Corruption& corruption : corruptions) {
         SCOPED_TRACE(corruption.what);
@@ -229,12 +286,14 @@ TEST(Resume, AKeptGameThatIsNotSoundIsRefusedLoggedAndForgotten) {
             DriverProcess game({"--scene", "Menu"}, dir);
             const Json writes = corruption.make(saved);
             for (const auto& [key, text] : writes.items())
-                ASSERT_TRUE(ok(game.send({{"cmd", "set_setting"}, {"key", key}, {"type", "string"}, {"value", text}})));
+                ASSERT_TRUE(ok(
+                    game.send({{"cmd", "set_setting"}, {"key", key}, {"type", "string"}, {"value", text}})));
         }
         DriverProcess game({"--seed", "5", "--scene", "Menu"}, dir);
         const Json s = continueFromMenu(game);
         ASSERT_EQ(s["scene"], "Game-Landscape");
-        EXPECT_TRUE(logged(s["log"], std::string("Warning: Saved game refused and discarded: "), corruption.reason))
+        EXPECT_TRUE(
+            logged(s["log"], std::string("Warning: Saved game refused and discarded: "), corruption.reason))
             << s["log"].dump();
         EXPECT_EQ(s["gameState"], "begin") << "a new game is dealt instead";
         EXPECT_FALSE(s["savedGame"].get<bool>());
