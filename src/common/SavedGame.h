@@ -1,8 +1,8 @@
 #pragma once
-#include <string>
-
 // The game in progress kept in the settings store, as the menu and the play scene share it: the menu offers
 // to continue it, the play scene writes and reads it.
+#include <string>
+
 namespace cascade::SavedGame {
 
 // Whether a game is kept to continue.
