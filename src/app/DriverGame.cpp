@@ -3,6 +3,7 @@
 #include <optional>
 
 #include "app/Driver.h"
+#include "common/SavedGame.h"
 #include "game/Card.h"
 #include "game/CardClickEffect.h"
 #include "game/DragCard.h"
@@ -106,6 +107,7 @@ void registerGameCommands(Driver& driver) {
     driver.addCommand("undo", [&driver](const Json&) { return cmdUndo(driver); });
     driver.addStateFields([](Json& s) {
         s["gameState"] = GameScript::stateName(GameScript::gameState);
+        s["savedGame"] = SavedGame::exists();
         s["piles"] = Json::object();
         if (GameScript* game = GameScript::instance.get(); game && game->deckPile) {
             s.update(game->captureTable().toJson());

@@ -17,9 +17,15 @@ inline constexpr const char* cancelUpdate = "cancelUpdate";      // bool: an upd
 inline constexpr const char* soVanUpdate = "soVanUpdate";        // int: games after which the offer returns
 inline constexpr const char* rate_us = "rate_us";                // bool: the rating request is answered
 inline constexpr const char* soVanReview = "soVanReview";        // int: games from which the request shows
-inline constexpr const char* orientation = "orientation";        // int: 0 automatic, 1 landscape, 2 portrait
-inline constexpr const char* uniqueId = "unique-id";             // string: the device identity
-inline constexpr const char* myId = "myId";                      // string: the backend user id
+// string: the game in progress as JSON (its table, clock, draw mode and number of undo steps), written after
+// every move and when the app ends; absent when no game is left to continue.
+inline constexpr const char* savedGame = "savedGame";
+// strings: the kept game's undo steps, one key each, the index after the prefix ("savedGameStep0" the first);
+// each is written once, with the move that makes it, so a save costs the same however long the game is.
+inline constexpr const char* savedGameStepPrefix = "savedGameStep";
+inline constexpr const char* orientation = "orientation";  // int: 0 automatic, 1 landscape, 2 portrait
+inline constexpr const char* uniqueId = "unique-id";       // string: the device identity
+inline constexpr const char* myId = "myId";                // string: the backend user id
 inline constexpr const char* nowVersionAndroid = "nowVersionAndroid";
 inline constexpr const char* nowVersionIOS = "nowVersionIOS";
 inline constexpr const char* newFeatures = "newFeatures";

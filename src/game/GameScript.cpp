@@ -2,7 +2,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
+#include <utility>
 
+#include "common/SavedGame.h"
 #include "common/SettingsKeys.h"
 #include "common/SoundConfig.h"
 #include "game/Card.h"
@@ -91,6 +94,10 @@ void GameScript::Start() {
     }
     if (ButtonSolve) ButtonSolve->SetAsLastSibling();
     placeSolveButton();
+    const bool continuing = std::exchange(SavedGame::continueRequested, false);
+    if (continuing && continueSavedGame()) return;
+    // A new game replaces the kept one.
+    SavedGame::discard();
     initGame();
     Settings& settings = Settings::instance();
     settings.addToInt(Keys::soVanBaiDaChoi, 1);
@@ -98,6 +105,9 @@ void GameScript::Start() {
 }
 
 void GameScript::OnDestroy() {
+    // The app ends or its window closes with the game in progress: the clock and the pause are kept too. A
+    // game forgotten on purpose (a new game, leaving through the warning, a win) stays forgotten.
+    if (SavedGame::exists()) saveGame();
     // The drag pile outlives the scene; it must not keep references to this game's cards.
     DragCard::ResetDragPile();
 }
@@ -109,10 +119,14 @@ void GameScript::initGame() {
     _cardsToWaste = drawThree() ? 3 : 1;
     if (score_value) score_value->text = "0";
     if (time_value) time_value->text = "00:00";
-    generateCards();
-    setCardDeck(deckSet + 1);
+    setUpTable();
     shuffleCards();
     StartCoroutine(distributeCards());
+}
+
+void GameScript::setUpTable() {
+    generateCards();
+    setCardDeck(deckSet + 1);
     isUpdateNeccessary = true;
     _solve = std::make_unique<cascade::Solve>(*this);
     _dragChecker = std::make_unique<DragCheck>(
@@ -160,6 +174,7 @@ Routine GameScript::distributeCards() {
     }
     gameState = GameState::playing;
     if (PauseButton) PauseButton->SetActive(true);
+    saveDue_ = true;
 }
 
 void GameScript::drawCards() {
@@ -190,6 +205,7 @@ void GameScript::ResumeGame() {
 }
 
 void GameScript::Update() {
+    if (std::exchange(saveDue_, false)) saveGame();
     switch (gameState) {
         case GameState::gamewon:
             if (Settings::instance().getBool(Keys::endAnimation, Keys::endAnimationDefault))
@@ -317,6 +333,9 @@ void GameScript::winGame() {
         settings.setLong(Keys::score, settings.getLong(Keys::score) + ScoreSum);
         settings.save();
     }
+    // A won game is over: nothing is left to continue.
+    SavedGame::discard();
+    saveDue_ = false;
     if (total_score) {
         total_score->text = formatGrouped(settings.getLong(Keys::score));
         if (SceneObject* panel = total_score->gameObject().parent()) panel->SetActive(true);
@@ -647,8 +666,82 @@ void GameScript::layTable(const std::vector<std::vector<PlacedCard>>& piles) {
 void GameScript::layTable(const TableState& table) {
     StopAllCoroutines();  // the deal, if it still runs
     undoSteps_.clear();
+    stepsKept_ = 0;
     if (PauseButton) PauseButton->SetActive(true);
     restoreTable(table);
+    saveDue_ = true;
+}
+
+// ---- the game kept across a restart
+
+void GameScript::saveGame() {
+    if (gameState != GameState::playing && gameState != GameState::pausing) return;
+    Settings& settings = Settings::instance();
+    // A kept game forgotten meanwhile is written whole again.
+    if (!SavedGame::exists()) stepsKept_ = 0;
+    const int steps = undoSteps();
+    for (int i = std::min(stepsKept_, steps); i < steps; ++i) {
+        const UndoStep& step = undoSteps_[static_cast<size_t>(i)];
+        settings.setString(
+            SavedGame::stepKey(i),
+            nlohmann::json{{"table", step.table.toJson()}, {"clockLoss", step.clockLoss}}.dump());
+    }
+    for (int i = steps; i < stepKeysStored_; ++i) settings.deleteKey(SavedGame::stepKey(i));
+    stepsKept_ = stepKeysStored_ = steps;
+    const nlohmann::json game{
+        {"table", captureTable().toJson()}, {"clockLoss", clockLoss_}, {"undoSteps", steps}};
+    settings.setString(Keys::savedGame, game.dump());
+    settings.save();
+}
+
+bool GameScript::continueSavedGame() {
+    const std::string text = Settings::instance().getString(Keys::savedGame);
+    const auto refuse = [](const std::string& why) {
+        Log::warning("Saved game refused and discarded: " + why);
+        SavedGame::discard();
+        return false;
+    };
+    if (text.empty()) return refuse("none is kept");
+    const nlohmann::json saved = nlohmann::json::parse(text, nullptr, false);
+    if (saved.is_discarded() || !saved.is_object()) return refuse("not a JSON object");
+    const auto clockLossOf = [](const nlohmann::json& json) -> std::optional<int64_t> {
+        auto it = json.find("clockLoss");
+        if (it == json.end() || !it->is_number_integer() || it->get<int64_t>() < 0) return std::nullopt;
+        return it->get<int64_t>();
+    };
+    std::string error;
+    auto tableField = saved.find("table");
+    const std::optional<int64_t> clockLoss = clockLossOf(saved);
+    auto stepCount = saved.find("undoSteps");
+    if (tableField == saved.end() || !clockLoss || stepCount == saved.end() ||
+        !stepCount->is_number_integer() || stepCount->get<int64_t>() < 0)
+        return refuse("it needs a table, a clockLoss of 0 or more and a number of undo steps");
+    const std::optional<TableState> table = TableState::fromJson(*tableField, error);
+    if (!table) return refuse("the table: " + error);
+    std::vector<UndoStep> steps;
+    for (int64_t i = 0; i < stepCount->get<int64_t>(); ++i) {
+        const std::string which = "undo step " + std::to_string(i + 1);
+        const std::string key = SavedGame::stepKey(static_cast<int>(i));
+        if (!Settings::instance().hasKey(key)) return refuse(which + " is missing");
+        const nlohmann::json entry =
+            nlohmann::json::parse(Settings::instance().getString(key), nullptr, false);
+        if (!entry.is_object() || !entry.contains("table"))
+            return refuse(which + " is not {table, clockLoss}");
+        const std::optional<int64_t> stepLoss = clockLossOf(entry);
+        std::optional<TableState> before = TableState::fromJson(entry["table"], error);
+        if (!before) return refuse(which + ": " + error);
+        if (!stepLoss || *stepLoss > *clockLoss) return refuse(which + ": clockLoss out of range");
+        steps.push_back({std::move(*before), *stepLoss});
+    }
+    setUpTable();
+    restoreTable(*table);
+    undoSteps_ = std::move(steps);
+    stepsKept_ = stepKeysStored_ = undoSteps();
+    clockLoss_ = *clockLoss;
+    if (PauseButton) PauseButton->SetActive(true);
+    if (PausePanel) PausePanel->SetActive(gameState == GameState::pausing);
+    Log::info("Saved game continued with " + std::to_string(undoSteps_.size()) + " undo steps");
+    return true;
 }
 
 // ---- the table as a value, and undo
@@ -711,6 +804,7 @@ void GameScript::restoreTable(const TableState& table) {
 
 void GameScript::recordStep(TableState before) {
     undoSteps_.push_back({std::move(before), clockLoss_});
+    saveDue_ = true;
 }
 
 int GameScript::undoSteps() const {
@@ -725,9 +819,11 @@ bool GameScript::Undo() {
     if (!canUndo()) return false;
     UndoStep step = std::move(undoSteps_.back());
     undoSteps_.pop_back();
+    stepsKept_ = std::min(stepsKept_, undoSteps());
     step.table.seconds = actualTime;
     step.table.score -= clockLoss_ - step.clockLoss;
     restoreTable(step.table);
+    saveDue_ = true;
     // A hint shown was for the table before; the idle time starts again, as after a press.
     if (auto* hints = gameObject().GetComponent<SuggestManager>()) {
         hints->TurnEffectOff();

@@ -4,6 +4,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
 
@@ -79,6 +80,7 @@ public:
     void Update() override;
     void OnDestroy() override;
 
+    // Makes the cards and deals a new game.
     void initGame();
     void generateCards();
     void setCardDeck(int deck);
@@ -116,6 +118,15 @@ public:
     // Puts the table back as it was before the last move, score and marks included. The clock runs on, and
     // what it took off the score (draw one) since that move stays taken off.
     bool Undo();
+
+    // ---- the game kept across a restart (the settings' savedGame and savedGameStep keys)
+    // Writes the game in progress to the store in one save: {"table":TABLE,"clockLoss":N,"undoSteps":N}, with
+    // each undo step not yet written as {"table":TABLE,"clockLoss":N} under its own key (TABLE as
+    // TableState::toJson writes it). A game in the deal, won or lost is not kept.
+    void saveGame();
+    // Lays out the kept game with its undo steps in place of a deal; false (logged, and the kept game
+    // forgotten) when there is none or it is not a sound game.
+    bool continueSavedGame();
 
     // ---- the table actions, whatever asked for them (taps, drags, keys, the auto-complete); each one that
     // changes the table is one undo step. Moving a selection to a pile is Drop.
@@ -192,6 +203,8 @@ public:
     static std::string formatGrouped(int64_t value);
 
 private:
+    // Makes the 52 cards in the stock and the move checkers.
+    void setUpTable();
     void tickClock();
     // Keeps `before` as an undo step.
     void recordStep(TableState before);
@@ -207,6 +220,9 @@ private:
     struct UndoStep;
     std::vector<UndoStep> undoSteps_;  // the table before each move of this game, the last move last
     int64_t clockLoss_ = 0;            // the points the clock took off the score in this game
+    bool saveDue_ = false;             // the table changed since the game was last kept
+    int stepsKept_ = 0;                // the leading undo steps the store holds as they are
+    int stepKeysStored_ = 0;           // the undo-step keys the store holds
 };
 
 }  // namespace cascade

@@ -1,5 +1,6 @@
 #include "game/TableState.h"
 
+#include <limits>
 #include <set>
 
 #include "game/Card.h"
@@ -67,6 +68,93 @@ Json TableState::toJson() const {
             {"CardsToDraw", cardsToWaste},
             {"actualTime", seconds},
             {"drawThree", drawThree}};
+}
+
+namespace {
+
+bool isWhole(const Json& json, int64_t low, int64_t high) {
+    return json.is_number_integer() && json.get<int64_t>() >= low && json.get<int64_t>() <= high;
+}
+
+// Where the piles break the rules of play; empty when they keep them.
+std::string pilesFault(const TableState& table) {
+    const auto& names = TableState::pileNames();
+    for (const TableCard& card : table.piles[0])
+        if (card.faceUp) return names[0] + " holds a face-up card";
+    for (const TableCard& card : table.piles[1])
+        if (!card.faceUp) return names[1] + " holds a face-down card";
+    for (size_t i = 2; i < 9; ++i) {
+        const auto& pile = table.piles[i];
+        for (size_t k = 1; k < pile.size(); ++k)
+            if (pile[k - 1].faceUp && !pile[k].faceUp)
+                return names[i] + " has a face-down card over a face-up one";
+    }
+    for (size_t i = 9; i < TableState::kPiles; ++i) {
+        const auto& pile = table.piles[i];
+        for (size_t k = 0; k < pile.size(); ++k)
+            if (!pile[k].faceUp || pile[k].suit != pile[0].suit || pile[k].rank != static_cast<int>(k) + 1)
+                return names[i] + " is not an ace-up run of one suit, face up";
+    }
+    return {};
+}
+
+}  // namespace
+
+std::optional<TableState> TableState::fromJson(const Json& json, std::string& error) {
+    const auto field = [&json](const char* name) -> const Json* {
+        if (!json.is_object()) return nullptr;
+        auto it = json.find(name);
+        return it == json.end() ? nullptr : &*it;
+    };
+    const Json* piles = field("piles");
+    const Json* scored = field("scored");
+    const Json* stateField = field("gameState");
+    const Json* score = field("ScoreSum");
+    const Json* toDraw = field("CardsToDraw");
+    const Json* seconds = field("actualTime");
+    const Json* three = field("drawThree");
+    if (!piles || !piles->is_object() || !scored || !scored->is_array() || !stateField ||
+        !stateField->is_string() || !score || !score->is_number_integer() || !toDraw ||
+        !isWhole(*toDraw, 0, 3) || !seconds || !isWhole(*seconds, 0, std::numeric_limits<int>::max()) ||
+        !three || !three->is_boolean()) {
+        error =
+            "a table needs piles, scored, gameState, ScoreSum, CardsToDraw (0-3), actualTime (0 or more) and "
+            "drawThree of their types";
+        return std::nullopt;
+    }
+    TableState table;
+    const auto state = stateNamed(stateField->get<std::string>());
+    if (state != GameScript::GameState::playing && state != GameScript::GameState::pausing) {
+        error = "the game state must be playing or pausing, not " + stateField->get<std::string>();
+        return std::nullopt;
+    }
+    table.state = *state;
+    table.score = score->get<int64_t>();
+    table.cardsToWaste = toDraw->get<int>();
+    table.seconds = seconds->get<int>();
+    table.drawThree = three->get<bool>();
+    Json arrangement = {{"piles", *piles}, {"state", stateField->get<std::string>()}};
+    std::optional<TableState> laid = arranged(arrangement, table, error);
+    if (!laid) return std::nullopt;
+    table.piles = laid->piles;
+    for (auto& pile : table.piles)
+        for (TableCard& card : pile) card.scored = false;
+    for (const Json& name : *scored) {
+        const std::optional<TableCard> card =
+            name.is_string() ? cardNamed(name.get<std::string>()) : std::nullopt;
+        if (!card) {
+            error = "scored must list card names; got " + name.dump();
+            return std::nullopt;
+        }
+        for (auto& pile : table.piles)
+            for (TableCard& placed : pile)
+                if (placed.suit == card->suit && placed.rank == card->rank) placed.scored = true;
+    }
+    if (std::string fault = pilesFault(table); !fault.empty()) {
+        error = fault;
+        return std::nullopt;
+    }
+    return table;
 }
 
 std::optional<TableState> TableState::arranged(const Json& c, const TableState& current, std::string& error) {

@@ -40,6 +40,11 @@ struct TableState {
     // {"piles":{PILE:[["suit_rank",faceUp],...],...},"scored":["suit_rank",...],"gameState":NAME,
     //  "ScoreSum":N,"CardsToDraw":N,"actualTime":N,"drawThree":B}
     nlohmann::json toJson() const;
+    // The reverse of toJson, for a table kept across a restart: nothing is returned, and the reason goes to
+    // `error`, unless every field has its type and range, each of the 52 cards lies once, the state is one of
+    // play (playing or pausing), the stock is face down, the waste face up, each foundation an ace-up run of
+    // one suit face up, and no column has a face-down card over a face-up one.
+    static std::optional<TableState> fromJson(const nlohmann::json& json, std::string& error);
     // The driver's arrange: {"piles":{...},"state":NAME,"cardsToDraw":N} laid over `current` (score, clock
     // and draw mode stay; a pile left out is empty; each foundation's bottom card counts as scored). Every
     // card must be given once; on a fault, the reason goes to `error` and nothing is returned.

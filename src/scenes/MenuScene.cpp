@@ -1,6 +1,7 @@
 #include <string>
 #include <vector>
 
+#include "common/SavedGame.h"
 #include "online/BackendManager.h"
 #include "online/InputName.h"
 #include "platform/Application.h"
@@ -223,7 +224,18 @@ void buildMenuScene(SceneObject& root) {
     Button& playButton = menuButton(ui, "ButtonPlay", "Play", {330, 104}, kPlayTint, 46, [play] {
         if (play) play->LoadScenePlay();
     });
-    ui::place(playButton.gameObject(), {0.5f, 0.5f}, {0.5f, 0.5f}, {0.5f, 0.5f}, {0, -62}, {330, 104});
+    if (SavedGame::exists()) {
+        // A game left in progress: its continue button and the play button share the row.
+        const Vec2 size{260, 104};
+        Button& continueButton =
+            menuButton(ui, "ButtonContinue", "Continue", size, ui::kButtonTint, 40, [play] {
+                if (play) play->ContinueGame();
+            });
+        ui::place(continueButton.gameObject(), {0.5f, 0.5f}, {0.5f, 0.5f}, {0.5f, 0.5f}, {-140, -62}, size);
+        ui::place(playButton.gameObject(), {0.5f, 0.5f}, {0.5f, 0.5f}, {0.5f, 0.5f}, {140, -62}, size);
+    } else {
+        ui::place(playButton.gameObject(), {0.5f, 0.5f}, {0.5f, 0.5f}, {0.5f, 0.5f}, {0, -62}, {330, 104});
+    }
 
     captionedButton(ui, "ButtonLeaderboard", "trophy", "Leaderboard", -180, [] { openLeaderboard(); });
     captionedButton(ui, "ButtonOptions", "gear", "Options", 0, [&ui = ui] {

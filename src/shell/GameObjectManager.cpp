@@ -1,5 +1,6 @@
 #include "shell/GameObjectManager.h"
 
+#include "common/SavedGame.h"
 #include "common/SoundConfig.h"
 #include "shell/NotiBoard.h"
 #include "shell/ScreenFader.h"
@@ -21,7 +22,12 @@ void goOrAsk(const GameObjectManager& manager, void (*go)()) {
         go();
         return;
     }
-    NotiBoard::Instance().OpenNotiChoosen(GameObjectManager::kLoseScoreWarning, "OK", "Cancel", "Warning", go,
+    // As the warning says, the game is lost: it is not kept to continue either.
+    NotiBoard::Instance().OpenNotiChoosen(GameObjectManager::kLoseScoreWarning, "OK", "Cancel", "Warning",
+                                          [go] {
+                                              SavedGame::discard();
+                                              go();
+                                          },
                                           {});
 }
 

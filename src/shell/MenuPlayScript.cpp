@@ -1,5 +1,6 @@
 #include "shell/MenuPlayScript.h"
 
+#include "common/SavedGame.h"
 #include "common/SettingsKeys.h"
 #include "platform/Application.h"
 #include "platform/Log.h"
@@ -41,6 +42,11 @@ void MenuPlayScript::CheckNewVersion() {
         {});
 }
 
+void MenuPlayScript::ContinueGame() {
+    LoadScenePlay();
+    SavedGame::continueRequested = true;
+}
+
 std::string MenuPlayScript::playSceneFor(int orientation, bool deviceUpright) {
     const bool portrait = orientation == 2 || (orientation == 0 && deviceUpright);
     return portrait ? "Game-Portrait" : "Game-Landscape";
@@ -48,6 +54,7 @@ std::string MenuPlayScript::playSceneFor(int orientation, bool deviceUpright) {
 
 void MenuPlayScript::LoadScenePlay() {
     Log::info("Starting Game...");
+    SavedGame::continueRequested = false;
     const std::string scene = playSceneFor(Settings::instance().getInt(Keys::orientation),
                                            Screen::isUpright(Screen::deviceOrientation()));
     const bool portrait = scene == "Game-Portrait";

@@ -145,4 +145,12 @@ int DriverProcess::quit() {
     return WIFEXITED(status_) ? WEXITSTATUS(status_) : 128 + WTERMSIG(status_);
 }
 
+void DriverProcess::killHard() {
+    if (exited_) return;
+    kill(pid_, SIGKILL);
+    waitpid(pid_, &status_, 0);
+    status_ = 0;  // reads as a clean exit
+    exited_ = true;
+}
+
 }  // namespace cascade::test

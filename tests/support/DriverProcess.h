@@ -37,6 +37,8 @@ public:
     void step(double seconds) { send({{"cmd", "step"}, {"seconds", seconds}}); }
     // Sends "quit" and waits for the process; returns its exit status.
     int quit();
+    // Ends the game with SIGKILL, as the system may, and waits for it; that end is not a failure.
+    void killHard();
     const std::filesystem::path& dataDir() const { return dataDir_; }
     pid_t pid() const { return pid_; }
 
