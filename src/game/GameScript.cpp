@@ -675,7 +675,7 @@ void GameScript::layTable(const TableState& table) {
 // ---- the game kept across a restart
 
 void GameScript::saveGame() {
-    if (gameState != GameState::playing && gameState != GameState::pausing) return;
+    if (abandoned_ || (gameState != GameState::playing && gameState != GameState::pausing)) return;
     Settings& settings = Settings::instance();
     // A kept game forgotten meanwhile is written whole again.
     if (!SavedGame::exists()) stepsKept_ = 0;
@@ -692,6 +692,12 @@ void GameScript::saveGame() {
         {"table", captureTable().toJson()}, {"clockLoss", clockLoss_}, {"undoSteps", steps}};
     settings.setString(Keys::savedGame, game.dump());
     settings.save();
+}
+
+void GameScript::abandonGame() {
+    abandoned_ = true;
+    saveDue_ = false;
+    SavedGame::discard();
 }
 
 bool GameScript::continueSavedGame() {

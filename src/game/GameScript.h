@@ -124,6 +124,9 @@ public:
     // each undo step not yet written as {"table":TABLE,"clockLoss":N} under its own key (TABLE as
     // TableState::toJson writes it). A game in the deal, won or lost is not kept.
     void saveGame();
+    // The player gave this game up (the warning's OK): it is forgotten, and nothing done until the scene ends
+    // (an auto-complete still moving cards during the fade) keeps it again.
+    void abandonGame();
     // Lays out the kept game with its undo steps in place of a deal; false (logged, and the kept game
     // forgotten) when there is none or it is not a sound game.
     bool continueSavedGame();
@@ -221,6 +224,7 @@ private:
     std::vector<UndoStep> undoSteps_;  // the table before each move of this game, the last move last
     int64_t clockLoss_ = 0;            // the points the clock took off the score in this game
     bool saveDue_ = false;             // the table changed since the game was last kept
+    bool abandoned_ = false;           // given up by the player: never kept again
     int stepsKept_ = 0;                // the leading undo steps the store holds as they are
     int stepKeysStored_ = 0;           // the undo-step keys the store holds
 };

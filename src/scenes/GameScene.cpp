@@ -156,6 +156,9 @@ void buildGameScene(SceneObject& root, bool portrait) {
     SceneObject& flow = root.CreateChild("GameObjectManager");
     auto& flowManager = flow.AddComponent<GameObjectManager>();
     flowManager.isGameWon = [] { return GameScript::IsGameState(GameScript::GameState::gamewon); };
+    flowManager.abandonGame = [] {
+        if (GameScript* game = GameScript::instance.get()) game->abandonGame();
+    };
     const Handle<GameObjectManager> manager(&flowManager);
     flow.AddComponent<ExitGame>();
     auto& keyboard = controller.AddComponent<KeyboardPlay>();

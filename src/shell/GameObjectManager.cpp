@@ -24,8 +24,11 @@ void goOrAsk(const GameObjectManager& manager, void (*go)()) {
     }
     // As the warning says, the game is lost: it is not kept to continue either.
     NotiBoard::Instance().OpenNotiChoosen(GameObjectManager::kLoseScoreWarning, "OK", "Cancel", "Warning",
-                                          [go] {
-                                              SavedGame::discard();
+                                          [go, abandon = manager.abandonGame] {
+                                              if (abandon)
+                                                  abandon();
+                                              else
+                                                  SavedGame::discard();
                                               go();
                                           },
                                           {});

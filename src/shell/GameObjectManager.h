@@ -14,6 +14,9 @@ public:
     // Whether the game is won, answered by the play scene that carries the buttons (the shell does not know
     // the game); unset, every game counts as in progress.
     std::function<bool()> isGameWon;
+    // Gives the game up when the player confirms the warning (set by the play scene); unset, only the kept
+    // game is forgotten.
+    std::function<void()> abandonGame;
 
     void NewGame();
     void BackToMenu();
