@@ -7,17 +7,7 @@ namespace cascade::test {
 namespace {
 
 TEST(AutoCompleteWin, TheButtonFinishesTheGameAndTheCardsFall) {
-    // Foundations up to the tens; the court cards face up in four columns: the auto-complete is offered.
-    TableSpec layout;
-    const char* piles[4] = {"PileDiamond", "PileHeart", "PileSpade", "PileClub"};
-    for (int suit = 0; suit < 4; ++suit)
-        for (int rank = 1; rank <= 10; ++rank)
-            layout[piles[suit]].push_back(std::to_string(suit) + "_" + std::to_string(rank));
-    layout["PileTable1"] = {"2_13", "1_12", "3_11"};
-    layout["PileTable2"] = {"1_13", "3_12", "0_11"};
-    layout["PileTable3"] = {"3_13", "0_12", "2_11"};
-    layout["PileTable4"] = {"0_13", "2_12", "1_11"};
-    PlayTable table(layout);  // all 52 cards are named: stock and waste stay empty
+    PlayTable table(courtsLeftToFinish());  // all 52 cards are named: stock and waste stay empty
     Json s = table.state();
     ASSERT_TRUE(s["piles"]["PileDraw"].empty());
     EXPECT_TRUE(s["ButtonSolve"].get<bool>());
@@ -65,15 +55,6 @@ TEST(AutoCompleteWin, IdleHintOutlinesAMoveAndAPressRemovesIt) {
 }
 
 // Foundations up to `upTo` of every suit, the rest where the case puts it.
-TableSpec foundationsUpTo(int upTo) {
-    TableSpec layout;
-    const char* piles[4] = {"PileDiamond", "PileHeart", "PileSpade", "PileClub"};
-    for (int suit = 0; suit < 4; ++suit)
-        for (int rank = 1; rank <= upTo; ++rank)
-            layout[piles[suit]].push_back(std::to_string(suit) + "_" + std::to_string(rank));
-    return layout;
-}
-
 bool shown(PlayTable& table, const std::string& name) {
     return table.object(name)["active"].get<bool>();
 }
@@ -81,12 +62,7 @@ bool shown(PlayTable& table, const std::string& name) {
 TEST(AutoCompleteWin, APressWhileCardsAreSelectedStillSendsEveryListedCard) {
     for (const std::vector<std::string>& selected : {std::vector<std::string>{"3_11"}, {"1_12", "3_11"}}) {
         SCOPED_TRACE(selected.front());
-        TableSpec layout = foundationsUpTo(10);
-        layout["PileTable1"] = {"2_13", "1_12", "3_11"};
-        layout["PileTable2"] = {"1_13", "3_12", "0_11"};
-        layout["PileTable3"] = {"3_13", "0_12", "2_11"};
-        layout["PileTable4"] = {"0_13", "2_12", "1_11"};
-        PlayTable table(layout);
+        PlayTable table(courtsLeftToFinish());
         ASSERT_TRUE(table.tap(selected.front()));
         ASSERT_EQ(PlayTable::selection(table.state()), selected);
         ASSERT_TRUE(table.tap("ButtonSolve"));

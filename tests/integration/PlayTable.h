@@ -15,6 +15,27 @@ namespace cascade::test {
 using Json = nlohmann::json;
 using TableSpec = std::map<std::string, std::vector<std::string>>;
 
+// The four foundations, each from its ace up to `upTo`.
+inline TableSpec foundationsUpTo(int upTo) {
+    TableSpec layout;
+    const char* piles[4] = {"PileDiamond", "PileHeart", "PileSpade", "PileClub"};
+    for (int suit = 0; suit < 4; ++suit)
+        for (int rank = 1; rank <= upTo; ++rank)
+            layout[piles[suit]].push_back(std::to_string(suit) + "_" + std::to_string(rank));
+    return layout;
+}
+
+// Foundations up to the tens and the court cards face up in four columns: the auto-complete is offered and
+// finishes the game in twelve steps.
+inline TableSpec courtsLeftToFinish() {
+    TableSpec layout = foundationsUpTo(10);
+    layout["PileTable1"] = {"2_13", "1_12", "3_11"};
+    layout["PileTable2"] = {"1_13", "3_12", "0_11"};
+    layout["PileTable3"] = {"3_13", "0_12", "2_11"};
+    layout["PileTable4"] = {"0_13", "2_12", "1_11"};
+    return layout;
+}
+
 // Every card not named goes face down onto `spare` (the stock unless told otherwise).
 inline Json arrangeCommand(const TableSpec& layout, const std::string& state = "playing",
                            const std::string& spare = "PileDraw") {

@@ -142,18 +142,9 @@ TEST(Resume, ANewGameAndLeavingThroughTheWarningForgetTheKeptGame) {
 }
 
 TEST(Resume, AGameGivenUpWhileTheAutoCompleteRunsStaysForgotten) {
-    // Foundations up to the tens and the court cards face up: the auto-complete moves a card every 0.1 s, so
-    // it is still moving cards during the 0.8 s fade after the warning's OK.
-    TableSpec layout;
-    const char* foundations[] = {"PileDiamond", "PileHeart", "PileSpade", "PileClub"};
-    for (int suit = 0; suit < 4; ++suit)
-        for (int rank = 1; rank <= 10; ++rank)
-            layout[foundations[suit]].push_back(std::to_string(suit) + "_" + std::to_string(rank));
-    layout["PileTable1"] = {"2_13", "1_12", "3_11"};
-    layout["PileTable2"] = {"1_13", "3_12", "0_11"};
-    layout["PileTable3"] = {"3_13", "0_12", "2_11"};
-    layout["PileTable4"] = {"0_13", "2_12", "1_11"};
-    PlayTable table(layout);
+    // The auto-complete moves a card every 0.1 s, so it is still moving cards during the 0.8 s fade after
+    // the warning's OK.
+    PlayTable table(courtsLeftToFinish());
     ASSERT_TRUE(table.tap("ButtonSolve"));
     ASSERT_TRUE(table.state()["solving"].get<bool>());
     ASSERT_TRUE(table.tap("ButtonBackToMenu"));
@@ -165,11 +156,8 @@ TEST(Resume, AGameGivenUpWhileTheAutoCompleteRunsStaysForgotten) {
 }
 
 TEST(Resume, AWonGameLeavesNothingToContinue) {
-    TableSpec layout;
-    const char* foundations[] = {"PileDiamond", "PileHeart", "PileSpade", "PileClub"};
-    for (int suit = 0; suit < 4; ++suit)
-        for (int rank = 1; rank <= (suit == 3 ? 12 : 13); ++rank)
-            layout[foundations[suit]].push_back(std::to_string(suit) + "_" + std::to_string(rank));
+    TableSpec layout = foundationsUpTo(13);
+    layout["PileClub"].pop_back();
     layout["PileTable1"] = {"3_13"};
     PlayTable table(layout);
     EXPECT_TRUE(table.state()["savedGame"].get<bool>());
