@@ -126,10 +126,11 @@ TEST_F(AuthTest, ATokenActsOnlyOnItsOwnPlayer) {
 }
 
 TEST_F(AuthTest, ExpiredTokensAreRefused) {
-    start({"--session-ttl", "1"});
+    // Three seconds, so that a registration slowed by a loaded machine still leaves the token usable at first.
+    start({"--session-ttl", "3"});
     const auto player = registerPlayer("short-lived");
     EXPECT_EQ(client().post("/event", R"({"eventKey":"fix_game"})", player.token).status, 200u);
-    std::this_thread::sleep_for(std::chrono::milliseconds(2100));
+    std::this_thread::sleep_for(std::chrono::milliseconds(4100));
     const auto reply = client().post("/event", R"({"eventKey":"fix_game"})", player.token);
     EXPECT_EQ(reply.status, 401u);
     EXPECT_EQ(reply.details(), "TOKEN_EXPIRED");
