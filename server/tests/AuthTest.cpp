@@ -126,7 +126,7 @@ TEST_F(AuthTest, ATokenActsOnlyOnItsOwnPlayer) {
 }
 
 TEST_F(AuthTest, ExpiredTokensAreRefused) {
-    // Three seconds, so that a registration slowed by a loaded machine still leaves the token usable at first.
+    // Three seconds: a registration slowed by a loaded machine still leaves the token usable at first.
     start({"--session-ttl", "3"});
     const auto player = registerPlayer("short-lived");
     EXPECT_EQ(client().post("/event", R"({"eventKey":"fix_game"})", player.token).status, 200u);
