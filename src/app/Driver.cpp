@@ -78,6 +78,7 @@ Driver::Driver() {
     registerShellCommands(*this);
     registerOnlineCommands(*this);
     registerLeaderboardCommands(*this);
+    registerStatisticsCommands(*this);
 }
 
 void Driver::run(std::istream& in, std::ostream& out) {

@@ -79,6 +79,8 @@ void registerShellCommands(Driver& driver);
 void registerOnlineCommands(Driver& driver);
 // "leaderboard" in the state while the screen is loaded, and scroll.
 void registerLeaderboardCommands(Driver& driver);
+// "statistics" in the state: both draw modes' figures, and the panel while the menu has it.
+void registerStatisticsCommands(Driver& driver);
 
 // Any object of the loaded scenes with this name, active or not (the active scene first).
 SceneObject* findAnyObject(const std::string& name);

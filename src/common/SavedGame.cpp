@@ -11,14 +11,11 @@ bool exists() {
 
 void discard() {
     Settings& settings = Settings::instance();
-    bool found = false;
-    for (const Settings::Entry& entry : settings.entries()) {
-        if (entry.key == Keys::savedGame || entry.key.starts_with(Keys::savedGameStepPrefix)) {
+    for (const Settings::Entry& entry : settings.entries())
+        if (entry.key == Keys::savedGame || entry.key.starts_with(Keys::savedGameStepPrefix))
             settings.deleteKey(entry.key);
-            found = true;
-        }
-    }
-    if (found) settings.save();
+    // The same save writes what the caller changed with it (the game's statistics row, the total score).
+    settings.save();
 }
 
 std::string stepKey(int index) {

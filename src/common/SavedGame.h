@@ -7,8 +7,8 @@ namespace cascade::SavedGame {
 
 // Whether a game is kept to continue.
 bool exists();
-// Forgets the kept game and its undo steps, durably (a new game, a game left through the warning, a won
-// game).
+// Forgets the kept game and its undo steps, durably, in one save with the changes pending (a new game, a
+// game left through the warning, a won game).
 void discard();
 // The settings key of the kept game's undo step at this index (0 the first).
 std::string stepKey(int index);

@@ -5,6 +5,7 @@
 #include <optional>
 #include <utility>
 
+#include "common/GameRecords.h"
 #include "common/SavedGame.h"
 #include "common/SettingsKeys.h"
 #include "common/SoundConfig.h"
@@ -96,8 +97,7 @@ void GameScript::Start() {
     placeSolveButton();
     const bool continuing = std::exchange(SavedGame::continueRequested, false);
     if (continuing && continueSavedGame()) return;
-    // A new game replaces the kept one.
-    SavedGame::discard();
+    replaceKeptGame();
     initGame();
     Settings& settings = Settings::instance();
     settings.addToInt(Keys::soVanBaiDaChoi, 1);
@@ -329,11 +329,10 @@ void GameScript::winGame() {
     showedEndAnimation = false;
     _endAnimationType = Random::Range(0, 3);
     Settings& settings = Settings::instance();
-    if (ScoreSum > 0) {
-        settings.setLong(Keys::score, settings.getLong(Keys::score) + ScoreSum);
-        settings.save();
-    }
-    // A won game is over: nothing is left to continue.
+    if (ScoreSum > 0) settings.setLong(Keys::score, settings.getLong(Keys::score) + ScoreSum);
+    // A game given up counts as given up, even when the auto-complete finishes it during the fade.
+    if (!abandoned_) recordGame(true);
+    // A won game is over: nothing is left to continue. One save keeps the total, the row and that.
     SavedGame::discard();
     saveDue_ = false;
     if (total_score) {
@@ -667,6 +666,7 @@ void GameScript::layTable(const TableState& table) {
     StopAllCoroutines();  // the deal, if it still runs
     undoSteps_.clear();
     stepsKept_ = 0;
+    moves_ = 0;
     if (PauseButton) PauseButton->SetActive(true);
     restoreTable(table);
     saveDue_ = true;
@@ -688,15 +688,44 @@ void GameScript::saveGame() {
     }
     for (int i = steps; i < stepKeysStored_; ++i) settings.deleteKey(SavedGame::stepKey(i));
     stepsKept_ = stepKeysStored_ = steps;
-    const nlohmann::json game{
-        {"table", captureTable().toJson()}, {"clockLoss", clockLoss_}, {"undoSteps", steps}};
+    const nlohmann::json game{{"table", captureTable().toJson()},
+                              {"clockLoss", clockLoss_},
+                              {"undoSteps", steps},
+                              {"moves", moves_}};
     settings.setString(Keys::savedGame, game.dump());
     settings.save();
 }
 
 void GameScript::abandonGame() {
+    // A game still in the deal, or one without a move, was not played.
+    const bool played = gameState == GameState::playing || gameState == GameState::pausing;
+    if (!abandoned_ && played && moves_ > 0) recordGame(false);
     abandoned_ = true;
     saveDue_ = false;
+    SavedGame::discard();
+}
+
+void GameScript::recordGame(bool won) const {
+    GameRecords::add({GameRecords::now(), drawThree(), ScoreSum, actualTime, won, moves_});
+}
+
+void GameScript::replaceKeptGame() {
+    const std::string text = Settings::instance().getString(Keys::savedGame);
+    if (!text.empty()) {
+        const nlohmann::json saved = nlohmann::json::parse(text, nullptr, false);
+        std::string error = "not a JSON object with a table";
+        std::optional<TableState> table;
+        if (saved.is_object() && saved.contains("table")) table = TableState::fromJson(saved["table"], error);
+        const auto moves =
+            saved.is_object() ? saved.find(saved.contains("moves") ? "moves" : "undoSteps") : saved.end();
+        if (!table || moves == saved.end() || !moves->is_number_integer() || moves->get<int64_t>() < 0) {
+            Log::warning("Kept game not counted in the statistics: " +
+                         (table ? std::string("no count of moves") : error));
+        } else if (moves->get<int64_t>() > 0) {
+            GameRecords::add({GameRecords::now(), table->drawThree, table->score, table->seconds, false,
+                              moves->get<int64_t>()});
+        }
+    }
     SavedGame::discard();
 }
 
@@ -722,6 +751,11 @@ bool GameScript::continueSavedGame() {
     if (tableField == saved.end() || !clockLoss || stepCount == saved.end() ||
         !stepCount->is_number_integer() || stepCount->get<int64_t>() < 0)
         return refuse("it needs a table, a clockLoss of 0 or more and a number of undo steps");
+    // Games kept before moves were counted have made at least their undo steps.
+    auto moveCount = saved.find("moves");
+    if (moveCount != saved.end() && (!moveCount->is_number_integer() || moveCount->get<int64_t>() < 0))
+        return refuse("its moves must be a count of 0 or more");
+    const int64_t moves = moveCount != saved.end() ? moveCount->get<int64_t>() : stepCount->get<int64_t>();
     const std::optional<TableState> table = TableState::fromJson(*tableField, error);
     if (!table) return refuse("the table: " + error);
     std::vector<UndoStep> steps;
@@ -744,6 +778,7 @@ bool GameScript::continueSavedGame() {
     undoSteps_ = std::move(steps);
     stepsKept_ = stepKeysStored_ = undoSteps();
     clockLoss_ = *clockLoss;
+    moves_ = moves;
     if (PauseButton) PauseButton->SetActive(true);
     if (PausePanel) PausePanel->SetActive(gameState == GameState::pausing);
     Log::info("Saved game continued with " + std::to_string(undoSteps_.size()) + " undo steps");
@@ -810,6 +845,7 @@ void GameScript::restoreTable(const TableState& table) {
 
 void GameScript::recordStep(TableState before) {
     undoSteps_.push_back({std::move(before), clockLoss_});
+    ++moves_;
     saveDue_ = true;
 }
 

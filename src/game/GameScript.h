@@ -120,13 +120,17 @@ public:
     bool Undo();
 
     // ---- the game kept across a restart (the settings' savedGame and savedGameStep keys)
-    // Writes the game in progress to the store in one save: {"table":TABLE,"clockLoss":N,"undoSteps":N}, with
+    // Writes the game in progress to the store in one save:
+    // {"table":TABLE,"clockLoss":N,"undoSteps":N,"moves":N}, with
     // each undo step not yet written as {"table":TABLE,"clockLoss":N} under its own key (TABLE as
     // TableState::toJson writes it). A game in the deal, won or lost is not kept.
     void saveGame();
-    // The player gave this game up (the warning's OK): it is forgotten, and nothing done until the scene ends
-    // (an auto-complete still moving cards during the fade) keeps it again.
+    // The player gave this game up (the warning's OK): it is counted as lost in the statistics when a move
+    // was made, and forgotten; nothing done until the scene ends (an auto-complete still moving cards during
+    // the fade) keeps it again or counts it once more.
     void abandonGame();
+    // The moves made in this game, those taken back by undo included.
+    int64_t moves() const { return moves_; }
     // Lays out the kept game with its undo steps in place of a deal; false (logged, and the kept game
     // forgotten) when there is none or it is not a sound game.
     bool continueSavedGame();
@@ -213,6 +217,10 @@ private:
     void recordStep(TableState before);
     Card* liveCard(int suit, int rank) const;
     void winGame();
+    // Adds this game's row to the statistics (written with the next save).
+    void recordGame(bool won) const;
+    // Counts the kept game, which a new deal replaces, as given up (when a move was made), and forgets it.
+    static void replaceKeptGame();
     void playEndAnimation();
     Routine showNewGameButtonLater(float seconds);
     static bool drawThree();
@@ -223,6 +231,7 @@ private:
     struct UndoStep;
     std::vector<UndoStep> undoSteps_;  // the table before each move of this game, the last move last
     int64_t clockLoss_ = 0;            // the points the clock took off the score in this game
+    int64_t moves_ = 0;                // the moves made in this game, undone ones included
     bool saveDue_ = false;             // the table changed since the game was last kept
     bool abandoned_ = false;           // given up by the player: never kept again
     int stepsKept_ = 0;                // the leading undo steps the store holds as they are

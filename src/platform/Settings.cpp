@@ -140,6 +140,80 @@ fs::path withSuffix(const fs::path& path, const std::string& suffix) {
     return out;
 }
 
+// An SQL name (a table's or a column's) in double quotes, so that no name can end the statement.
+std::string quotedName(const std::string& name) {
+    std::string out = "\"";
+    for (const char c : name) {
+        if (c == '"') out += '"';
+        out += c;
+    }
+    return out + "\"";
+}
+
+// A value as a row keeps it: an integer or a text.
+Settings::Value rowValue(const Settings::Value& value) {
+    if (const auto* v = std::get_if<int>(&value)) return static_cast<int64_t>(*v);
+    if (const auto* v = std::get_if<bool>(&value)) return static_cast<int64_t>(*v ? 1 : 0);
+    return value;
+}
+
+int bindRowValue(sqlite3_stmt* stmt, int index, const Settings::Value& value) {
+    if (const auto* v = std::get_if<int64_t>(&value)) return sqlite3_bind_int64(stmt, index, *v);
+    const auto& text = std::get<std::string>(value);
+    return sqlite3_bind_text64(stmt, index, text.data(), text.size(), SQLITE_STATIC, SQLITE_UTF8);
+}
+
+// The column names of a table, in order; empty when there is no such table.
+int tableColumns(sqlite3* db, const std::string& table, std::vector<std::string>& names) {
+    names.clear();
+    Statement columns = prepare(db, ("PRAGMA table_info(" + quotedName(table) + ")").c_str());
+    if (!columns) return sqlite3_errcode(db);
+    int rc;
+    while ((rc = sqlite3_step(columns.get())) == SQLITE_ROW) names.push_back(columnText(columns.get(), 1));
+    return rc == SQLITE_DONE ? SQLITE_OK : rc;
+}
+
+std::vector<std::string> expectedColumns(const Settings::RowTable& table) {
+    std::vector<std::string> names{"id"};
+    names.insert(names.end(), table.columns.begin(), table.columns.end());
+    return names;
+}
+
+// Whether a change made to the rows removes this row.
+bool removes(const std::string& column, const Settings::Value& value, const Settings::RowTable& table,
+             const Settings::Row& row) {
+    if (column.empty()) return true;
+    const auto at = std::find(table.columns.begin(), table.columns.end(), column);
+    const auto index = static_cast<size_t>(at - table.columns.begin());
+    return at != table.columns.end() && index < row.size() && row[index] && *row[index] == value;
+}
+
+// Makes the table when it is missing, and renames a table of that name with other columns aside first.
+int prepareTable(sqlite3* db, const Settings::RowTable& table) {
+    std::vector<std::string> names;
+    int rc = tableColumns(db, table.name, names);
+    if (rc != SQLITE_OK) return rc;
+    if (names == expectedColumns(table)) return SQLITE_OK;
+    if (!names.empty()) {
+        const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(
+            std::chrono::system_clock::now().time_since_epoch());
+        std::string aside = table.name + "_broken_" + std::to_string(seconds.count());
+        std::vector<std::string> taken;
+        for (int n = 2;; ++n) {
+            rc = tableColumns(db, aside, taken);
+            if (rc != SQLITE_OK) return rc;
+            if (taken.empty()) break;
+            aside = table.name + "_broken_" + std::to_string(seconds.count()) + "-" + std::to_string(n);
+        }
+        rc = exec(db, ("ALTER TABLE " + quotedName(table.name) + " RENAME TO " + quotedName(aside)).c_str());
+        if (rc != SQLITE_OK) return rc;
+        Log::error("Settings: the table " + table.name + " had other columns; renamed it to " + aside);
+    }
+    std::string create = "CREATE TABLE " + quotedName(table.name) + " (id INTEGER PRIMARY KEY";
+    for (const std::string& column : table.columns) create += ", " + quotedName(column);
+    return exec(db, (create + ")").c_str());
+}
+
 }  // namespace
 
 Settings& Settings::instance() {
@@ -155,6 +229,7 @@ bool Settings::open(const std::filesystem::path& file) {
     close();
     file_ = file;
     memoryOnlyReported_ = false;
+    rows_.clear();
     if (file.empty()) {
         Log::error("Settings: no store file given; settings are kept in memory only");
         memoryOnlyReported_ = true;
@@ -467,15 +542,33 @@ bool Settings::save() {
         memoryOnlyReported_ = true;
         return false;
     }
-    const int rc = writePending();
+    int rc = writePending();
     if (rc != SQLITE_OK) {
         const std::string reason = sqlite3_errmsg(db_);
         if (!sqlite3_get_autocommit(db_)) exec(db_, "ROLLBACK");
+        // Rows that cannot be written must not hold the settings back: when the settings alone can be
+        // saved, the rows are the trouble, and they are given up.
+        if (!rowChanges_.empty()) {
+            std::vector<RowChange> rowChanges = std::move(rowChanges_);
+            rowChanges_.clear();
+            rc = writePending();
+            if (rc == SQLITE_OK) {
+                for (const RowChange& change : rowChanges) rows_.erase(change.table.name);
+                Log::error("Settings: writing rows to " + utf8(file_) + " failed (" + reason + "); " +
+                           std::to_string(rowChanges.size()) + " row change(s) dropped");
+                pending_.clear();
+                clearAll_ = false;
+                return false;
+            }
+            if (!sqlite3_get_autocommit(db_)) exec(db_, "ROLLBACK");
+            rowChanges_ = std::move(rowChanges);
+        }
         Log::error("Settings: saving " + utf8(file_) + " failed (" + reason + "); the changes stay pending");
         return false;
     }
     pending_.clear();
     clearAll_ = false;
+    rowChanges_.clear();
     return true;
 }
 
@@ -502,7 +595,116 @@ int Settings::writePending() {
         rc = sqlite3_step(stmt);
         if (rc != SQLITE_DONE) return rc;
     }
+    rc = writeRowChanges();
+    if (rc != SQLITE_OK) return rc;
     return exec(db_, "COMMIT");
+}
+
+int Settings::writeRowChanges() {
+    std::vector<std::string> prepared;
+    for (const RowChange& change : rowChanges_) {
+        const RowTable& table = change.table;
+        if (std::find(prepared.begin(), prepared.end(), table.name) == prepared.end()) {
+            const int rc = prepareTable(db_, table);
+            if (rc != SQLITE_OK) return rc;
+            prepared.push_back(table.name);
+        }
+        std::string sql;
+        if (change.add) {
+            std::string columns, places;
+            for (size_t i = 0; i < table.columns.size(); ++i) {
+                columns += (i ? ", " : "") + quotedName(table.columns[i]);
+                places += (i ? ", ?" : "?") + std::to_string(i + 1);
+            }
+            sql = "INSERT INTO " + quotedName(table.name) + " (" + columns + ") VALUES (" + places + ")";
+        } else {
+            sql = "DELETE FROM " + quotedName(table.name);
+            if (!change.column.empty()) sql += " WHERE " + quotedName(change.column) + " = ?1";
+        }
+        Statement stmt = prepare(db_, sql.c_str());
+        if (!stmt) return sqlite3_errcode(db_);
+        int rc = SQLITE_OK;
+        if (change.add) {
+            for (size_t i = 0; i < change.values.size() && rc == SQLITE_OK; ++i)
+                rc = bindRowValue(stmt.get(), static_cast<int>(i + 1), change.values[i]);
+        } else if (!change.column.empty()) {
+            rc = bindRowValue(stmt.get(), 1, change.value);
+        }
+        if (rc != SQLITE_OK) return rc;
+        rc = sqlite3_step(stmt.get());
+        if (rc != SQLITE_DONE) return rc;
+    }
+    return SQLITE_OK;
+}
+
+std::vector<Settings::Row>& Settings::loadedRows(const RowTable& table) {
+    const auto found = rows_.find(table.name);
+    if (found != rows_.end()) return found->second;
+    std::vector<Row>& rows = rows_[table.name];
+    if (db_) {
+        std::vector<std::string> names;
+        int rc = tableColumns(db_, table.name, names);
+        if (rc == SQLITE_OK && !names.empty() && names != expectedColumns(table)) {
+            Log::error("Settings: the table " + table.name + " in " + utf8(file_) +
+                       " has other columns; its rows are not read, and it is renamed aside at the next save");
+        } else if (rc == SQLITE_OK && !names.empty()) {
+            std::string columns;
+            for (size_t i = 0; i < table.columns.size(); ++i)
+                columns += (i ? ", " : "") + quotedName(table.columns[i]);
+            Statement select = prepare(
+                db_, ("SELECT " + columns + " FROM " + quotedName(table.name) + " ORDER BY id").c_str());
+            rc = select ? SQLITE_OK : sqlite3_errcode(db_);
+            while (select && (rc = sqlite3_step(select.get())) == SQLITE_ROW) {
+                Row row(table.columns.size());
+                for (size_t i = 0; i < row.size(); ++i) {
+                    const int column = static_cast<int>(i);
+                    const int type = sqlite3_column_type(select.get(), column);
+                    if (type == SQLITE_INTEGER)
+                        row[i] = static_cast<int64_t>(sqlite3_column_int64(select.get(), column));
+                    else if (type == SQLITE_TEXT)
+                        row[i] = columnText(select.get(), column);
+                }
+                rows.push_back(std::move(row));
+            }
+            if (rc == SQLITE_DONE) rc = SQLITE_OK;
+        }
+        if (rc != SQLITE_OK) {
+            Log::error("Settings: cannot read the table " + table.name + " (" + sqlite3_errmsg(db_) + ")");
+            rows.clear();
+        }
+    }
+    // Changes made before the rows were read (before the file was opened) apply over them.
+    for (const RowChange& change : rowChanges_) {
+        if (change.table.name != table.name) continue;
+        if (change.add) {
+            rows.emplace_back(change.values.begin(), change.values.end());
+        } else {
+            std::erase_if(rows,
+                          [&](const Row& row) { return removes(change.column, change.value, table, row); });
+        }
+    }
+    return rows;
+}
+
+const std::vector<Settings::Row>& Settings::rows(const RowTable& table) {
+    return loadedRows(table);
+}
+
+void Settings::addRow(const RowTable& table, const std::vector<Value>& values) {
+    std::vector<Row>& rows = loadedRows(table);
+    RowChange change{table, true, {}, {}, {}};
+    change.values.resize(table.columns.size(), int64_t{0});
+    for (size_t i = 0; i < values.size() && i < change.values.size(); ++i)
+        change.values[i] = rowValue(values[i]);
+    rows.emplace_back(change.values.begin(), change.values.end());
+    rowChanges_.push_back(std::move(change));
+}
+
+void Settings::removeRows(const RowTable& table, const std::string& column, const Value& value) {
+    std::vector<Row>& rows = loadedRows(table);
+    const Value kept = rowValue(value);
+    std::erase_if(rows, [&](const Row& row) { return removes(column, kept, table, row); });
+    rowChanges_.push_back({table, false, {}, column, kept});
 }
 
 std::vector<Settings::Entry> Settings::entries() const {

@@ -1,5 +1,6 @@
 #pragma once
-// Stored settings: one typed key-value store (int, long, bool, string) kept in an SQLite file.
+// Stored settings: one typed key-value store (int, long, bool, string) kept in an SQLite file, and beside it
+// tables of rows for records kept by the many (one row per game played, say).
 // Writes are held in memory until save(); a save is one transaction, so a crash or a kill in the middle
 // leaves either the previous or the new content on disk, never a mix.
 #include <cstdint>
@@ -61,10 +62,32 @@ public:
     // Writes every change since the last save in one transaction. Returns false (and logs) on failure;
     // the changes then stay pending for the next save.
     bool save();
-    bool hasPendingChanges() const { return !pending_.empty() || clearAll_; }
+    bool hasPendingChanges() const { return !pending_.empty() || clearAll_ || !rowChanges_.empty(); }
 
     // Every key with its current value (pending writes included), in key order.
     std::vector<Entry> entries() const;
+
+    // ---- tables of rows, in the same file. A table is named and shaped by its caller; the store adds an
+    // "id" column that keeps the rows in the order they were added. A table of that name found with other
+    // columns is someone else's: it is renamed aside (name + "_broken_<unix seconds>"), logged, and a new one
+    // begins. deleteAll() leaves the tables alone.
+    struct RowTable {
+        std::string name;
+        std::vector<std::string> columns;
+    };
+    // A cell as stored: an integer (int64_t) or a text; nullopt for a NULL, a real number or a blob, which
+    // this store never writes.
+    using Cell = std::optional<Value>;
+    using Row = std::vector<Cell>;
+    // Every row of the table, oldest first, pending changes included; read from the file at the first use
+    // and kept in memory afterwards. A missing table has no rows; an unreadable one is logged and has none.
+    const std::vector<Row>& rows(const RowTable& table);
+    // Adds a row, one value per column (ints and bools are kept as integers); written by the next save(),
+    // in the same transaction as the settings' changes.
+    void addRow(const RowTable& table, const std::vector<Value>& values);
+    // Removes the rows whose column holds the value, or every row when no column is given, at the next
+    // save().
+    void removeRows(const RowTable& table, const std::string& column = {}, const Value& value = {});
 
 private:
     // What opening the file found: a usable store, a store that can only be read, a file that is not a
@@ -85,6 +108,9 @@ private:
     std::optional<std::filesystem::path> moveAside() const;
     int writePending();
     void setValue(const std::string& key, Value value);
+    // The rows kept in memory for a table, read from the file the first time.
+    std::vector<Row>& loadedRows(const RowTable& table);
+    int writeRowChanges();
 
     sqlite3* db_ = nullptr;
     std::filesystem::path file_;
@@ -94,6 +120,17 @@ private:
     bool clearAll_ = false;
     // Whether the log already says that changes are kept in memory only.
     bool memoryOnlyReported_ = false;
+    // The rows of the tables used so far, by table name.
+    std::map<std::string, std::vector<Row>> rows_;
+    // Row changes since the last save, in order: an added row, or a removal (by column value, or of all).
+    struct RowChange {
+        RowTable table;
+        bool add = true;
+        std::vector<Value> values;  // an added row's values
+        std::string column;         // a removal's column, empty for every row
+        Value value;                // the value the removal's column holds
+    };
+    std::vector<RowChange> rowChanges_;
 };
 
 }  // namespace cascade

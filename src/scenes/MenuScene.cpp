@@ -24,6 +24,7 @@
 #include "shell/OrientationConfig.h"
 #include "shell/PopupOptions.h"
 #include "shell/SplashLoad.h"
+#include "shell/StatisticsPanel.h"
 
 namespace cascade {
 namespace {
@@ -54,19 +55,6 @@ SceneObject& backdrop(SceneObject& root, Vec2 logoAt, float logoHeight) {
     // As wide as fits in a tall window, as tall as given in a wide one.
     ui::place(logo, {0.05f, 0.5f}, {0.95f, 0.5f}, {0.5f, 0.5f}, logoAt, {0, logoHeight});
     return canvasObject;
-}
-
-// A full-screen dimmed layer that takes every hit, with a paper board in the middle; returns the board.
-SceneObject& modalBoard(SceneObject& layer, Vec2 size, const std::string& title) {
-    ui::fill(layer);
-    layer.AddComponent<Image>().color = ui::kModalDim;
-    SceneObject& board = ui::panel(layer, "Board", "UI/Panel", ui::kPaper, 48);
-    ui::place(board, {0.5f, 0.5f}, {0.5f, 0.5f}, {0.5f, 0.5f}, {0, 0}, size);
-    Text& heading = ui::label(board, "Title", title, 38, ui::kInk, TextAnchor::MiddleCenter, true);
-    ui::place(heading.gameObject(), {0, 1}, {1, 1}, {0.5f, 1}, {0, -30}, {-80, 56});
-    SceneObject& rule = ui::panel(board, "Rule", "UI/Pixel", ui::kGold);
-    ui::place(rule, {0.5f, 1}, {0.5f, 1}, {0.5f, 1}, {0, -92}, {120, 4});
-    return board;
 }
 
 // A row of the options board: a caption on the left; returns the row for its control on the right.
@@ -116,7 +104,7 @@ Dropdown& makeDropdown(SceneObject& row, const std::string& name, std::vector<st
 
 void buildOptions(SceneObject& ui) {
     SceneObject& layer = ui.CreateChild("PopupOptions");
-    SceneObject& board = modalBoard(layer, {600, 500}, "Options");
+    SceneObject& board = ui::modalBoard(layer, {600, 500}, "Options");
     auto& popup = layer.AddComponent<PopupOptions>();
     const Handle<PopupOptions> options(&popup);
 
@@ -139,7 +127,7 @@ void buildOptions(SceneObject& ui) {
 
 SceneObject& buildPolicy(SceneObject& ui, LoadingFirst& loading) {
     SceneObject& layer = ui.CreateChild("Policy_obj");
-    SceneObject& board = modalBoard(layer, {660, 420}, "Your privacy");
+    SceneObject& board = ui::modalBoard(layer, {660, 420}, "Your privacy");
     Text& text =
         ui::label(board, "Message",
                   "Cascade keeps your settings and scores on this device. Your total score, nickname and "
@@ -163,7 +151,7 @@ SceneObject& buildPolicy(SceneObject& ui, LoadingFirst& loading) {
 // The nickname panel: shown with every menu until a nickname is saved (on the first run after the policy).
 SceneObject& buildNickname(SceneObject& ui) {
     SceneObject& layer = ui.CreateChild("Input_Name");
-    SceneObject& board = modalBoard(layer, {620, 420}, "Choose a nickname");
+    SceneObject& board = ui::modalBoard(layer, {620, 420}, "Choose a nickname");
     Text& hint =
         ui::label(board, "Hint", "This is how other players see you on the leaderboard.", 24, kMuted);
     ui::place(hint.gameObject(), {0, 1}, {1, 1}, {0.5f, 1}, {0, -112}, {-100, 60});
@@ -237,14 +225,18 @@ void buildMenuScene(SceneObject& root) {
         ui::place(playButton.gameObject(), {0.5f, 0.5f}, {0.5f, 0.5f}, {0.5f, 0.5f}, {0, -62}, {330, 104});
     }
 
-    captionedButton(ui, "ButtonLeaderboard", "trophy", "Leaderboard", -180, [] { openLeaderboard(); });
-    captionedButton(ui, "ButtonOptions", "gear", "Options", 0, [&ui = ui] {
+    captionedButton(ui, "ButtonLeaderboard", "trophy", "Leaderboard", -255, [] { openLeaderboard(); });
+    captionedButton(ui, "ButtonStatistics", "chart", "Statistics", -85, [&ui = ui] {
+        if (SceneObject* popup = ui.FindChild("PopupStatistics"))
+            if (auto* statistics = popup->GetComponent<StatisticsPanel>()) statistics->Show();
+    });
+    captionedButton(ui, "ButtonOptions", "gear", "Options", 85, [&ui = ui] {
         if (SceneObject* popup = ui.FindChild("PopupOptions")) {
             popup->SetAsLastSibling();
             popup->SetActive(true);
         }
     });
-    Button& orientationButton = captionedButton(ui, "ButtonOrientation", "orientation_auto", "", 180, {});
+    Button& orientationButton = captionedButton(ui, "ButtonOrientation", "orientation_auto", "", 255, {});
     auto& orientation = orientationButton.gameObject().AddComponent<OrientationConfig>();
     orientation.OrientationText =
         orientationButton.gameObject().FindChild("ButtonOrientationCaption")->GetComponent<Text>();
@@ -266,6 +258,7 @@ void buildMenuScene(SceneObject& root) {
     ui::place(version.gameObject(), {1, 0}, {1, 0}, {1, 0}, {-20, 14}, {300, 30});
 
     buildOptions(ui);
+    buildStatisticsPanel(ui);
     loading.Input_Name = &buildNickname(ui);
     loading.Policy_obj = &buildPolicy(ui, loading);
 }

@@ -22,5 +22,7 @@ void registerDialogTemplates();
 void registerLeaderboardTemplates();
 // Shows the leaderboard screen over the menu, made on its first opening.
 void openLeaderboard();
+// The statistics panel "PopupStatistics" on the menu's interface root, hidden until ButtonStatistics.
+void buildStatisticsPanel(SceneObject& ui);
 
 }  // namespace cascade

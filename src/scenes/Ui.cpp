@@ -42,6 +42,18 @@ Text& label(SceneObject& parent, const std::string& name, const std::string& tex
     return t;
 }
 
+SceneObject& modalBoard(SceneObject& layer, Vec2 size, const std::string& title) {
+    fill(layer);
+    layer.AddComponent<Image>().color = kModalDim;
+    SceneObject& board = panel(layer, "Board", "UI/Panel", kPaper, 48);
+    place(board, {0.5f, 0.5f}, {0.5f, 0.5f}, {0.5f, 0.5f}, {0, 0}, size);
+    Text& heading = label(board, "Title", title, 38, kInk, TextAnchor::MiddleCenter, true);
+    place(heading.gameObject(), {0, 1}, {1, 1}, {0.5f, 1}, {0, -30}, {-80, 56});
+    SceneObject& rule = panel(board, "Rule", "UI/Pixel", kGold);
+    place(rule, {0.5f, 1}, {0.5f, 1}, {0.5f, 1}, {0, -92}, {120, 4});
+    return board;
+}
+
 Button& iconButton(SceneObject& parent, const std::string& name, const std::string& icon, float diameter,
                    std::function<void()> onClick) {
     SceneObject& object = panel(parent, name, "UI/Circle", kButtonTint);

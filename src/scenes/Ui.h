@@ -35,6 +35,9 @@ SceneObject& panel(SceneObject& parent, const std::string& name, const std::stri
                    float sliceBorder = 0);
 Text& label(SceneObject& parent, const std::string& name, const std::string& text, float size, Color color,
             TextAnchor alignment = TextAnchor::MiddleCenter, bool bold = false);
+// Makes `layer` a full-screen dimmed layer that takes every hit, with a paper board of the given size in the
+// middle under a title and a gold rule; returns the board.
+SceneObject& modalBoard(SceneObject& layer, Vec2 size, const std::string& title);
 // A round button with an icon from UI/Icons.
 Button& iconButton(SceneObject& parent, const std::string& name, const std::string& icon, float diameter,
                    std::function<void()> onClick);

@@ -49,7 +49,8 @@ const std::vector<std::string> kIcons{"pause",
                                       "star",
                                       "check",
                                       "link",
-                                      "undo"};
+                                      "undo",
+                                      "chart"};
 
 std::vector<ImageSpec> images() {
     std::vector<ImageSpec> out;

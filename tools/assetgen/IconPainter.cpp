@@ -107,7 +107,8 @@ const std::vector<std::string>& IconPainter::names() {
                                                "star",
                                                "check",
                                                "link",
-                                               "undo"};
+                                               "undo",
+                                               "chart"};
     return list;
 }
 
@@ -160,6 +161,12 @@ Shape IconPainter::shape(const std::string& name) {
     // A half turn over the top, right to left, the head pointing back down: the step taken back.
     if (name == "undo")
         return IconPainter::circularArrow({64.0f, 72.0f}, 36.0f, kPi * 0.3f, -kPi * 1.3f, kStroke);
+    // Three bars rising left to right on a base line: the statistics.
+    if (name == "chart")
+        return Shape::box({22.0f, 66.0f, 44.0f, 100.0f}, 4.0f) |
+               Shape::box({53.0f, 44.0f, 75.0f, 100.0f}, 4.0f) |
+               Shape::box({84.0f, 22.0f, 106.0f, 100.0f}, 4.0f) |
+               Shape::box({14.0f, 104.0f, 114.0f, 114.0f}, 4.0f);
     return Shape([](Vec2) { return 1e6f; }, Rect{});
 }
 
