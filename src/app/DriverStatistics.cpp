@@ -20,7 +20,9 @@ Json optional(const std::optional<int64_t>& value) {
 
 Json figuresJson(const Statistics& f) {
     Json last = Json::array();
-    for (const GameRecord& game : f.lastGames) last.push_back({{"score", game.score}, {"won", game.won}});
+    for (const GameRecord& game : f.lastGames)
+        last.push_back(
+            {{"score", game.score}, {"won", game.won}, {"seconds", game.seconds}, {"moves", game.moves}});
     return {{"played", f.played},
             {"won", f.won},
             {"winRate", f.winRate},
@@ -60,7 +62,8 @@ void registerStatisticsCommands(Driver& driver) {
                            {"drawOne", figuresJson(Statistics::of(records, false))},
                            {"drawThree", figuresJson(Statistics::of(records, true))}};
         if (const SceneObject* popup = findAnyObject("PopupStatistics"))
-            if (const auto* panel = popup->GetComponent<StatisticsPanel>()) statistics["panel"] = panelJson(*panel);
+            if (const auto* panel = popup->GetComponent<StatisticsPanel>())
+                statistics["panel"] = panelJson(*panel);
         s["statistics"] = statistics;
     });
 }

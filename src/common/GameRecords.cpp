@@ -65,8 +65,8 @@ std::vector<GameRecord> read() {
 }
 
 void add(const GameRecord& record) {
-    Settings::instance().addRow(table(), {record.date, record.drawThree, record.score, record.seconds,
-                                          record.won, record.moves});
+    Settings::instance().addRow(
+        table(), {record.date, record.drawThree, record.score, record.seconds, record.won, record.moves});
 }
 
 void reset(bool drawThree) {

@@ -13,12 +13,12 @@ struct Statistics {
 
     int played = 0;
     int won = 0;
-    double winRate = 0;  // won / played, 0 with no games
+    double winRate = 0;                 // won / played, 0 with no games
     std::optional<int64_t> bestScore;   // the highest score of any game
     std::optional<int64_t> fastestWin;  // the shortest clock of a won game, in seconds
     int currentStreak = 0;              // the wins since the last game lost or given up
     int longestStreak = 0;
-    int64_t totalSeconds = 0;          // the clocks of all games added up
+    int64_t totalSeconds = 0;           // the clocks of all games added up
     std::vector<GameRecord> lastGames;  // the last kChartGames games, oldest first
 
     // The figures of the games of one draw mode among the records, which come in the order the games ended.

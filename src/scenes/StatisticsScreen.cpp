@@ -211,7 +211,8 @@ void buildStatisticsPanel(SceneObject& ui) {
     layout.board = &board;
     layout.content = &content;
     for (size_t i = 0; i < kFigureNames.size(); ++i)
-        layout.cells[i] = &figureCell(content, kFigureNames[i].first, kFigureNames[i].second, panel.values[i]);
+        layout.cells[i] =
+            &figureCell(content, kFigureNames[i].first, kFigureNames[i].second, panel.values[i]);
     layout.chart = &buildChart(content, panel);
 
     Button& reset = panelButton(board, "ButtonResetStatistics", "Reset", {220, 68}, kBrick, [self] {

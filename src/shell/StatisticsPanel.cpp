@@ -16,8 +16,8 @@
 namespace cascade {
 namespace {
 
-constexpr float kBarGap = 0.18f;      // the share of a bar's slot left free beside it
-constexpr float kStubHeight = 3;      // a score of 0 still shows as a bar this tall
+constexpr float kBarGap = 0.18f;         // the share of a bar's slot left free beside it
+constexpr float kStubHeight = 3;         // a score of 0 still shows as a bar this tall
 constexpr const char* kNone = "\u2013";  // a figure with nothing to show yet
 
 bool confirmationOpen() {
@@ -73,15 +73,15 @@ void StatisticsPanel::ShowMode(bool drawThree) {
 void StatisticsPanel::AskReset() {
     const Handle<StatisticsPanel> self(this);
     const bool mode = drawThree_;
-    NotiBoard::Instance().OpenNotiChoosen(
-        std::string("Reset the statistics of draw ") + (mode ? "three" : "one") +
-            "? Every game of this mode is forgotten.",
-        "Reset", "Cancel", "Reset statistics",
-        [self, mode] {
-            GameRecords::reset(mode);
-            if (self) self->refresh();
-        },
-        {});
+    NotiBoard::Instance().OpenNotiChoosen(std::string("Reset the statistics of draw ") +
+                                              (mode ? "three" : "one") +
+                                              "? Every game of this mode is forgotten.",
+                                          "Reset", "Cancel", "Reset statistics",
+                                          [self, mode] {
+                                              GameRecords::reset(mode);
+                                              if (self) self->refresh();
+                                          },
+                                          {});
 }
 
 void StatisticsPanel::refresh() {
