@@ -71,7 +71,8 @@ public:
         for (int i = 0; i < StatisticsPanel::kFigures; ++i) {
             SceneObject* cell = cells[static_cast<size_t>(i)];
             if (!cell) continue;
-            const float column = static_cast<float>(i % columns), row = static_cast<float>(i / columns);
+            const int rowIndex = i / columns;
+            const float column = static_cast<float>(i % columns), row = static_cast<float>(rowIndex);
             const float share = 1.0f / static_cast<float>(columns);
             ui::place(*cell, {column * share, 1}, {(column + 1) * share, 1}, {0.5f, 1},
                       {0, -row * (kCellHeight + kCellGap)}, {-kCellGap, kCellHeight});

@@ -122,7 +122,7 @@ void expectFigures(const Json& f, const std::vector<Ended>& games) {
     int64_t best = games.front().score, fastest = INT64_MAX, total = 0;
     Json last = Json::array();
     for (const Ended& g : games) {
-        won += g.won;
+        won += g.won ? 1 : 0;
         streak = g.won ? streak + 1 : 0;
         longest = std::max(longest, streak);
         best = std::max(best, g.score);
@@ -132,7 +132,8 @@ void expectFigures(const Json& f, const std::vector<Ended>& games) {
     }
     EXPECT_EQ(f["played"], games.size());
     EXPECT_EQ(f["won"], won);
-    EXPECT_DOUBLE_EQ(f["winRate"].get<double>(), static_cast<double>(won) / static_cast<double>(games.size()));
+    EXPECT_DOUBLE_EQ(f["winRate"].get<double>(),
+                     static_cast<double>(won) / static_cast<double>(games.size()));
     EXPECT_EQ(f["bestScore"], best);
     EXPECT_EQ(f["fastestWin"], fastest);
     EXPECT_EQ(f["currentStreak"], streak);
@@ -265,7 +266,8 @@ void writeRows(const std::filesystem::path& dir, const std::string& values) {
     sqlite3* db = nullptr;
     ASSERT_EQ(sqlite3_open((dir / "settings.db").c_str(), &db), SQLITE_OK);
     const std::string sql =
-        "CREATE TABLE IF NOT EXISTS games (id INTEGER PRIMARY KEY, date, drawThree, score, seconds, won, moves);"
+        "CREATE TABLE IF NOT EXISTS games (id INTEGER PRIMARY KEY, date, drawThree, score, seconds, won, "
+        "moves);"
         "INSERT INTO games (date, drawThree, score, seconds, won, moves) VALUES " +
         values;
     char* message = nullptr;
@@ -278,7 +280,7 @@ void writeRows(const std::filesystem::path& dir, const std::string& values) {
 
 // A store with the first run behind it and `count` games of each draw mode, alternately won and lost.
 std::filesystem::path storeWithGames(const std::string& tag, int count) {
-    const auto dir = freshDir(tag);
+    auto dir = freshDir(tag);
     {
         DriverProcess game({"--scene", "Menu"}, dir);
         pastFirstRun(game);
@@ -343,7 +345,8 @@ TEST(Statistics, ThePanelOpensOnThePlayersModeSwitchesScrollsAndCloses) {
         mustTap(game, "ButtonCloseStatistics");
         EXPECT_FALSE(statistics(game)["panel"]["shown"].get<bool>());
         game.send({{"cmd", "key"}, {"key", "back"}});
-        EXPECT_FALSE(game.state()["dialogs"].empty()) << "with the panel closed, the back key leads to the exit";
+        EXPECT_FALSE(game.state()["dialogs"].empty())
+            << "with the panel closed, the back key leads to the exit";
     }
     {
         // In a tall window everything fits.
@@ -396,9 +399,10 @@ TEST(Statistics, ResetAsksFirstCancelKeepsEverythingAndOkEmptiesTheShownModeOnly
 
 TEST(Statistics, RowsThatAreNotGamesAreSkippedWithALogLine) {
     const auto dir = storeWithGames("foreign", 2);
-    writeRows(dir,
-              "('yesterday', 0, 100, 60, 1, 5), (1766000000, 7, 100, 60, 1, 5), (1766000000, 0, NULL, 60, 0, 5),"
-              "(1766000000, 0, 2.5, 60, 0, 5), (1766000000, 1, 100, -3, 1, 5), (1766000000, 0, 500, 60, 1, 5)");
+    writeRows(
+        dir,
+        "('yesterday', 0, 100, 60, 1, 5), (1766000000, 7, 100, 60, 1, 5), (1766000000, 0, NULL, 60, 0, 5),"
+        "(1766000000, 0, 2.5, 60, 0, 5), (1766000000, 1, 100, -3, 1, 5), (1766000000, 0, 500, 60, 1, 5)");
     DriverProcess game({"--scene", "Menu"}, dir);
     menu(game);
     Json s = game.state();
@@ -406,7 +410,8 @@ TEST(Statistics, RowsThatAreNotGamesAreSkippedWithALogLine) {
     EXPECT_EQ(s["statistics"]["drawOne"]["played"], 3);
     for (const char* why : {"5: date is not an integer", "6: drawThree is 7", "7: score is not an",
                             "8: score is not an", "9: a negative date"})
-        EXPECT_TRUE(logged(s["log"], std::string("Statistics: skipped game row ") + why)) << why << s["log"].dump();
+        EXPECT_TRUE(logged(s["log"], std::string("Statistics: skipped game row ") + why))
+            << why << s["log"].dump();
     // Said once, however often the figures are read.
     s = game.state();
     EXPECT_FALSE(logged(s["log"], "Statistics: skipped"));

@@ -142,7 +142,8 @@ TEST_F(SettingsRows, ATableOfThatNameWithOtherColumnsIsRenamedAside) {
         sqlite3_stmt* stmt = nullptr;
         sqlite3_prepare_v2(db, "SELECT name FROM sqlite_schema WHERE name LIKE 'games_broken_%'", -1, &stmt,
                            nullptr);
-        if (sqlite3_step(stmt) == SQLITE_ROW) aside = reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0));
+        if (sqlite3_step(stmt) == SQLITE_ROW)
+            aside = reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0));
         sqlite3_finalize(stmt);
         sqlite3_close(db);
     }
