@@ -330,8 +330,9 @@ void GameScript::winGame() {
     _endAnimationType = Random::Range(0, 3);
     Settings& settings = Settings::instance();
     if (ScoreSum > 0) settings.setLong(Keys::score, settings.getLong(Keys::score) + ScoreSum);
-    // A game given up counts as given up, even when the auto-complete finishes it during the fade.
-    if (!abandoned_) recordGame(true);
+    // A game given up counts as given up, even when the auto-complete finishes it during the fade; a table
+    // laid out won, without a move, was not played.
+    if (!abandoned_ && moves_ > 0) recordGame(true);
     // A won game is over: nothing is left to continue. One save keeps the total, the row and that.
     SavedGame::discard();
     saveDue_ = false;

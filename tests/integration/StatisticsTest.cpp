@@ -182,6 +182,30 @@ TEST(Statistics, FiguresFollowWinsAndGamesGivenUpInBothDrawModes) {
     EXPECT_EQ(s["drawOne"]["longestStreak"], 2);
 }
 
+TEST(Statistics, AGameGivenUpWhileTheAutoCompleteFinishesItCountsOnceAsGivenUp) {
+    // Four kings left: the auto-complete wins in 0.4 s, within the fade that follows the warning's OK.
+    TableSpec layout = foundationsUpTo(12);
+    layout["PileTable1"] = {"0_13"};
+    layout["PileTable2"] = {"1_13"};
+    layout["PileTable3"] = {"2_13"};
+    layout["PileTable4"] = {"3_13"};
+    PlayTable table(layout);
+    pastFirstRun(table.game);
+    ASSERT_TRUE(table.tap("ButtonSolve"));
+    ASSERT_TRUE(table.tap("ButtonBackToMenu"));
+    ASSERT_TRUE(table.tap("ButtonOk"));
+    bool won = false;
+    for (int i = 0; i < 20 && !won; ++i) {
+        table.game.step(0.05);
+        won = table.state()["gameState"] == "gamewon";
+    }
+    ASSERT_TRUE(won) << "the auto-complete did not finish during the fade";
+    table.game.step(2);
+    const Json s = statistics(table.game);
+    ASSERT_EQ(s["games"], 1);
+    EXPECT_EQ(s["drawOne"]["won"], 0);
+}
+
 // Opens the menu on `dir`, past its fade.
 void menu(DriverProcess& game) {
     game.step(1.8);
