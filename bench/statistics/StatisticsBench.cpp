@@ -22,7 +22,7 @@ namespace {
 fs::path storeWithGames(int64_t games) {
     std::string pattern = (fs::temp_directory_path() / "cascade-bench-statistics-XXXXXX").string();
     if (!mkdtemp(pattern.data())) return {};
-    const fs::path file = fs::path(pattern) / "settings.db";
+    fs::path file = fs::path(pattern) / "settings.db";
     Settings& settings = Settings::instance();
     settings.open(file);
     for (int64_t i = 0; i < games; ++i)

@@ -140,6 +140,24 @@ fs::path withSuffix(const fs::path& path, const std::string& suffix) {
     return out;
 }
 
+// Errors of the file, its locks, the disk or the memory, which a later save may not meet again.
+bool isPassingTrouble(int rc) {
+    switch (rc & 0xff) {
+        case SQLITE_BUSY:
+        case SQLITE_LOCKED:
+        case SQLITE_NOMEM:
+        case SQLITE_READONLY:
+        case SQLITE_INTERRUPT:
+        case SQLITE_IOERR:
+        case SQLITE_FULL:
+        case SQLITE_CANTOPEN:
+        case SQLITE_PROTOCOL:
+            return true;
+        default:
+            return false;
+    }
+}
+
 // An SQL name (a table's or a column's) in double quotes, so that no name can end the statement.
 std::string quotedName(const std::string& name) {
     std::string out = "\"";
@@ -546,9 +564,10 @@ bool Settings::save() {
     if (rc != SQLITE_OK) {
         const std::string reason = sqlite3_errmsg(db_);
         if (!sqlite3_get_autocommit(db_)) exec(db_, "ROLLBACK");
-        // Rows that cannot be written must not hold the settings back: when the settings alone can be
-        // saved, the rows are the trouble, and they are given up.
-        if (!rowChanges_.empty()) {
+        // Rows that cannot be written must not hold the settings back: when the statement itself failed (not
+        // the file, its lock or the disk) and the settings alone can be saved, the rows are the trouble, and
+        // they are given up.
+        if (!rowChanges_.empty() && !isPassingTrouble(rc)) {
             std::vector<RowChange> rowChanges = std::move(rowChanges_);
             rowChanges_.clear();
             rc = writePending();

@@ -172,3 +172,27 @@ TEST_F(SettingsRows, RowsThatCannotBeWrittenAreDroppedWithALogLineAndTheSettings
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(SettingsRows, RowsOfASaveThatMeetsALockStayPendingWithTheSettings) {
+    Settings settings;
+    ASSERT_TRUE(settings.open(file_));
+    settings.addRow(kTable, {int64_t{1}, std::string("first")});
+    ASSERT_TRUE(settings.save());
+    // Another program holds the write lock for as long as the save waits.
+    sqlite3* other = nullptr;
+    ASSERT_EQ(sqlite3_open(file_.c_str(), &other), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(other, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+    settings.addRow(kTable, {int64_t{2}, std::string("second")});
+    settings.setInt("kept", 1);
+    EXPECT_FALSE(settings.save());
+    EXPECT_TRUE(settings.hasPendingChanges());
+    sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
+    sqlite3_close(other);
+    ASSERT_TRUE(settings.save());
+    EXPECT_EQ(count(file_, "SELECT count(*) FROM games"), 2);
+    EXPECT_EQ(count(file_, "SELECT value FROM settings WHERE key = 'kept'"), 1);
+}
+
+}  // namespace
