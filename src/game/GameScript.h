@@ -120,17 +120,15 @@ public:
     bool Undo();
 
     // ---- the game kept across a restart (the settings' savedGame and savedGameStep keys)
-    // Writes the game in progress to the store in one save:
-    // {"table":TABLE,"clockLoss":N,"undoSteps":N,"moves":N}, with
-    // each undo step not yet written as {"table":TABLE,"clockLoss":N} under its own key (TABLE as
-    // TableState::toJson writes it). A game in the deal, won or lost is not kept.
+    // Writes the game in progress to the store in one save: {"table":TABLE,"clockLoss":N,"undoSteps":N,
+    // "moves":N} (the moves made, undone ones included), with each undo step not yet written as
+    // {"table":TABLE,"clockLoss":N} under its own key (TABLE as TableState::toJson writes it). A game in the
+    // deal, won or lost is not kept.
     void saveGame();
     // The player gave this game up (the warning's OK): it is counted as lost in the statistics when a move
     // was made, and forgotten; nothing done until the scene ends (an auto-complete still moving cards during
     // the fade) keeps it again or counts it once more.
     void abandonGame();
-    // The moves made in this game, those taken back by undo included.
-    int64_t moves() const { return moves_; }
     // Lays out the kept game with its undo steps in place of a deal; false (logged, and the kept game
     // forgotten) when there is none or it is not a sound game.
     bool continueSavedGame();
