@@ -1,5 +1,6 @@
 #pragma once
-// The content that the crash writer saves as generation g, shared by the writer and the test that checks it.
+// The content that the crash writer saves as generation g, shared by the writer and the test that checks it:
+// the keys below, and one row per generation in a table of rows, added in the same save.
 #include <map>
 #include <string>
 
@@ -15,6 +16,12 @@ inline std::string longText(int64_t generation) {
     std::string out;
     while (out.size() < kLongTextSize) out += unit;
     return out;
+}
+
+inline const Settings::RowTable kRows{"generations", {"generation", "text"}};
+
+inline Settings::Row expectedRow(int64_t generation) {
+    return {Settings::Value(generation), Settings::Value("row of generation " + std::to_string(generation))};
 }
 
 // Every key of generation g with its value; generation 0 is the empty store.
@@ -49,6 +56,7 @@ inline void writeGeneration(Settings& settings, int64_t generation) {
     for (int i = 0; i < kSmallKeys; ++i)
         settings.setString("gen.key" + std::to_string(i),
                            std::to_string(generation) + ":" + std::to_string(i));
+    settings.addRow(kRows, {generation, "row of generation " + std::to_string(generation)});
 }
 
 }  // namespace cascade::crash

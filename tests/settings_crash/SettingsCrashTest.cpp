@@ -1,6 +1,7 @@
 // Kills a writer of the settings store with SIGKILL at random moments while it saves generation after
 // generation, and checks after every kill that the store holds one whole generation: the last one the
-// writer reported or the one it was saving, never a mix, never a file that has to be set aside.
+// writer reported or the one it was saving, never a mix (its keys and its rows), never a file that has to be
+// set aside.
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <signal.h>
@@ -160,6 +161,11 @@ TEST(SettingsCrash, EveryKillLeavesOneWholeGeneration) {
         const int64_t generation = reader.getLong("generation");
         const std::string diff = difference(reader, crash::expectedGeneration(generation));
         ASSERT_EQ(diff, "") << "generation " << generation << " is mixed";
+        // The rows came with their generations' keys: one per generation, none half written.
+        const std::vector<Settings::Row>& rows = reader.rows(crash::kRows);
+        ASSERT_EQ(rows.size(), static_cast<size_t>(generation)) << "rows of generation " << generation;
+        for (size_t i = 0; i < rows.size(); ++i)
+            ASSERT_EQ(rows[i], crash::expectedRow(static_cast<int64_t>(i) + 1)) << "row " << i;
 
         // A saved generation stays saved; the one being saved may or may not have been committed.
         const int64_t lower = lastReported(reports).value_or(previous);
