@@ -366,6 +366,9 @@ TEST(Statistics, ThePanelOpensOnThePlayersModeSwitchesScrollsAndCloses) {
         EXPECT_TRUE(s["dialogs"].empty()) << s["dialogs"].dump();
         mustTap(game, "ButtonStatistics");
         EXPECT_EQ(statistics(game)["panel"]["scrollOffset"], 0) << "opened again at the top";
+        // The mouse wheel turned towards the player shows what lies below.
+        const Json wheeled = game.send({{"cmd", "scroll"}, {"object", "ScrollStatistics"}, {"wheel", -2}});
+        EXPECT_GT(wheeled["offset"].get<double>(), 50) << wheeled.dump();
         mustTap(game, "ButtonCloseStatistics");
         EXPECT_FALSE(statistics(game)["panel"]["shown"].get<bool>());
         game.send({{"cmd", "key"}, {"key", "back"}});
