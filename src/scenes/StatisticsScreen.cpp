@@ -164,7 +164,6 @@ SceneObject& buildChart(SceneObject& content, StatisticsPanel& panel) {
     Text& empty = ui::label(plot, "ChartEmpty", "No games yet", 26, kMuted, TextAnchor::MiddleCenter);
     ui::fill(empty.gameObject());
     panel.emptyNote = &empty.gameObject();
-    panel.plot = &plot;
     panel.winColor = kWin;
     panel.lossColor = kLoss;
     return chart;

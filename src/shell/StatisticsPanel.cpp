@@ -25,14 +25,15 @@ bool confirmationOpen() {
     return board != nullptr && board->activeInHierarchy();
 }
 
-}  // namespace
-
-std::string StatisticsPanel::formatDuration(int64_t seconds) {
+// A clock in seconds as the panel shows it: 0:42, 3:07, 1:02:09.
+std::string formatDuration(int64_t seconds) {
     const auto twoDigits = [](int64_t v) { return (v < 10 ? "0" : "") + std::to_string(v); };
     const int64_t hours = seconds / 3600, minutes = seconds / 60 % 60;
     if (hours > 0) return std::to_string(hours) + ":" + twoDigits(minutes) + ":" + twoDigits(seconds % 60);
     return std::to_string(minutes) + ":" + twoDigits(seconds % 60);
 }
+
+}  // namespace
 
 void StatisticsPanel::Awake() {
     gameObject().SetActive(false);

@@ -27,9 +27,8 @@ public:
     Image* drawThreeButton = nullptr;
     Color selectedTint;
     Color otherTint;
-    // The chart: its plot area, one bar per game (kChartGames, made hidden), the zero line, the highest and
+    // The chart: one bar per game (kChartGames, made hidden) in the plot area, the zero line, the highest and
     // lowest score beside the plot, and the note shown while the mode has no games.
-    SceneObject* plot = nullptr;
     std::vector<Image*> bars;
     SceneObject* zeroLine = nullptr;
     Text* topLabel = nullptr;
@@ -50,11 +49,6 @@ public:
     void ShowMode(bool drawThree);
     // Asks before the shown mode's statistics are emptied; OK empties them.
     void AskReset();
-    // The figures on show (those of the shown mode, as last read).
-    const Statistics& figures() const { return figures_; }
-
-    // A clock in seconds as the panel shows it: 42s, 3:07, 1:02:09.
-    static std::string formatDuration(int64_t seconds);
 
 private:
     void refresh();
