@@ -92,7 +92,11 @@
     Module.canvas.focus();
   });
   window.addEventListener("cascade-failed", function() {
-    fail("Cascade could not start. " + errors.slice(-2).join(" "));
+    // The line that says why: a command-line error ("cascade: ...") or a start-up error ("Error: ...").
+    var why = errors.filter(function(line) {
+      return /^(cascade|Error): /.test(line);
+    });
+    fail("Cascade could not start. " + (why.length ? why[why.length - 1] : ""));
   });
   window.addEventListener("cascade-ended", function() {
     document.getElementById("ended").hidden = false;
