@@ -100,6 +100,7 @@
   });
   window.addEventListener("cascade-ended", function() {
     document.getElementById("ended").hidden = false;
+    fullscreen.hidden = true;
   });
   document.getElementById("again").addEventListener("click", function() {
     location.reload();
