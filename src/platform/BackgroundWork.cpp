@@ -70,9 +70,19 @@ private:
 }  // namespace
 
 void run(std::function<void()> job, std::function<void()> then) {
-    static Worker worker;
     ++unfinished;
+#ifdef __EMSCRIPTEN__
+    // The browser build has no threads: the job runs on the main thread at the next frame's turn for
+    // handed-over work, its follow-up right after it, so the frame that hands it over is not held up.
+    MainThread::post([job = std::move(job), then = std::move(then)] {
+        job();
+        --unfinished;
+        if (then) then();
+    });
+#else
+    static Worker worker;
     worker.add(std::move(job), std::move(then));
+#endif
 }
 
 int pending() {
