@@ -607,7 +607,8 @@ TEST_F(SettingsTest, RowsThatCannotBeWrittenAreDroppedWithALogLineAndTheSettings
     settings.addRow(kRowTable, {int64_t{2}, std::string("refused")});
     settings.setString("name", "Ann");
     EXPECT_FALSE(settings.save());
-    EXPECT_TRUE(loggedError(Log::takeRecent(), "row change(s) dropped"));
+    // The line gives SQLite's reason, which the statements finalized after the failure must not overwrite.
+    EXPECT_TRUE(loggedError(Log::takeRecent(), "failed (no rows); 1 row change(s) dropped"));
     EXPECT_FALSE(settings.hasPendingChanges());
     EXPECT_EQ(queryText(file_, "SELECT count(*) FROM settings WHERE key = 'name'"), "1");
     // The rows read again are those of the file.
