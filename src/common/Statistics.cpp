@@ -1,6 +1,7 @@
 #include "common/Statistics.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace cascade {
 
@@ -25,6 +26,12 @@ Statistics Statistics::of(const std::vector<GameRecord>& records, bool drawThree
     const size_t first = games.size() > static_cast<size_t>(kChartGames) ? games.size() - kChartGames : 0;
     for (size_t i = first; i < games.size(); ++i) figures.lastGames.push_back(*games[i]);
     return figures;
+}
+
+int Statistics::winPercent() const {
+    const auto percent = static_cast<int>(std::lround(winRate * 100));
+    // One game lost keeps the rate below 100, one game won keeps it above 0.
+    return won == 0 || won == played ? percent : std::clamp(percent, 1, 99);
 }
 
 }  // namespace cascade

@@ -21,6 +21,10 @@ struct Statistics {
     int64_t totalSeconds = 0;           // the clocks of all games added up
     std::vector<GameRecord> lastGames;  // the last kChartGames games, oldest first
 
+    // The win rate in whole percent as the player reads it: rounded, but 100 only when every game was won and
+    // 0 only when none was.
+    int winPercent() const;
+
     // The figures of the games of one draw mode among the records, which come in the order the games ended.
     static Statistics of(const std::vector<GameRecord>& records, bool drawThree);
 };

@@ -573,9 +573,9 @@ bool Settings::save() {
         memoryOnlyReported_ = true;
         return false;
     }
-    int rc = writePending();
+    std::string reason;
+    int rc = writePending(reason);
     if (rc != SQLITE_OK) {
-        const std::string reason = sqlite3_errmsg(db_);
         if (!sqlite3_get_autocommit(db_)) exec(db_, "ROLLBACK");
         // Rows that cannot be written must not hold the settings back: when the statement itself failed (not
         // the file, its lock or the disk) and the settings alone can be saved, the rows are the trouble, and
@@ -583,7 +583,8 @@ bool Settings::save() {
         if (!rowChanges_.empty() && !isPassingTrouble(rc)) {
             std::vector<RowChange> rowChanges = std::move(rowChanges_);
             rowChanges_.clear();
-            rc = writePending();
+            // On success the reason stays the rows'; on failure it becomes the settings' own.
+            rc = writePending(reason);
             if (rc == SQLITE_OK) {
                 for (const RowChange& change : rowChanges) rows_.erase(change.table.name);
                 Log::error("Settings: writing rows to " + utf8(file_) + " failed (" + reason + "); " +
@@ -610,12 +611,17 @@ bool Settings::save() {
     return true;
 }
 
-int Settings::writePending() {
+int Settings::writePending(std::string& reason) {
+    // The reason is read at the failure: finalizing a statement that ran clears the connection's error.
+    const auto failed = [&](int rc) {
+        reason = sqlite3_errmsg(db_);
+        return rc;
+    };
     int rc = exec(db_, "BEGIN IMMEDIATE");
-    if (rc != SQLITE_OK) return rc;
+    if (rc != SQLITE_OK) return failed(rc);
     if (clearAll_) {
         rc = exec(db_, "DELETE FROM settings");
-        if (rc != SQLITE_OK) return rc;
+        if (rc != SQLITE_OK) return failed(rc);
     }
 
     Statement upsert =
@@ -623,19 +629,20 @@ int Settings::writePending() {
                 "INSERT INTO settings (key, type, value) VALUES (?1, ?2, ?3) "
                 "ON CONFLICT (key) DO UPDATE SET type = excluded.type, value = excluded.value");
     Statement remove = prepare(db_, "DELETE FROM settings WHERE key = ?1");
-    if (!upsert || !remove) return sqlite3_errcode(db_);
+    if (!upsert || !remove) return failed(sqlite3_errcode(db_));
     for (const auto& [key, change] : pending_) {
         sqlite3_stmt* stmt = change ? upsert.get() : remove.get();
         sqlite3_reset(stmt);
         rc = bindKey(stmt, key);
         if (rc == SQLITE_OK && change) rc = bindValue(stmt, *change);
-        if (rc != SQLITE_OK) return rc;
+        if (rc != SQLITE_OK) return failed(rc);
         rc = sqlite3_step(stmt);
-        if (rc != SQLITE_DONE) return rc;
+        if (rc != SQLITE_DONE) return failed(rc);
     }
     rc = writeRowChanges();
-    if (rc != SQLITE_OK) return rc;
-    return exec(db_, "COMMIT");
+    if (rc != SQLITE_OK) return failed(rc);
+    rc = exec(db_, "COMMIT");
+    return rc == SQLITE_OK ? rc : failed(rc);
 }
 
 int Settings::writeRowChanges() {

@@ -106,7 +106,8 @@ private:
     int readRows(sqlite3* db, std::map<std::string, Value>& values);
     // Renames the file and its journal files to a free name + ".broken-<unix seconds>"; nullopt on failure.
     std::optional<std::filesystem::path> moveAside() const;
-    int writePending();
+    // Writes every pending change in one transaction; on failure returns the code with SQLite's reason.
+    int writePending(std::string& reason);
     void setValue(const std::string& key, Value value);
     // The rows kept in memory for a table, read from the file the first time.
     std::vector<Row>& loadedRows(const RowTable& table);

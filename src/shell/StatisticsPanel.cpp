@@ -1,7 +1,6 @@
 #include "shell/StatisticsPanel.h"
 
 #include <algorithm>
-#include <cmath>
 
 #include "common/SettingsKeys.h"
 #include "common/Utils.h"
@@ -88,11 +87,10 @@ void StatisticsPanel::AskReset() {
 void StatisticsPanel::refresh() {
     figures_ = Statistics::of(GameRecords::read(), drawThree_);
     const Statistics& f = figures_;
-    const auto percent = static_cast<int>(std::lround(f.winRate * 100));
     const std::string texts[kFigures] = {
         Utils::FormatN0(f.played),
         Utils::FormatN0(f.won),
-        f.played > 0 ? std::to_string(percent) + "%" : kNone,
+        f.played > 0 ? std::to_string(f.winPercent()) + "%" : kNone,
         f.bestScore ? Utils::FormatN0(*f.bestScore) : kNone,
         f.fastestWin ? formatDuration(*f.fastestWin) : kNone,
         Utils::FormatN0(f.currentStreak),

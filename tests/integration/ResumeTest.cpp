@@ -2,7 +2,6 @@
 // kill from the menu's ButtonContinue; forgotten by a new game, by leaving through the warning and by a win;
 // a kept game that is not sound is refused with a log line and a new game is dealt.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -14,14 +13,6 @@
 
 namespace cascade::test {
 namespace {
-
-std::filesystem::path freshDir(const std::string& tag) {
-    static int counter = 0;
-    auto dir = std::filesystem::temp_directory_path() /
-               ("cascade-resume-" + tag + "-" + std::to_string(getpid()) + "-" + std::to_string(counter++));
-    std::filesystem::remove_all(dir);
-    return dir;
-}
 
 bool ok(const Json& answer) {
     return answer.value("ok", false);
@@ -86,7 +77,7 @@ Json continueFromMenu(DriverProcess& game) {
 }
 
 TEST(Resume, AKilledGameContinuesExactlyFromTheMenuWithItsUndoSteps) {
-    const auto dir = freshDir("kill");
+    const auto dir = freshDataDir("resume-kill");
     Json before;
     {
         DriverProcess game({"--seed", "3", "--scene", "Game-Landscape"}, dir);
@@ -122,7 +113,7 @@ TEST(Resume, AKilledGameContinuesExactlyFromTheMenuWithItsUndoSteps) {
 TEST(Resume, ANewGameAndLeavingThroughTheWarningForgetTheKeptGame) {
     for (const char* button : {"NewGameButton", "ButtonBackToMenu"}) {
         SCOPED_TRACE(button);
-        const auto dir = freshDir("leave");
+        const auto dir = freshDataDir("resume-leave");
         {
             DriverProcess game({"--seed", "3", "--scene", "Game-Landscape"}, dir);
             playSomeMoves(game);
@@ -171,7 +162,7 @@ TEST(Resume, AWonGameLeavesNothingToContinue) {
 }
 
 TEST(Resume, AKeptGameThatIsNotSoundIsRefusedLoggedAndForgotten) {
-    const auto dir = freshDir("corrupt");
+    const auto dir = freshDataDir("resume-corrupt");
     // The kept game's keys, each read as JSON.
     Json saved = Json::object();
     {

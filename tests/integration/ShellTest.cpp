@@ -22,14 +22,6 @@ const char* const kPrivacy = "https://cascade-game.example/privacy";
 const char* const kStore = "https://cascade-game.example/store";
 const char* const kFeedback = "https://cascade-game.example/feedback";
 
-std::filesystem::path freshDir(const std::string& tag) {
-    static int counter = 0;
-    auto dir = std::filesystem::temp_directory_path() /
-               ("cascade-shell-" + tag + "-" + std::to_string(getpid()) + "-" + std::to_string(counter++));
-    std::filesystem::remove_all(dir);
-    return dir;
-}
-
 bool ok(const Json& answer) {
     return answer.value("ok", false);
 }
@@ -105,7 +97,7 @@ std::string topCard(const Json& state, const std::string& pile) {
 // ---- start-up
 
 TEST(ShellStartUp, FirstRunWritesDefaultsAndShowsThePolicyThenASecondLaunchKeepsTheChoices) {
-    const auto dir = freshDir("first-run");
+    const auto dir = freshDataDir("shell-first-run");
     {
         DriverProcess game({}, dir, DriverProcess::Setup{.soundOn = false});
         EXPECT_EQ(game.state()["scene"], "Splash");
@@ -160,7 +152,7 @@ TEST(ShellStartUp, FirstRunWritesDefaultsAndShowsThePolicyThenASecondLaunchKeeps
 }
 
 TEST(ShellStartUp, ThePolicyComesBackAtEachMenuUntilItIsClosedOnce) {
-    const auto dir = freshDir("policy");
+    const auto dir = freshDataDir("shell-policy");
     {
         DriverProcess game({"--scene", "Menu"}, dir);
         EXPECT_TRUE(active(game, "Policy_obj"));
@@ -233,7 +225,7 @@ TEST(ShellStartUp, TheOverlayTakesEveryTapWhileItShows) {
 }
 
 TEST(ShellStartUp, LinksAndVersionComeFromAConfigFileAndTheCommandLineWins) {
-    const auto dir = freshDir("config");
+    const auto dir = freshDataDir("shell-config");
     std::filesystem::create_directories(dir);
     const auto file = dir / "cascade.conf";
     std::ofstream(file) << "# links of our test deployment\n"
@@ -257,7 +249,7 @@ TEST(ShellStartUp, LinksAndVersionComeFromAConfigFileAndTheCommandLineWins) {
 }
 
 TEST(ShellStartUp, AVersionFromTheConfigFileIsShownAsItIsWritten) {
-    const auto dir = freshDir("config-markup");
+    const auto dir = freshDataDir("shell-config-markup");
     std::filesystem::create_directories(dir);
     const auto file = dir / "cascade.conf";
     std::ofstream(file) << "app_version = <size=140>2.5</size>\n";
@@ -298,7 +290,7 @@ private:
 };
 
 TEST(ShellStartUp, AReadOnlyDataFolderKeepsItsStoredChoicesAndSaysOnceThatChangesAreNotSaved) {
-    const auto dir = freshDir("read-only");
+    const auto dir = freshDataDir("shell-read-only");
     {
         DriverProcess game({"--scene", "Menu"}, dir, DriverProcess::Setup{.soundOn = false});
         dismissFirstRun(game);
@@ -345,7 +337,7 @@ TEST(ShellStartUp, AReadOnlyDataFolderKeepsItsStoredChoicesAndSaysOnceThatChange
 }
 
 TEST(ShellStartUp, ControlCharactersFromOutsideReachTheLogEscaped) {
-    const auto dir = freshDir("log-escape");
+    const auto dir = freshDataDir("shell-log-escape");
     {
         DriverProcess game({"--scene", "Menu"}, dir);
         setString(game, "nowVersionAndroid", "1.0\nError: forged line\x1b[2J");
@@ -565,7 +557,7 @@ TEST(ShellExit, TheRatingRequestShowsItsLabelsAndFeedbackStaysOpenUntilTheNextBa
 }
 
 TEST(ShellExit, OkFadesOutEndsTheAppAndTheUnsavedRatingReachesStorage) {
-    const auto dir = freshDir("exit");
+    const auto dir = freshDataDir("shell-exit");
     {
         DriverProcess game({"--scene", "Menu"}, dir);
         game.send({{"cmd", "key"}, {"key", "back"}});
@@ -626,7 +618,7 @@ TEST(ShellUpdate, TheMenuOffersAnUpdateOnlyForANewerStoredVersion) {
 }
 
 TEST(ShellUpdate, CancelSilencesTheOfferForTwentyMoreGamesOfTheStoredCount) {
-    const auto dir = freshDir("update");
+    const auto dir = freshDataDir("shell-update");
     const auto launch = [&](int games, const std::function<void(DriverProcess&, const Json&)>& then) {
         DriverProcess game({"--scene", "Menu", "--app-version", "1.0.0"}, dir);
         setString(game, "nowVersionAndroid", "1.1.0");
@@ -747,7 +739,7 @@ TEST(ShellCounters, StoredCountersStopAtTheLimitInsteadOfTurningNegative) {
         ASSERT_TRUE(board);
         EXPECT_EQ((*board)["message"], "Do you really want to exit game?");
     }
-    const auto dir = freshDir("counters");
+    const auto dir = freshDataDir("shell-counters");
     for (int launch = 0; launch < 2; ++launch) {
         DriverProcess game({"--scene", "Menu", "--app-version", "1.0.0"}, dir);
         if (launch == 0) {
@@ -821,7 +813,7 @@ TEST(ShellOptions, TheDrawModeShownIsTheOneTheGamePlaysForAnyStoredValue) {
         {0, "1 card"}, {1, "3 cards"}, {-1, "3 cards"}, {7, "3 cards"}};
     for (const auto& [stored, caption] : cases) {
         SCOPED_TRACE(stored);
-        const auto dir = freshDir("draw-mode");
+        const auto dir = freshDataDir("shell-draw-mode");
         {
             DriverProcess game({"--scene", "Menu"}, dir);
             setInt(game, "drawCards", stored);

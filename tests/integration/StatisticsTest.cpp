@@ -3,7 +3,6 @@
 // the panel opening, scrolling and closing, and rows of the games table that are not games skipped.
 #include <gtest/gtest.h>
 #include <sqlite3.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -15,14 +14,6 @@
 
 namespace cascade::test {
 namespace {
-
-std::filesystem::path freshDir(const std::string& tag) {
-    static int counter = 0;
-    auto dir = std::filesystem::temp_directory_path() /
-               ("cascade-stats-" + tag + "-" + std::to_string(getpid()) + "-" + std::to_string(counter++));
-    std::filesystem::remove_all(dir);
-    return dir;
-}
 
 bool ok(const Json& answer) {
     return answer.value("ok", false);
@@ -212,7 +203,7 @@ void menu(DriverProcess& game) {
 }
 
 TEST(Statistics, AKeptGameIsCountedOnceWhenItEndsNotWhenTheAppEnds) {
-    const auto dir = freshDir("resume");
+    const auto dir = freshDataDir("stats-resume");
     {
         DriverProcess game({"--seed", "3", "--scene", "Game-Landscape"}, dir);
         pastFirstRun(game);
@@ -255,7 +246,7 @@ TEST(Statistics, AKeptGameIsCountedOnceWhenItEndsNotWhenTheAppEnds) {
 TEST(Statistics, AKeptGameReplacedByANewDealCountsAsGivenUpWhenAMoveWasMade) {
     for (const bool moved : {true, false}) {
         SCOPED_TRACE(moved ? "moved" : "never moved");
-        const auto dir = freshDir("replaced");
+        const auto dir = freshDataDir("stats-replaced");
         Json kept;
         {
             DriverProcess game({"--seed", "3", "--scene", "Game-Landscape"}, dir);
@@ -304,7 +295,7 @@ void writeRows(const std::filesystem::path& dir, const std::string& values) {
 
 // A store with the first run behind it and `count` games of each draw mode, alternately won and lost.
 std::filesystem::path storeWithGames(const std::string& tag, int count) {
-    auto dir = freshDir(tag);
+    auto dir = freshDataDir("stats-" + tag);
     {
         DriverProcess game({"--scene", "Menu"}, dir);
         pastFirstRun(game);

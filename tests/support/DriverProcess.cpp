@@ -15,26 +15,23 @@
 #include <utility>
 
 namespace cascade::test {
-namespace {
 
-std::filesystem::path freshDir() {
+std::filesystem::path freshDataDir(const std::string& tag) {
     static std::atomic<int> counter{0};
     const auto stamp = std::chrono::steady_clock::now().time_since_epoch().count();
     auto dir =
-        std::filesystem::temp_directory_path() / ("cascade-driver-" + std::to_string(getpid()) + "-" +
+        std::filesystem::temp_directory_path() / ("cascade-" + tag + "-" + std::to_string(getpid()) + "-" +
                                                   std::to_string(stamp) + "-" + std::to_string(counter++));
-    std::filesystem::create_directories(dir);
+    std::filesystem::remove_all(dir);
     return dir;
 }
-
-}  // namespace
 
 DriverProcess::DriverProcess(std::vector<std::string> extraArgs, std::filesystem::path dataDir)
     : DriverProcess(std::move(extraArgs), std::move(dataDir), Setup{}) {}
 
 DriverProcess::DriverProcess(std::vector<std::string> extraArgs, std::filesystem::path dataDir, Setup setup) {
     ownsDataDir_ = dataDir.empty();
-    dataDir_ = ownsDataDir_ ? freshDir() : std::move(dataDir);
+    dataDir_ = ownsDataDir_ ? freshDataDir("driver") : std::move(dataDir);
     std::filesystem::create_directories(dataDir_);
     int in[2], out[2];
     // Close-on-exec, so games started at the same time by other threads do not inherit each other's pipes.

@@ -9,6 +9,10 @@
 
 namespace cascade::test {
 
+// A data folder of its own under the temporary folder, named after `tag`, not there yet: for a test whose
+// store outlives one game process.
+std::filesystem::path freshDataDir(const std::string& tag);
+
 class DriverProcess {
 public:
     using Json = nlohmann::json;

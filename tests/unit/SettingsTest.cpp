@@ -516,4 +516,123 @@ TEST_F(SettingsTest, BreakingTwiceKeepsBothBrokenFiles) {
     EXPECT_EQ(contents, expected);
 }
 
+// ---------------------------------------------------------------------------------------------------------
+// Tables of rows: kept in order across reopening, written in the settings' save transaction, a table of that
+// name with other columns renamed aside, and rows that cannot be written never holding the settings back.
+
+const Settings::RowTable kRowTable{"games", {"when", "label"}};
+
+Settings::Row rowOf(int64_t when, const std::string& label) {
+    return {Settings::Value(when), Settings::Value(label)};
+}
+
+TEST_F(SettingsTest, RowsAreWrittenWithTheSettingsAndReadBackInOrder) {
+    {
+        Settings settings;
+        ASSERT_TRUE(settings.open(file_));
+        EXPECT_TRUE(settings.rows(kRowTable).empty());
+        settings.addRow(kRowTable, {int64_t{3}, std::string("third")});
+        settings.addRow(kRowTable, {1, std::string("first")});
+        settings.addRow(kRowTable, {true, std::string("one")});
+        settings.setInt("kept", 7);
+        // Nothing reaches the file before the save, and then both together.
+        EXPECT_EQ(queryText(file_, "SELECT count(*) FROM sqlite_schema WHERE name = 'games'"), "0");
+        EXPECT_EQ(settings.rows(kRowTable).size(), 3U);
+        ASSERT_TRUE(settings.save());
+        EXPECT_EQ(queryText(file_, "SELECT count(*) FROM games"), "3");
+        EXPECT_EQ(queryText(file_, "SELECT value FROM settings WHERE key = 'kept'"), "7");
+    }
+    Settings reader;
+    ASSERT_TRUE(reader.open(file_));
+    const std::vector<Settings::Row> expected{rowOf(3, "third"), rowOf(1, "first"), rowOf(1, "one")};
+    EXPECT_EQ(reader.rows(kRowTable), expected);
+    // Removal by a column's value, then of everything.
+    reader.removeRows(kRowTable, "when", 1);
+    EXPECT_EQ(reader.rows(kRowTable), (std::vector<Settings::Row>{rowOf(3, "third")}));
+    ASSERT_TRUE(reader.save());
+    EXPECT_EQ(queryText(file_, "SELECT count(*) FROM games"), "1");
+    reader.removeRows(kRowTable);
+    ASSERT_TRUE(reader.save());
+    EXPECT_EQ(queryText(file_, "SELECT count(*) FROM games"), "0");
+}
+
+TEST_F(SettingsTest, CellsOfOtherKindsReadAsEmpty) {
+    {
+        Settings settings;
+        ASSERT_TRUE(settings.open(file_));
+        settings.addRow(kRowTable, {int64_t{1}, std::string("a")});
+        ASSERT_TRUE(settings.save());
+    }
+    runSql(file_, "INSERT INTO games (\"when\", label) VALUES (2.5, NULL), (x'00', 'b')");
+    Settings reader;
+    ASSERT_TRUE(reader.open(file_));
+    const std::vector<Settings::Row>& rows = reader.rows(kRowTable);
+    ASSERT_EQ(rows.size(), 3U);
+    EXPECT_EQ(rows[1], (Settings::Row{std::nullopt, std::nullopt}));
+    EXPECT_EQ(rows[2], (Settings::Row{std::nullopt, Settings::Value(std::string("b"))}));
+}
+
+TEST_F(SettingsTest, ATableOfThatNameWithOtherColumnsIsRenamedAside) {
+    {
+        Settings settings;
+        ASSERT_TRUE(settings.open(file_));
+    }
+    runSql(file_, "CREATE TABLE games (x, y, z); INSERT INTO games VALUES (1, 2, 3)");
+    Settings settings;
+    ASSERT_TRUE(settings.open(file_));
+    EXPECT_TRUE(settings.rows(kRowTable).empty());
+    EXPECT_TRUE(loggedError(Log::takeRecent(), "has other columns"));
+    settings.addRow(kRowTable, {int64_t{5}, std::string("new")});
+    ASSERT_TRUE(settings.save());
+    EXPECT_TRUE(loggedError(Log::takeRecent(), "renamed it to games_broken_"));
+    EXPECT_EQ(queryText(file_, "SELECT count(*) FROM games"), "1");
+    EXPECT_EQ(queryText(file_, "SELECT count(*) FROM sqlite_schema WHERE name LIKE 'games_broken_%'"), "1");
+    // The old rows are kept aside as they were.
+    const std::string aside =
+        queryText(file_, "SELECT name FROM sqlite_schema WHERE name LIKE 'games_broken_%'");
+    EXPECT_EQ(queryText(file_, "SELECT z FROM \"" + aside + "\""), "3");
+}
+
+TEST_F(SettingsTest, RowsThatCannotBeWrittenAreDroppedWithALogLineAndTheSettingsAreSaved) {
+    {
+        Settings settings;
+        ASSERT_TRUE(settings.open(file_));
+        settings.addRow(kRowTable, {int64_t{1}, std::string("kept")});
+        ASSERT_TRUE(settings.save());
+    }
+    // Another program refuses every new row.
+    runSql(file_, "CREATE TRIGGER refuse BEFORE INSERT ON games BEGIN SELECT RAISE(ABORT, 'no rows'); END");
+    Settings settings;
+    ASSERT_TRUE(settings.open(file_));
+    settings.addRow(kRowTable, {int64_t{2}, std::string("refused")});
+    settings.setString("name", "Ann");
+    EXPECT_FALSE(settings.save());
+    // The line gives SQLite's reason, which the statements finalized after the failure must not overwrite.
+    EXPECT_TRUE(loggedError(Log::takeRecent(), "failed (no rows); 1 row change(s) dropped"));
+    EXPECT_FALSE(settings.hasPendingChanges());
+    EXPECT_EQ(queryText(file_, "SELECT count(*) FROM settings WHERE key = 'name'"), "1");
+    // The rows read again are those of the file.
+    EXPECT_EQ(settings.rows(kRowTable), (std::vector<Settings::Row>{rowOf(1, "kept")}));
+}
+
+TEST_F(SettingsTest, RowsOfASaveThatMeetsALockStayPendingWithTheSettings) {
+    Settings settings;
+    ASSERT_TRUE(settings.open(file_));
+    settings.addRow(kRowTable, {int64_t{1}, std::string("first")});
+    ASSERT_TRUE(settings.save());
+    // Another program holds the write lock for as long as the save waits.
+    sqlite3* other = nullptr;
+    ASSERT_EQ(sqlite3_open(file_.c_str(), &other), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(other, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+    settings.addRow(kRowTable, {int64_t{2}, std::string("second")});
+    settings.setInt("kept", 1);
+    EXPECT_FALSE(settings.save());
+    EXPECT_TRUE(settings.hasPendingChanges());
+    sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
+    sqlite3_close(other);
+    ASSERT_TRUE(settings.save());
+    EXPECT_EQ(queryText(file_, "SELECT count(*) FROM games"), "2");
+    EXPECT_EQ(queryText(file_, "SELECT value FROM settings WHERE key = 'kept'"), "1");
+}
+
 }  // namespace

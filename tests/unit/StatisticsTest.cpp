@@ -158,6 +158,21 @@ TEST(Figures, TheChartHoldsTheLastThirtyGamesOfTheModeOldestFirst) {
     EXPECT_TRUE(more.lastGames.back().won);
 }
 
+TEST(Figures, TheWinRateInPercentSaysAllOrNoneOnlyWhenItIsSo) {
+    struct Case {
+        int played, won, percent;
+    };
+    const Case cases[] = {{0, 0, 0},      {1, 1, 100}, {2, 1, 50},      {3, 2, 67},   {8, 1, 13},
+                          {200, 199, 99}, {201, 1, 1}, {1000, 999, 99}, {1000, 1, 1}, {5, 0, 0}};
+    for (const Case& c : cases) {
+        Statistics f;
+        f.played = c.played;
+        f.won = c.won;
+        f.winRate = c.played > 0 ? static_cast<double>(c.won) / c.played : 0;
+        EXPECT_EQ(f.winPercent(), c.percent) << c.won << " of " << c.played;
+    }
+}
+
 // ---- rows that are not games
 
 Settings::Row row(std::vector<Settings::Cell> cells) {
