@@ -32,6 +32,9 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
+// Writer connections of a server on the shared store.
+constexpr int sharedWriters = 16;
+
 std::int64_t unixNow() {
     return std::chrono::duration_cast<std::chrono::seconds>(
                std::chrono::system_clock::now().time_since_epoch())
@@ -152,7 +155,18 @@ int AdminCommands::run(const ServerConfig& configIn) {
 
     HttpServer server(config);
     config.port = server.port();
-    CommitQueue writes(*storage);
+    // On the shared store, writes run on several connections at once (see CommitQueue): batches of
+    // at most 16 spread queued writes over them, and PostgreSQL commits them side by side.
+    std::vector<std::unique_ptr<Storage>> writerStores;
+    std::vector<Storage*> writers{storage.get()};
+    if (config.shared()) {
+        for (int i = 1; i < sharedWriters; ++i) {
+            writerStores.push_back(
+                std::make_unique<PostgresStorage>(config.postgresUrl, PostgresStorage::Opening::existing));
+            writers.push_back(writerStores.back().get());
+        }
+    }
+    CommitQueue writes(writers, config.shared() ? 4 : 512);
     HashQueue hashQueue(config.hashThreads, config.hashQueueLimit);
     ApiHandler handler(ApiHandler::Services{config, *storage, writes, *ranks, hasher, geo, flags, hashQueue,
                                             std::move(makeLimiter)});

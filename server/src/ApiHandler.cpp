@@ -6,6 +6,7 @@
 #include <cctype>
 #include <chrono>
 #include <memory>
+#include <utility>
 
 #include "Logger.h"
 #include "RequestValidator.h"
@@ -51,12 +52,12 @@ bool startsWithIgnoringCase(std::string_view text, std::string_view prefix) {
 }  // namespace
 
 ApiHandler::ApiHandler(Services services)
-    : services_(services),
-      addresses_(services.config.trustedProxies),
-      registerLimiter_(limiter(services, "register", services.config.registerLimit)),
-      authenticateLimiter_(limiter(services, "authenticate", services.config.authenticateLimit)),
-      saveLimiter_(limiter(services, "save_player", services.config.saveLimit)),
-      flagBase_(services.config.baseUrl() + "/flags/") {}
+    : services_(std::move(services)),
+      addresses_(services_.config.trustedProxies),
+      registerLimiter_(limiter(services_, "register", services_.config.registerLimit)),
+      authenticateLimiter_(limiter(services_, "authenticate", services_.config.authenticateLimit)),
+      saveLimiter_(limiter(services_, "save_player", services_.config.saveLimit)),
+      flagBase_(services_.config.baseUrl() + "/flags/") {}
 
 // Empty texts: a game must not be offered an update that no operator announced.
 Storage::VersionData ApiHandler::defaultVersion() {

@@ -40,7 +40,8 @@ std::optional<std::string> readText(std::string_view& rest) {
     if (colon == std::string_view::npos || colon == 0) return std::nullopt;
     std::size_t size = 0;
     const auto [end, error] = std::from_chars(rest.data(), rest.data() + colon, size);
-    if (error != std::errc() || end != rest.data() + colon || size > rest.size() - colon - 1) return std::nullopt;
+    if (error != std::errc() || end != rest.data() + colon || size > rest.size() - colon - 1)
+        return std::nullopt;
     std::string text(rest.substr(colon + 1, size));
     rest.remove_prefix(colon + 1 + size);
     return text;

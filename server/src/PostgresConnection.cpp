@@ -5,6 +5,8 @@
 #include <libpq-fe.h>
 
 #include <charconv>
+#include <exception>
+#include <optional>
 #include <vector>
 
 PostgresConnection::Result::~Result() {
@@ -36,9 +38,7 @@ std::string PostgresConnection::Result::bytes(int row, int column) const {
     const auto value = text(row, column);
     if (value.size() < 2 || value[0] != '\\' || value[1] != 'x' || value.size() % 2 != 0)
         throw std::runtime_error("postgres: bytea column " + std::to_string(column) + " is not in hex form");
-    const auto digit = [](char c) {
-        return c <= '9' ? c - '0' : (c | 0x20) - 'a' + 10;
-    };
+    const auto digit = [](char c) { return c <= '9' ? c - '0' : (c | 0x20) - 'a' + 10; };
     std::string out;
     out.reserve(value.size() / 2 - 1);
     for (std::size_t i = 2; i < value.size(); i += 2)
@@ -93,7 +93,8 @@ void PostgresConnection::connect() {
         throw Broken("cannot connect to PostgreSQL at " + redacted(url_) + ": " + why);
     }
     // Notices (such as "relation already exists, skipping") are not for the server's log.
-    PQsetNoticeProcessor(connection_, [](void*, const char*) {}, nullptr);
+    PQsetNoticeProcessor(
+        connection_, [](void*, const char*) {}, nullptr);
 }
 
 bool PostgresConnection::broken() const {
@@ -109,7 +110,8 @@ PostgresConnection::Result PostgresConnection::check(pg_result* result) {
     std::string sqlState = state != nullptr ? state : "";
     if (result != nullptr) PQclear(result);
     // Class 08 is a connection failure; 57P01 to 57P03 are the server shutting down or starting.
-    if (PQstatus(connection_) != CONNECTION_OK || sqlState.rfind("08", 0) == 0 || sqlState.rfind("57P", 0) == 0) {
+    if (PQstatus(connection_) != CONNECTION_OK || sqlState.rfind("08", 0) == 0 ||
+        sqlState.rfind("57P", 0) == 0) {
         // The next use connects again.
         PQfinish(connection_);
         connection_ = nullptr;
@@ -123,25 +125,98 @@ PostgresConnection::Result PostgresConnection::exec(const std::string& sql) {
     return check(PQexec(connection_, sql.c_str()));
 }
 
-PostgresConnection::Result PostgresConnection::exec(const char* sql, std::initializer_list<Value> values) {
-    connect();
-    std::vector<const char*> data;
-    std::vector<int> lengths;
-    std::vector<int> formats;
-    data.reserve(values.size());
-    lengths.reserve(values.size());
-    formats.reserve(values.size());
-    for (const auto& value : values) {
-        data.push_back(value.data.data());
-        lengths.push_back(static_cast<int>(value.data.size()));
-        formats.push_back(value.binary ? 1 : 0);
-    }
+const std::string& PostgresConnection::prepare(const char* sql, int parameters) {
     auto name = prepared_.find(std::string_view(sql));
     if (name == prepared_.end()) {
         std::string next = "s" + std::to_string(prepared_.size());
-        check(PQprepare(connection_, next.c_str(), sql, static_cast<int>(values.size()), nullptr));
+        check(PQprepare(connection_, next.c_str(), sql, parameters, nullptr));
         name = prepared_.emplace(sql, std::move(next)).first;
     }
-    return check(PQexecPrepared(connection_, name->second.c_str(), static_cast<int>(values.size()), data.data(),
-                                lengths.data(), formats.data(), 0));
+    return name->second;
+}
+
+namespace {
+
+struct Parameters {
+    explicit Parameters(std::initializer_list<PostgresConnection::Value> values) {
+        data.reserve(values.size());
+        lengths.reserve(values.size());
+        formats.reserve(values.size());
+        for (const auto& value : values) {
+            data.push_back(value.data.data());
+            lengths.push_back(static_cast<int>(value.data.size()));
+            formats.push_back(value.binary ? 1 : 0);
+        }
+    }
+    int count() const { return static_cast<int>(data.size()); }
+    std::vector<const char*> data;
+    std::vector<int> lengths;
+    std::vector<int> formats;
+};
+
+}  // namespace
+
+PostgresConnection::Result PostgresConnection::exec(const char* sql, std::initializer_list<Value> values) {
+    connect();
+    const Parameters parameters(values);
+    const auto& name = prepare(sql, parameters.count());
+    return check(PQexecPrepared(connection_, name.c_str(), parameters.count(), parameters.data.data(),
+                                parameters.lengths.data(), parameters.formats.data(), 0));
+}
+
+PostgresConnection::Result PostgresConnection::exec(const std::string& before, const char* sql,
+                                                    std::initializer_list<Value> values) {
+    if (before.empty()) return exec(sql, values);
+    connect();
+    const Parameters parameters(values);
+    const auto& name = prepare(sql, parameters.count());
+    std::vector<std::string> commands;
+    for (std::size_t start = 0; start < before.size();) {
+        const auto end = before.find(';', start);
+        commands.push_back(before.substr(start, end - start));
+        start = end == std::string::npos ? before.size() : end + 1;
+    }
+    const auto lost = [&] {
+        const std::string why = PQerrorMessage(connection_);
+        PQfinish(connection_);
+        connection_ = nullptr;
+        return Broken("postgres: " + why);
+    };
+    if (PQenterPipelineMode(connection_) != 1) throw lost();
+    bool sent = true;
+    for (const auto& command : commands)
+        sent = sent &&
+               PQsendQueryParams(connection_, command.c_str(), 0, nullptr, nullptr, nullptr, nullptr, 0) == 1;
+    sent = sent && PQsendQueryPrepared(connection_, name.c_str(), parameters.count(), parameters.data.data(),
+                                       parameters.lengths.data(), parameters.formats.data(), 0) == 1;
+    sent = sent && PQpipelineSync(connection_) == 1;
+    if (!sent) throw lost();
+    // Every result is read up to the sync, even after a failure, so that the connection is usable
+    // again; the first failure is the one thrown.
+    std::optional<Result> last;
+    std::exception_ptr failure;
+    for (std::size_t i = 0; i <= commands.size(); ++i) {
+        pg_result* result = PQgetResult(connection_);
+        if (result == nullptr) throw lost();
+        if (PQresultStatus(result) == PGRES_PIPELINE_ABORTED) {
+            PQclear(result);
+        } else if (!failure) {
+            try {
+                last.emplace(check(result));
+            } catch (const Broken&) {
+                throw;
+            } catch (...) {
+                failure = std::current_exception();
+            }
+        } else {
+            PQclear(result);
+        }
+        if (PQgetResult(connection_) != nullptr) throw lost();
+    }
+    pg_result* sync = PQgetResult(connection_);
+    const bool synced = sync != nullptr && PQresultStatus(sync) == PGRES_PIPELINE_SYNC;
+    if (sync != nullptr) PQclear(sync);
+    if (!synced || PQexitPipelineMode(connection_) != 1) throw lost();
+    if (failure) std::rethrow_exception(failure);
+    return std::move(*last);
 }

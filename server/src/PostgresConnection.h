@@ -36,11 +36,11 @@ public:
 
     // One value to bind: text, a number, or bytes (sent in binary form, for bytea columns).
     struct Value {
-        Value(std::string_view text) : data(text) {}  // NOLINT(google-explicit-constructor)
-        Value(const std::string& text) : data(text) {}  // NOLINT(google-explicit-constructor)
-        Value(const char* text) : data(text) {}  // NOLINT(google-explicit-constructor)
+        Value(std::string_view text) : data(text) {}                  // NOLINT(google-explicit-constructor)
+        Value(const std::string& text) : data(text) {}                // NOLINT(google-explicit-constructor)
+        Value(const char* text) : data(text) {}                       // NOLINT(google-explicit-constructor)
         Value(std::int64_t number) : data(std::to_string(number)) {}  // NOLINT(google-explicit-constructor)
-        Value(std::span<const unsigned char> bytes)  // NOLINT(google-explicit-constructor)
+        Value(std::span<const unsigned char> bytes)                   // NOLINT(google-explicit-constructor)
             : data(reinterpret_cast<const char*>(bytes.data()), bytes.size()), binary(true) {}
         static Value bytes(std::string_view raw) {
             Value value(raw);
@@ -84,6 +84,9 @@ public:
     // Runs `sql` (no parameters; may hold several statements) and returns the last result.
     Result exec(const std::string& sql);
     Result exec(const char* sql, std::initializer_list<Value> values);
+    // Sends the commands of `before` (no parameters, each ending in ';') and then the statement in
+    // one round trip (a libpq pipeline); the statement's result. A failure of any throws.
+    Result exec(const std::string& before, const char* sql, std::initializer_list<Value> values);
     // True once a statement failed because the connection broke; the next use reconnects.
     bool broken() const;
     // The URL with its password replaced by "***", for messages.
@@ -92,6 +95,8 @@ public:
 private:
     void connect();
     Result check(pg_result* result);
+    // The name `sql` is prepared under on this connection, preparing it first when needed.
+    const std::string& prepare(const char* sql, int parameters);
 
     std::string url_;
     pg_conn* connection_ = nullptr;

@@ -59,14 +59,16 @@ PostgresStorage::PostgresStorage(const std::string& url, Opening opening) : url_
         }
         const auto table = writer_.exec("SELECT to_regclass('cascade_schema') IS NOT NULL");
         if (table.text(0, 0) != "t") {
-            throw std::runtime_error("database " + PostgresConnection::redacted(url) +
-                                     " holds no cascade-server data; `cascade-server init` creates the schema");
+            throw std::runtime_error(
+                "database " + PostgresConnection::redacted(url) +
+                " holds no cascade-server data; `cascade-server init` creates the schema");
         }
         const auto version = writer_.exec("SELECT version FROM cascade_schema").number(0, 0);
         if (version != schemaVersion) {
-            throw std::runtime_error("database " + PostgresConnection::redacted(url) + " has schema version " +
-                                     std::to_string(version) + "; this server needs version " +
-                                     std::to_string(schemaVersion) + " (`cascade-server init` migrates it)");
+            throw std::runtime_error("database " + PostgresConnection::redacted(url) +
+                                     " has schema version " + std::to_string(version) +
+                                     "; this server needs version " + std::to_string(schemaVersion) +
+                                     " (`cascade-server init` migrates it)");
         }
     } catch (const PostgresConnection::Broken& error) {
         throw std::runtime_error(error.what());
@@ -89,9 +91,9 @@ void PostgresStorage::migrate() {
             version = found.number(0, 0);
         }
         if (version > schemaVersion) {
-            throw std::runtime_error("database " + PostgresConnection::redacted(url_) + " has schema version " +
-                                     std::to_string(version) + ", newer than this server's " +
-                                     std::to_string(schemaVersion));
+            throw std::runtime_error("database " + PostgresConnection::redacted(url_) +
+                                     " has schema version " + std::to_string(version) +
+                                     ", newer than this server's " + std::to_string(schemaVersion));
         }
         for (auto step = version; step < schemaVersion; ++step) writer_.exec(migrations[step]);
         writer_.exec("UPDATE cascade_schema SET version = $1", {std::int64_t{schemaVersion}});
@@ -140,7 +142,8 @@ auto PostgresStorage::withReader(Read read) -> decltype(read(std::declval<Postgr
 
 std::optional<Storage::Account> PostgresStorage::findAccount(std::string_view userName) {
     return withReader([&](PostgresConnection& db) -> std::optional<Account> {
-        const auto row = db.exec("SELECT id, password_hash, locked FROM players WHERE user_name = $1", {userName});
+        const auto row =
+            db.exec("SELECT id, password_hash, locked FROM players WHERE user_name = $1", {userName});
         if (row.rows() == 0) return std::nullopt;
         return Account{row.number(0, 0), std::string(row.text(0, 1)), row.text(0, 2) == "t"};
     });
@@ -176,15 +179,16 @@ Storage::Counts PostgresStorage::counts(std::int64_t now) {
         const auto players =
             db.exec("SELECT count(*), count(xu), count(*) FILTER (WHERE locked) FROM players");
         const auto sessions = db.exec("SELECT count(*) FROM sessions WHERE expires_at > $1", {now});
-        return Counts{players.number(0, 0), players.number(0, 1), players.number(0, 2), sessions.number(0, 0)};
+        return Counts{players.number(0, 0), players.number(0, 1), players.number(0, 2),
+                      sessions.number(0, 0)};
     });
 }
 
 void PostgresStorage::forEachScore(std::size_t part, std::size_t parts,
                                    const std::function<void(Score&&)>& visit) {
-    const auto maxId =
-        withReader([](PostgresConnection& db) { return db.exec("SELECT coalesce(max(id), 0) FROM players"); })
-            .number(0, 0);
+    const auto maxId = withReader([](PostgresConnection& db) {
+                           return db.exec("SELECT coalesce(max(id), 0) FROM players");
+                       }).number(0, 0);
     // floor(maxId * k / parts) without overflow.
     const auto bound = [&](std::size_t k) {
         const auto n = static_cast<std::int64_t>(parts);
@@ -210,17 +214,11 @@ void PostgresStorage::forEachScore(std::size_t part, std::size_t parts,
     }
 }
 
-void PostgresStorage::flushPending() {
-    if (pending_.empty()) return;
-    const std::string commands = std::move(pending_);
-    pending_.clear();
-    writer_.exec(commands);
-}
-
 PostgresConnection::Result PostgresStorage::write(const char* sql, std::initializer_list<Value> values) {
     try {
-        flushPending();
-        return writer_.exec(sql, values);
+        const std::string before = std::move(pending_);
+        pending_.clear();
+        return writer_.exec(before, sql, values);
     } catch (const PostgresConnection::Broken& error) {
         throw unavailable(error);
     }
@@ -288,19 +286,20 @@ void PostgresStorage::storeScore(Score& score, std::int64_t now) {
     // commit always carries the larger version.
     const auto row = write(
         "WITH next AS (SELECT nextval('score_events') AS n) "
-        "UPDATE players SET reached_seq = CASE WHEN xu IS NOT DISTINCT FROM $2 THEN reached_seq ELSE next.n END, "
+        "UPDATE players SET reached_seq = CASE WHEN xu IS NOT DISTINCT FROM $2 THEN reached_seq ELSE next.n "
+        "END, "
         "save_version = next.n, xu = $2, name = $3, city = $4, country = $5, saved_at = $6 "
         "FROM next WHERE id = $1 RETURNING reached_seq, save_version",
-        {score.playerId, score.xu, Value::bytes(score.name), Value::bytes(score.city), Value::bytes(score.country),
-         now});
+        {score.playerId, score.xu, Value::bytes(score.name), Value::bytes(score.city),
+         Value::bytes(score.country), now});
     if (row.rows() == 0) throw std::runtime_error("saveScore: no player " + std::to_string(score.playerId));
     score.reachedSeq = row.number(0, 0);
     score.version = row.number(0, 1);
 }
 
 bool PostgresStorage::setLocked(std::string_view userName, bool locked) {
-    const auto row =
-        write("UPDATE players SET locked = $2 WHERE user_name = $1 RETURNING id", {userName, locked ? "t" : "f"});
+    const auto row = write("UPDATE players SET locked = $2 WHERE user_name = $1 RETURNING id",
+                           {userName, locked ? "t" : "f"});
     if (row.rows() == 0) return false;
     if (locked) write("DELETE FROM sessions WHERE player_id = $1", {row.number(0, 0)});
     return true;

@@ -59,16 +59,16 @@ private:
     // it was last used) is replaced once before the read counts as failed.
     template <class Read>
     auto withReader(Read read) -> decltype(read(std::declval<PostgresConnection&>()));
-    // Writes on the writer connection: sends the batch and savepoint commands held back so far in
-    // the same round trip as nothing else, then the statement.
-    PostgresConnection::Result write(const char* sql, std::initializer_list<PostgresConnection::Value> values);
-    void flushPending();
+    // Writes on the writer connection: the batch and savepoint commands held back so far go in
+    // the same round trip as the statement.
+    PostgresConnection::Result write(const char* sql,
+                                     std::initializer_list<PostgresConnection::Value> values);
     void migrate();
 
     std::string url_;
     PostgresConnection writer_;
     // BEGIN, SAVEPOINT and RELEASE commands not sent yet: they go to the server together with the
-    // next one that must be, which saves a round trip each.
+    // next statement or the COMMIT, which saves a round trip each.
     std::string pending_;
     std::mutex poolMutex_;
     std::vector<std::unique_ptr<PostgresConnection>> idleReaders_;

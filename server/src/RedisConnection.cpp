@@ -3,9 +3,9 @@
 #include "RedisConnection.h"
 
 #include <hiredis/hiredis.h>
+#include <sys/time.h>
 
 #include <charconv>
-#include <sys/time.h>
 
 namespace {
 
@@ -158,7 +158,8 @@ RedisConnection::Reply RedisConnection::command(std::initializer_list<std::strin
     return command(copied);
 }
 
-std::vector<RedisConnection::Reply> RedisConnection::pipeline(const std::vector<std::vector<std::string>>& commands) {
+std::vector<RedisConnection::Reply> RedisConnection::pipeline(
+    const std::vector<std::vector<std::string>>& commands) {
     connect();
     std::vector<const char*> argv;
     std::vector<std::size_t> lengths;

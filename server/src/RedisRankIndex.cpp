@@ -117,7 +117,8 @@ std::string runId(RedisConnection& redis) {
 
 std::string randomToken() {
     unsigned char bytes[16];
-    if (RAND_bytes(bytes, sizeof bytes) != 1) throw std::runtime_error("no random bytes for the rebuild lock");
+    if (RAND_bytes(bytes, sizeof bytes) != 1)
+        throw std::runtime_error("no random bytes for the rebuild lock");
     std::string token;
     char pair[3];
     for (const unsigned char byte : bytes) {
@@ -200,7 +201,8 @@ bool RedisRankIndex::whole(RedisConnection& redis) const {
     return false;
 }
 
-RedisRankIndex::Rebuilt RedisRankIndex::rebuild(RedisConnection& redis, bool dropFirst, std::size_t* players) {
+RedisRankIndex::Rebuilt RedisRankIndex::rebuild(RedisConnection& redis, bool dropFirst,
+                                                std::size_t* players) {
     const std::string token = randomToken();
     const auto taken = redis.command({"SET", lockKey, token, "NX", "PX", std::to_string(lockMillis)});
     if (taken.type != Reply::Type::status) return Rebuilt::busy;
@@ -221,7 +223,8 @@ RedisRankIndex::Rebuilt RedisRankIndex::rebuild(RedisConnection& redis, bool dro
     const auto flush = [&](bool last) {
         if (!batch.empty()) {
             std::vector<std::string> words{"EVALSHA", putSha, "3", boardKey, playersKey, readyKey};
-            words.insert(words.end(), std::make_move_iterator(batch.begin()), std::make_move_iterator(batch.end()));
+            words.insert(words.end(), std::make_move_iterator(batch.begin()),
+                         std::make_move_iterator(batch.end()));
             commands.push_back(std::move(words));
             batch.clear();
         }
@@ -237,17 +240,32 @@ RedisRankIndex::Rebuilt RedisRankIndex::rebuild(RedisConnection& redis, bool dro
             lastExtended = Clock::now();
         }
     };
+    // Lets go of the lock when the rebuild fails half-way, so that another try need not wait for it to
+    // expire.
+    struct Release {
+        RedisConnection& redis;
+        const std::string& token;
+        bool armed = true;
+        ~Release() {
+            if (!armed) return;
+            try {
+                script(redis, extendScript, extendSha, {lockKey, token, "1"}, 1);
+            } catch (const std::exception&) {
+            }
+        }
+    } release{redis, token};
     storage_.forEachScore(0, 1, [&](Storage::Score&& score) {
-        const std::string member = BoardMember::encode(
-            {score.playerId, score.xu, score.reachedSeq, std::move(score.name), std::move(score.city),
-             std::move(score.country)});
+        const std::string member =
+            BoardMember::encode({score.playerId, score.xu, score.reachedSeq, std::move(score.name),
+                                 std::move(score.city), std::move(score.country)});
         batch.push_back(std::to_string(score.playerId));
         batch.push_back(std::to_string(score.version));
         batch.push_back(member);
         ++count;
-        if (batch.size() >= 3 * 500) flush(false);
+        if (batch.size() >= std::size_t{3} * 500) flush(false);
     });
     flush(true);
+    release.armed = false;
     const auto finished = script(redis, finishScript, finishSha, {lockKey, readyKey, token, id}, 2);
     if (finished.integer != 1) {
         Logger::line("ranks: the board was dropped while it was rebuilt; rebuilding it again");
@@ -256,7 +274,8 @@ RedisRankIndex::Rebuilt RedisRankIndex::rebuild(RedisConnection& redis, bool dro
     const double millis = std::chrono::duration<double, std::milli>(Clock::now() - started).count();
     char text[64];
     std::snprintf(text, sizeof text, "%.1f ms", millis);
-    Logger::line("ranks: board rebuilt from the store in Redis: " + std::to_string(count) + " players in " + text);
+    Logger::line("ranks: board rebuilt from the store in Redis: " + std::to_string(count) + " players in " +
+                 text);
     if (players != nullptr) *players = count;
     return Rebuilt::done;
 }
@@ -322,12 +341,12 @@ void RedisRankIndex::watchLoop() {
 std::uint64_t RedisRankIndex::record(const Storage::Score& score) {
     try {
         auto redis = connection();
-        const auto rank = script(*redis, putScript, putSha,
-                                 {boardKey, playersKey, readyKey, std::to_string(score.playerId),
-                                  std::to_string(score.version),
-                                  BoardMember::encode({score.playerId, score.xu, score.reachedSeq, score.name,
-                                                       score.city, score.country})},
-                                 3);
+        const auto rank = script(
+            *redis, putScript, putSha,
+            {boardKey, playersKey, readyKey, std::to_string(score.playerId), std::to_string(score.version),
+             BoardMember::encode(
+                 {score.playerId, score.xu, score.reachedSeq, score.name, score.city, score.country})},
+            3);
         if (rank.integer < 0) throw notWhole();
         return static_cast<std::uint64_t>(rank.integer) + 1;
     } catch (const RedisConnection::Broken& error) {
@@ -352,7 +371,8 @@ std::vector<Ranking::Entry> RedisRankIndex::entries(const Reply& members, std::u
 std::vector<Ranking::Entry> RedisRankIndex::top(std::size_t count) const {
     try {
         auto redis = connection();
-        const auto members = script(*redis, topScript, topSha, {boardKey, readyKey, std::to_string(count)}, 2);
+        const auto members =
+            script(*redis, topScript, topSha, {boardKey, readyKey, std::to_string(count)}, 2);
         if (members.type != Reply::Type::array) throw notWhole();
         return entries(members, 1);
     } catch (const RedisConnection::Broken& error) {
@@ -360,11 +380,13 @@ std::vector<Ranking::Entry> RedisRankIndex::top(std::size_t count) const {
     }
 }
 
-std::optional<std::vector<Ranking::Entry>> RedisRankIndex::aroundMe(std::int64_t userId, std::size_t count) const {
+std::optional<std::vector<Ranking::Entry>> RedisRankIndex::aroundMe(std::int64_t userId,
+                                                                    std::size_t count) const {
     try {
         auto redis = connection();
-        const auto reply = script(*redis, aroundScript, aroundSha,
-                                  {boardKey, playersKey, readyKey, std::to_string(userId), std::to_string(count)}, 3);
+        const auto reply =
+            script(*redis, aroundScript, aroundSha,
+                   {boardKey, playersKey, readyKey, std::to_string(userId), std::to_string(count)}, 3);
         if (reply.type != Reply::Type::array) throw notWhole();
         if (reply.elements.size() != 2) return std::nullopt;
         return entries(reply.elements[1], static_cast<std::uint64_t>(reply.elements[0].integer) + 1);

@@ -54,8 +54,9 @@ private:
 
     Lease connection() const;
     // Runs one of the scripts; NOSCRIPT (a Redis that was restarted) is answered by sending it whole.
-    static RedisConnection::Reply script(RedisConnection& redis, const std::string& source, const std::string& sha,
-                                         std::vector<std::string> keysAndArgs, int keys);
+    static RedisConnection::Reply script(RedisConnection& redis, const std::string& source,
+                                         const std::string& sha, std::vector<std::string> keysAndArgs,
+                                         int keys);
     // Whole board, as the `ready` key says; forgets `ready` when it names another Redis process.
     bool whole(RedisConnection& redis) const;
     // Rebuilds unless another server holds the lock; throws RedisConnection::Broken.

@@ -67,8 +67,8 @@ unsigned RedisRateLimiter::acquire(const std::string& key, Clock::time_point now
     }
     if (!redis) redis = std::make_unique<RedisConnection>(url_, std::chrono::milliseconds(500));
     try {
-        std::vector<std::string> words{"EVALSHA", bucketSha, "1", prefix_ + key,
-                                       decimal(perMinute() / 60.0), decimal(burst())};
+        std::vector<std::string> words{
+            "EVALSHA", bucketSha, "1", prefix_ + key, decimal(perMinute() / 60.0), decimal(burst())};
         auto reply = redis->command(words);
         if (reply.type == RedisConnection::Reply::Type::error && reply.text.rfind("NOSCRIPT", 0) == 0) {
             words[0] = "EVAL";
@@ -85,7 +85,8 @@ unsigned RedisRateLimiter::acquire(const std::string& key, Clock::time_point now
         return static_cast<unsigned>(reply.integer);
     } catch (const RedisConnection::Broken& error) {
         if (!fallingBack_.exchange(true)) {
-            Logger::line(std::string("rate limits: ") + error.what() + "; each server keeps its own budget meanwhile");
+            Logger::line(std::string("rate limits: ") + error.what() +
+                         "; each server keeps its own budget meanwhile");
         }
         return RateLimiter::acquire(key, now);
     }

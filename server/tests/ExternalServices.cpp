@@ -24,11 +24,13 @@ namespace fs = std::filesystem;
 
 pid_t spawn(const std::vector<std::string>& args, const std::string& logFile) {
     std::vector<char*> argv;
+    argv.reserve(args.size() + 1);
     for (const auto& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
     argv.push_back(nullptr);
     const pid_t pid = fork();
     if (pid == 0) {
-        const int fd = open(logFile.empty() ? "/dev/null" : logFile.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
+        const int fd =
+            open(logFile.empty() ? "/dev/null" : logFile.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
         dup2(fd, STDOUT_FILENO);
         dup2(fd, STDERR_FILENO);
         // Its own process group: a Ctrl-C of the test run does not reach it before its cleanup.
@@ -90,7 +92,8 @@ unsigned short freePort() {
     sockaddr_in address{};
     address.sin_family = AF_INET;
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
+    if (bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0)
+        throw std::runtime_error("bind failed");
     socklen_t size = sizeof address;
     getsockname(fd, reinterpret_cast<sockaddr*>(&address), &size);
     close(fd);
@@ -121,7 +124,8 @@ PostgresProcess::PostgresProcess() : folder_(makeFolder("postgres")) {
 
 PostgresProcess::~PostgresProcess() {
     if (running_) {
-        runProgram(asServiceUser({postgresProgram("pg_ctl"), "-D", folder_ + "/data", "-m", "immediate", "-w", "stop"}));
+        runProgram(asServiceUser(
+            {postgresProgram("pg_ctl"), "-D", folder_ + "/data", "-m", "immediate", "-w", "stop"}));
     }
     std::error_code ignored;
     fs::remove_all(folder_, ignored);
@@ -146,7 +150,8 @@ void PostgresProcess::start() {
 }
 
 void PostgresProcess::stop() {
-    runProgram(asServiceUser({postgresProgram("pg_ctl"), "-D", folder_ + "/data", "-m", "fast", "-w", "stop"}));
+    runProgram(
+        asServiceUser({postgresProgram("pg_ctl"), "-D", folder_ + "/data", "-m", "fast", "-w", "stop"}));
     running_ = false;
 }
 

@@ -46,8 +46,8 @@ protected:
         const std::size_t index = servers_.size();
         const std::string configFile = directory_.file("server" + std::to_string(index) + ".json");
         std::ofstream(configFile) << config;
-        servers_.push_back(std::make_unique<ServerProcess>(withStore({"--config", configFile}),
-                                                           directory_.file("server" + std::to_string(index) + ".log")));
+        servers_.push_back(std::make_unique<ServerProcess>(
+            withStore({"--config", configFile}), directory_.file("server" + std::to_string(index) + ".log")));
         clients_.push_back(std::make_unique<HttpClient>(servers_.back()->port()));
         return index;
     }
@@ -55,7 +55,8 @@ protected:
 
     static std::string passwordFor(const std::string& userName) { return "pw-" + userName + "-0123456789"; }
     Player registerOn(HttpClient& client, const std::string& userName) {
-        const nlohmann::json body = {{"displayName", "-"}, {"userName", userName}, {"password", passwordFor(userName)}};
+        const nlohmann::json body = {
+            {"displayName", "-"}, {"userName", userName}, {"password", passwordFor(userName)}};
         const auto reply = client.post("/auth/register", body.dump());
         EXPECT_EQ(reply.status, 200u) << reply.body;
         return Player{userName, reply.json().value("userId", ""), reply.json().value("authToken", "")};
@@ -66,11 +67,13 @@ protected:
     }
     static HttpClient::Reply saveOn(HttpClient& client, const Player& player, const std::string& xu,
                                     const std::string& name = "n") {
-        const nlohmann::json body = {{"eventKey", "SAVE_PLAYER"}, {"attributes", {{"XU", xu}, {"NAME", name}}}};
+        const nlohmann::json body = {{"eventKey", "SAVE_PLAYER"},
+                                     {"attributes", {{"XU", xu}, {"NAME", name}}}};
         return client.post("/event", body.dump(), player.token);
     }
     static nlohmann::json topOn(HttpClient& client, const Player& reader, int count = 100) {
-        const auto reply = client.get("/leaderboards/LEADERBOARD/top?count=" + std::to_string(count), reader.token);
+        const auto reply =
+            client.get("/leaderboards/LEADERBOARD/top?count=" + std::to_string(count), reader.token);
         EXPECT_EQ(reply.status, 200u) << reply.body;
         return reply.json()["data"];
     }
@@ -120,7 +123,8 @@ TEST_F(SharedStoreTest, TwoServersBehindHaproxyShareEverything) {
         auto& reader = on(i % 2 == 0 ? b : a);
         const auto saved = saveOn(writer, ann, std::to_string(i * 10), "ann-" + std::to_string(i));
         ASSERT_EQ(saved.status, 200u) << saved.body;
-        const auto around = reader.get("/leaderboards/LEADERBOARD/around-me?count=10", ann.token).json()["data"];
+        const auto around =
+            reader.get("/leaderboards/LEADERBOARD/around-me?count=10", ann.token).json()["data"];
         ASSERT_FALSE(around.empty()) << i;
         EXPECT_EQ(around[0]["XU"], i * 10) << i;
         EXPECT_EQ(around[0]["NAME"], "ann-" + std::to_string(i)) << i;
@@ -141,7 +145,8 @@ TEST_F(SharedStoreTest, TwoServersBehindHaproxyShareEverything) {
     }
     ASSERT_EQ(ServerProcess::command(withStore({"lock", "bob"})), 0);
     for (const auto server : {a, b}) {
-        EXPECT_EQ(on(server).post("/event", R"({"eventKey":"fix_game"})", bobOnB.token).details(), "INVALID_TOKEN");
+        EXPECT_EQ(on(server).post("/event", R"({"eventKey":"fix_game"})", bobOnB.token).details(),
+                  "INVALID_TOKEN");
         EXPECT_EQ(signInOn(on(server), "bob").details(), "LOCKED");
     }
     ASSERT_EQ(ServerProcess::command(withStore({"counts"}), &output), 0);
@@ -152,7 +157,8 @@ TEST_F(SharedStoreTest, TwoServersBehindHaproxyShareEverything) {
     std::size_t proxiedReads = 0;
     for (const auto server : {a, b}) {
         const std::string log = logOf(server);
-        for (auto at = log.find("/top?count=100\" 200"); at != std::string::npos; at = log.find("/top?count=100\" 200", at + 1))
+        for (auto at = log.find("/top?count=100\" 200"); at != std::string::npos;
+             at = log.find("/top?count=100\" 200", at + 1))
             ++proxiedReads;
         EXPECT_EQ(log.find("not-logged-secret"), std::string::npos);
         EXPECT_NE(log.find("postgresql://cascade:***@127.0.0.1"), std::string::npos);
@@ -167,10 +173,12 @@ TEST_F(SharedStoreTest, ConcurrentSavesOfOnePlayerEndAsStored) {
     const auto b = startServer();
     const auto ann = registerOn(on(a), "ann");
     std::vector<std::thread> writers;
+    writers.reserve(6);
     for (int w = 0; w < 6; ++w) {
         writers.emplace_back([&, w] {
             HttpClient own(servers_[w % 2 == 0 ? a : b]->port());
-            for (int i = 0; i < 60; ++i) saveOn(own, ann, std::to_string(w * 1000 + i), "w" + std::to_string(w));
+            for (int i = 0; i < 60; ++i)
+                saveOn(own, ann, std::to_string(w * 1000 + i), "w" + std::to_string(w));
         });
     }
     for (auto& writer : writers) writer.join();
@@ -207,12 +215,14 @@ TEST_F(SharedStoreTest, PostgresGoingAwayAnswers503AndLosesNothing) {
     const auto a = startServer();
     constexpr int writers = 4;
     std::vector<Player> players;
+    players.reserve(writers);
     for (int i = 0; i < writers; ++i) players.push_back(registerOn(on(a), "durable-" + std::to_string(i)));
 
     std::vector<std::atomic<long>> acknowledged(writers);
     std::atomic<int> refused{0};
     std::atomic<bool> running{true};
     std::vector<std::thread> threads;
+    threads.reserve(writers);
     for (int i = 0; i < writers; ++i) {
         threads.emplace_back([&, i] {
             HttpClient own(servers_[a]->port());
@@ -252,7 +262,8 @@ TEST_F(SharedStoreTest, PostgresGoingAwayAnswers503AndLosesNothing) {
         ASSERT_GT(acknowledged[i].load(), 10) << "the writers barely ran";
         // A save answered 503 may have been committed; nothing acknowledged is missing.
         EXPECT_GE(entry["XU"].get<long>(), acknowledged[i].load()) << i;
-        const auto stored = db.exec("SELECT xu FROM players WHERE id = $1", {std::stoll(entry["userId"].get<std::string>())});
+        const auto stored =
+            db.exec("SELECT xu FROM players WHERE id = $1", {std::stoll(entry["userId"].get<std::string>())});
         EXPECT_EQ(stored.number(0, 0), entry["XU"].get<long>()) << i;
     }
 }
@@ -269,7 +280,8 @@ TEST_F(SharedStoreTest, RedisGoingAwayIsAnsweredAndRebuilt) {
         ASSERT_EQ(saveOn(on(b), players.back(), std::to_string(100 - i)).status, 200u);
     }
     const auto expectWholeBoard = [&](std::size_t server, long firstXu) {
-        const auto reply = until(200, [&] { return on(server).get("/leaderboards/LEADERBOARD/top", players[0].token); });
+        const auto reply =
+            until(200, [&] { return on(server).get("/leaderboards/LEADERBOARD/top", players[0].token); });
         ASSERT_EQ(reply.status, 200u) << reply.body;
         const auto data = reply.json()["data"];
         ASSERT_EQ(data.size(), players.size());
@@ -317,14 +329,15 @@ TEST_F(SharedStoreTest, StartUpRebuildsAnEmptyRedisAndRefusesAnEmptyDatabase) {
     clients_.clear();
     redis_.flushAll();
     const auto b = startServer();
-    EXPECT_NE(logOf(b).find("board rebuilt from the store in Redis: 1 players"), std::string::npos) << logOf(b);
+    EXPECT_NE(logOf(b).find("board rebuilt from the store in Redis: 1 players"), std::string::npos)
+        << logOf(b);
     const auto top = topOn(on(b), ann);
     ASSERT_EQ(top.size(), 1u);
     EXPECT_EQ(top[0]["XU"], std::numeric_limits<std::int64_t>::min());
 
     postgres_.createDatabase("empty");
-    const auto empty = std::vector<std::string>{"run", "--port", "0", "--postgres", postgres_.url("empty"),
-                                                "--redis", redis_.url()};
+    const auto empty = std::vector<std::string>{
+        "run", "--port", "0", "--postgres", postgres_.url("empty"), "--redis", redis_.url()};
     EXPECT_EQ(ServerProcess::command(empty), 1);
     EXPECT_EQ(ServerProcess::command({"reindex", "--db", directory_.file("x.db")}), 2);
 }
