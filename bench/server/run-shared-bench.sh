@@ -7,15 +7,18 @@
 #   2. starts a redis-server for the board (no persistence: the board is rebuilt from PostgreSQL)
 #      and builds the board with `cascade-server reindex` (timed), and a second, durable one
 #      (appendfsync always) holding a plain sorted set for the Redis-alone rows,
-#   3. ROUNDS times, in turn: the SQLite process; 1, 2 and 4 servers on the shared store behind
-#      HAProxy (deploy/haproxy.cfg with one server line each); Redis alone; each measured by
+#   3. ROUNDS times, in turn: the SQLite process; one server on the shared store without a proxy;
+#      1, 2 and 4 servers on the shared store behind HAProxy (deploy/haproxy.cfg with one server line each); Redis alone; each measured by
 #      cascade-server-load with CONNECTIONS keep-alive connections for top 100, around-me 100 at the
 #      middle rank and durable SAVE_PLAYER (ZRANGE, ZREVRANK plus ZREVRANGE and ZADD for Redis),
 #   4. prints each figure's median over the rounds and the ratios.
 # Usage: bench/server/run-shared-bench.sh [BUILD_DIR] [PLAYERS]
 #   environment: CONNECTIONS (64), SECONDS_EACH (5), ROUNDS (3), SERVER_THREADS (8, the SQLite
 #   process's network threads), SHARED_THREADS (32, each shared server's: they wait on the network
-#   for PostgreSQL and Redis, so they want more threads than cores)
+#   for PostgreSQL and Redis, so they want more threads than cores), CORES_PER_SERVER (unset: no
+#   pinning; K: server i, and the SQLite process as server 1, runs on cores (i-1)*K to i*K-1, and
+#   PostgreSQL, both Redis, HAProxy and the load tool on the cores from 4*K on, as if each server
+#   had a machine of K cores of its own)
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
 build=${1:-$root/build}
@@ -24,6 +27,10 @@ connections=${CONNECTIONS:-64}
 seconds=${SECONDS_EACH:-5}
 rounds=${ROUNDS:-3}
 threads=${SERVER_THREADS:-8}
+cores_per_server=${CORES_PER_SERVER:-}
+# pin_server I and pin_rest print the taskset prefix for server I and for everything else.
+pin_server() { [ -n "$cores_per_server" ] && echo "taskset -c $((($1 - 1) * cores_per_server))-$(($1 * cores_per_server - 1))"; true; }
+pin_rest() { [ -n "$cores_per_server" ] && echo "taskset -c $((4 * cores_per_server))-$(($(nproc) - 1))"; true; }
 shared_threads=${SHARED_THREADS:-32}
 middle=$((players / 2))
 
@@ -41,7 +48,7 @@ as_pg() { if [ "$(id -u)" = 0 ]; then runuser -u nobody -- "$@"; else "$@"; fi; 
 cleanup() {
   for pid in "${run_pids[@]}" "${pids[@]}"; do kill "$pid" 2> /dev/null || true; done
   for pid in "${run_pids[@]}" "${pids[@]}"; do wait "$pid" 2> /dev/null || true; done
-  [ -d "$work/pg" ] && as_pg "$pg_bin/pg_ctl" -D "$work/pg/data" -m immediate -w stop > /dev/null 2>&1 || true
+  [ -d "$work/pg" ] && as_pg $(pin_rest) "$pg_bin/pg_ctl" -D "$work/pg/data" -m immediate -w stop > /dev/null 2>&1 || true
   rm -rf "$work"
 }
 trap cleanup EXIT
@@ -51,10 +58,10 @@ wait_port() { for _ in $(seq 1 600); do (echo > "/dev/tcp/127.0.0.1/$1") 2> /dev
 
 # Starts `cascade-server run ARGS...` in the background; sets server_port once it listens.
 start_server() {
-  local log=$1
-  shift
+  local index=$1 log=$2
+  shift 2
   : > "$log"
-  "$build/cascade-server" run --port 0 "$@" 2>> "$log" &
+  $(pin_server "$index") "$build/cascade-server" run --port 0 "$@" 2>> "$log" &
   run_pids+=($!)
   for _ in $(seq 1 1200); do
     if grep -q 'listening on' "$log"; then
@@ -93,6 +100,7 @@ echo "- $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2 | sed 's/^ //')"
 echo "- PostgreSQL $("$pg_bin/postgres" --version | awk '{print $3}'), redis-server $(redis-server --version | sed -n 's/.*v=\([0-9.]*\).*/\1/p'), $(haproxy -v | head -n 1 | awk '{print $1, $3}')"
 echo "- $players players; $connections keep-alive connections; ${seconds} s per request kind; $rounds rounds"
 echo "- network threads: $threads for the SQLite process, $shared_threads for each shared server"
+[ -n "$cores_per_server" ] && echo "- pinned: each server (and the SQLite process) on $cores_per_server cores of its own; PostgreSQL, Redis, HAProxy and the load tool on cores $((4 * cores_per_server)) to $(($(nproc) - 1))"
 echo "- load average at start: $(cut -d' ' -f1-3 /proc/loadavg)"
 echo
 
@@ -110,7 +118,7 @@ as_pg "$pg_bin/pg_ctl" -D "$work/pg/data" -l "$work/pg/server.log" -w -t 120 \
 "$pg_bin/psql" -q -h 127.0.0.1 -p "$pg_port" -U cascade -d postgres -c "CREATE DATABASE cascade"
 pg_url="postgresql://cascade@127.0.0.1:$pg_port/cascade"
 redis_port=$(free_port)
-redis-server --port "$redis_port" --bind 127.0.0.1 --save '' --appendonly no --dir "$work" > "$work/redis.log" 2>&1 &
+$(pin_rest) redis-server --port "$redis_port" --bind 127.0.0.1 --save '' --appendonly no --dir "$work" > "$work/redis.log" 2>&1 &
 pids+=($!)
 wait_port "$redis_port"
 redis_url="redis://127.0.0.1:$redis_port"
@@ -132,7 +140,7 @@ echo "- board built in Redis: $("$build/cascade-server" reindex "${store[@]}")"
 echo "- Redis used_memory with the board: $(redis-cli -p "$redis_port" info memory | sed -n 's/^used_memory_human:\(.*\)\r$/\1/p')"
 
 durable_port=$(free_port)
-redis-server --port "$durable_port" --bind 127.0.0.1 --save '' --appendonly no --dir "$work" \
+$(pin_rest) redis-server --port "$durable_port" --bind 127.0.0.1 --save '' --appendonly no --dir "$work" \
   > "$work/redis-durable.log" 2>&1 &
 pids+=($!)
 wait_port "$durable_port"
@@ -169,29 +177,35 @@ collect() {
 only="top 100,rank $middle,SAVE_PLAYER"
 for round in $(seq 1 "$rounds"); do
   echo "round $round: load average $(cut -d' ' -f1-3 /proc/loadavg)" >&2
-  start_server "$work/sqlite.log" --config "$work/server.json" --db "$work/load.db"
-  "$build/cascade-server-load" measure --db "$work/load.db" --port "$server_port" --threads "$connections" \
+  start_server 1 "$work/sqlite.log" --config "$work/server.json" --db "$work/load.db"
+  $(pin_rest) "$build/cascade-server-load" measure --db "$work/load.db" --port "$server_port" --threads "$connections" \
     --seconds "$seconds" --only "$only" > "$work/table.md"
   collect sqlite "$work/table.md"
+  stop_all
+  # One shared server without the proxy: what HAProxy's hop costs.
+  start_server 1 "$work/shared-1.log" --config "$work/shared.json" "${store[@]}"
+  $(pin_rest) "$build/cascade-server-load" measure --db "$work/load.db" --port "$server_port" --threads "$connections" \
+    --seconds "$seconds" --only "$only" > "$work/table.md"
+  collect direct "$work/table.md"
   stop_all
   for n in 1 2 4; do
     server_lines=""
     for i in $(seq 1 "$n"); do
-      start_server "$work/shared-$i.log" --config "$work/shared.json" "${store[@]}"
+      start_server "$i" "$work/shared-$i.log" --config "$work/shared.json" "${store[@]}"
       server_lines+="    server server$i 127.0.0.1:$server_port"$'\n'
     done
     grep -v '^    server server' "$root/deploy/haproxy.cfg" > "$work/haproxy.cfg"
     printf '%s' "$server_lines" >> "$work/haproxy.cfg"
     proxy_port=$(free_port)
-    CASCADE_LISTEN="127.0.0.1:$proxy_port" haproxy -db -f "$work/haproxy.cfg" > "$work/haproxy.log" 2>&1 &
+    CASCADE_LISTEN="127.0.0.1:$proxy_port" $(pin_rest) haproxy -db -f "$work/haproxy.cfg" > "$work/haproxy.log" 2>&1 &
     run_pids+=($!)
     wait_port "$proxy_port"
-    "$build/cascade-server-load" measure --db "$work/load.db" --port "$proxy_port" --threads "$connections" \
+    $(pin_rest) "$build/cascade-server-load" measure --db "$work/load.db" --port "$proxy_port" --threads "$connections" \
       --seconds "$seconds" --only "$only" > "$work/table.md"
     collect "shared-$n" "$work/table.md"
     stop_all
   done
-  "$build/cascade-server-load" redis --port "$durable_port" --players "$players" --threads "$connections" \
+  $(pin_rest) "$build/cascade-server-load" redis --port "$durable_port" --players "$players" --threads "$connections" \
     --seconds "$seconds" --only "top 100,rank $middle,ZADD" > "$work/table.md"
   collect redis "$work/table.md"
 done
@@ -207,8 +221,8 @@ errors() { awk -v c="$1" '$1 == c { s += $5 } END { print s + 0 }' "$work/result
 
 echo "## Requests a second (median of $rounds rounds; p99 ms in brackets)"
 echo
-echo "| request | SQLite, 1 process | shared, 1 behind HAProxy | shared, 2 | shared, 4 | Redis alone |"
-echo "|---|---|---|---|---|---|"
+echo "| request | SQLite, 1 process | shared, 1 without proxy | shared, 1 behind HAProxy | shared, 2 | shared, 4 | Redis alone |"
+echo "|---|---|---|---|---|---|---|"
 for kind in top around save; do
   case $kind in
     top) label="top 100" ;;
@@ -216,13 +230,13 @@ for kind in top around save; do
     save) label="durable SAVE_PLAYER (Redis: ZADD, appendfsync always)" ;;
   esac
   row="| $label |"
-  for config in sqlite shared-1 shared-2 shared-4 redis; do
+  for config in sqlite direct shared-1 shared-2 shared-4 redis; do
     row+=" $(median $config $kind 3 | xargs printf '%.0f') ($(median $config $kind 4)) |"
   done
   echo "$row"
 done
 echo
-echo "errors (wrong or failed answers) in all rounds: sqlite $(errors sqlite), shared-1 $(errors shared-1), shared-2 $(errors shared-2), shared-4 $(errors shared-4), redis $(errors redis)"
+echo "errors (wrong or failed answers) in all rounds: sqlite $(errors sqlite), direct $(errors direct), shared-1 $(errors shared-1), shared-2 $(errors shared-2), shared-4 $(errors shared-4), redis $(errors redis)"
 echo
 echo "## Ratios (of the medians)"
 echo

@@ -12,7 +12,8 @@ TEST(ConnectionUrlTest, PasswordsAreHiddenInMessages) {
         std::string url;
         std::string shown;
     } postgres[] = {
-        {"postgresql://cascade:s3cret@db.internal:5432/cascade", "postgresql://cascade:***@db.internal:5432/cascade"},
+        {"postgresql://cascade:s3cret@db.internal:5432/cascade",
+         "postgresql://cascade:***@db.internal:5432/cascade"},
         {"postgresql://cascade@db.internal/cascade", "postgresql://cascade@db.internal/cascade"},
         {"postgresql://db.internal/cascade?user=c&password=s3cret&sslmode=require",
          "postgresql://db.internal/cascade?user=c&password=***&sslmode=require"},
@@ -36,7 +37,8 @@ TEST(ConnectionUrlTest, MalformedRedisUrlsAreRefused) {
                             "redis://host:port", "redis://host:6379/db", "redis://[::1]:x"}) {
         EXPECT_THROW(RedisConnection{url}, std::invalid_argument) << url;
     }
-    for (const char* url : {"redis://host", "redis://host:6380/2", "redis://:pw@[::1]:6379", "redis://u:p@h/"}) {
+    for (const char* url :
+         {"redis://host", "redis://host:6380/2", "redis://:pw@[::1]:6379", "redis://u:p@h/"}) {
         EXPECT_NO_THROW(RedisConnection{url}) << url;
     }
 }

@@ -192,20 +192,34 @@ TEST_F(SharedStoreTest, ConcurrentSavesOfOnePlayerEndAsStored) {
     }
 }
 
-// One address's sign-in budget (a burst of 5) is spent across both servers together.
+// One address's sign-in budget (a burst of 5) is spent across both servers together: through
+// HAProxy, which sends consecutive requests to alternate servers and adds the client's address to
+// X-Forwarded-For, and directly on each server.
 TEST_F(SharedStoreTest, TheSignInBudgetHoldsAcrossServers) {
-    const std::string limited = R"({"rate_limits": {"register": {"per_minute": 100000, "burst": 100000},
+    const std::string limited = R"({"trusted_proxies": ["127.0.0.1"],
+                                    "rate_limits": {"register": {"per_minute": 100000, "burst": 100000},
                                                     "authenticate": {"per_minute": 6, "burst": 5}}})";
     const auto a = startServer(limited);
     const auto b = startServer(limited);
+    HaproxyProcess proxy({servers_[a]->port(), servers_[b]->port()});
+    HttpClient front(proxy.port());
     registerOn(on(a), "ann");
-    for (int i = 0; i < 5; ++i) EXPECT_EQ(signInOn(on(i % 2 == 0 ? a : b), "ann").status, 200u) << i;
-    for (const auto server : {a, b}) {
-        const auto refused = signInOn(on(server), "ann");
-        EXPECT_EQ(refused.status, 429u) << server;
+    const std::string body = nlohmann::json{{"userName", "ann"}, {"password", passwordFor("ann")}}.dump();
+    const auto signInFrom = [&](HttpClient& client, const std::string& address) {
+        return client.request("POST", "/auth/authenticate", body, {{"X-Forwarded-For", address}});
+    };
+    for (int i = 0; i < 5; ++i) EXPECT_EQ(signInFrom(front, "203.0.113.7").status, 200u) << i;
+    for (auto* client : {&front, &on(a), &on(b)}) {
+        const auto refused = signInFrom(*client, "203.0.113.7");
+        EXPECT_EQ(refused.status, 429u) << refused.body;
         EXPECT_EQ(refused.details(), "RATE_LIMITED");
         EXPECT_GE(std::stoi(refused.header("retry-after")), 1);
     }
+    // Another address has a budget of its own, on both servers.
+    for (int i = 0; i < 5; ++i)
+        EXPECT_EQ(signInFrom(on(i % 2 == 0 ? a : b), "198.51.100.9").status, 200u) << i;
+    EXPECT_EQ(signInFrom(front, "198.51.100.9").status, 429u);
+    EXPECT_EQ(signInFrom(front, "192.0.2.1").status, 200u);
 }
 
 // PostgreSQL stopped under a stream of saves: every request that needs it answers 503
