@@ -5,10 +5,10 @@
 //   cascade-server-load measure --db PATH --port P [--threads T] [--seconds S] [--only TEXT]
 //   cascade-server-load redis --port P --players N [--threads T] [--seconds S] [--only TEXT]
 //
-// --only runs just the request kinds whose label contains TEXT. `redis` asks a redis-server
-// holding the sorted set "board" (members member:000000000000 and on) the same questions with
-// the same closed loop: top 100, around-me at the middle rank as its two round trips (ZREVRANK,
-// then ZREVRANGE), and ZADD of rising scores.
+// --only runs just the request kinds whose label contains TEXT (or one of its comma-separated parts). `redis`
+// asks a redis-server holding the sorted set "board" (members member:000000000000 and on) the same questions
+// with the same closed loop: top 100, around-me at the middle rank as its two round trips (ZREVRANK, then
+// ZREVRANGE), and ZADD of rising scores.
 //
 // Every synthetic player "load-NNNNNNN" has the password "load-test-password"; they all share one
 // precomputed Argon2id hash, so that filling takes seconds.
@@ -93,6 +93,17 @@ int fill(const std::map<std::string, std::string>& args) {
     db.exec("COMMIT");
     std::printf("filled %s with %ld players in %.2f s\n", path.c_str(), players, secondsSince(start));
     return 0;
+}
+
+// True when `label` is chosen by --only: it contains one of the comma-separated parts of `only`.
+bool chosen(const std::string& label, const std::string& only) {
+    std::size_t start = 0;
+    for (;;) {
+        const auto comma = only.find(',', start);
+        if (label.find(only.substr(start, comma - start)) != std::string::npos) return true;
+        if (comma == std::string::npos) return false;
+        start = comma + 1;
+    }
 }
 
 struct Result {
@@ -209,8 +220,7 @@ int measureAll(const std::map<std::string, std::string>& args) {
 
     std::vector<Result> results;
     const auto run = [&](const std::string& label, const std::function<bool(int, LoadClient&)>& request) {
-        if (label.find(only) != std::string::npos)
-            results.push_back(measure(label, address, port, threads, seconds, request));
+        if (chosen(label, only)) results.push_back(measure(label, address, port, threads, seconds, request));
     };
     run("sign-in (Argon2id)", [&](int t, LoadClient& client) {
         thread_local std::mt19937_64 random(static_cast<unsigned>(t) * 7919u + 1);
@@ -259,8 +269,7 @@ int measureRedis(const std::map<std::string, std::string>& args) {
 
     std::vector<Result> results;
     const auto run = [&](const std::string& label, const std::function<bool(int, RedisClient&)>& request) {
-        if (label.find(only) != std::string::npos)
-            results.push_back(measure(label, address, port, threads, seconds, request));
+        if (chosen(label, only)) results.push_back(measure(label, address, port, threads, seconds, request));
     };
     run("top 100 (ZREVRANGE 0 99 WITHSCORES)", [&](int, RedisClient& client) {
         return client.command({"ZREVRANGE", "board", "0", "99", "WITHSCORES"}).elements.size() == 200;

@@ -21,11 +21,19 @@
 #include "Leaderboard.h"
 #include "Logger.h"
 #include "PasswordHasher.h"
+#include "PostgresConnection.h"
+#include "PostgresStorage.h"
+#include "RedisConnection.h"
+#include "RedisRankIndex.h"
+#include "RedisRateLimiter.h"
 #include "SqliteStorage.h"
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
+
+// Writer connections of a server on the shared store.
+constexpr int sharedWriters = 16;
 
 std::int64_t unixNow() {
     return std::chrono::duration_cast<std::chrono::seconds>(
@@ -60,6 +68,17 @@ void inBatch(Storage& storage, Write write) {
     }
 }
 
+// The store the settings name, for the subcommands: the SQLite file, or PostgreSQL when shared.
+std::unique_ptr<Storage> openStore(const ServerConfig& config, bool create) {
+    if (config.shared()) {
+        return std::make_unique<PostgresStorage>(
+            config.postgresUrl,
+            create ? PostgresStorage::Opening::create : PostgresStorage::Opening::existing);
+    }
+    return std::make_unique<SqliteStorage>(
+        config.database, create ? SqliteStorage::Opening::create : SqliteStorage::Opening::existing);
+}
+
 Storage::VersionData storeVersion(Storage& storage, const ServerConfig::VersionUpdate& update) {
     auto data = update.applyTo(storage.versionData(ApiHandler::defaultVersion()));
     inBatch(storage, [&] { storage.setVersionData(data); });
@@ -76,44 +95,85 @@ int AdminCommands::execute(const CommandLine& line) {
     if (command == "unlock") return lock(line, false);
     if (command == "set-version") return setVersion(line);
     if (command == "counts") return counts(line.config);
+    if (command == "reindex") return reindex(line.config);
     throw std::invalid_argument("unknown command " + command);
 }
 
 int AdminCommands::run(const ServerConfig& configIn) {
     const auto started = Clock::now();
     ServerConfig config = configIn;
-    SqliteStorage storage(config.database, SqliteStorage::Opening::serving);
-    if (config.version.any()) storeVersion(storage, config.version);
+    std::unique_ptr<Storage> storage;
+    if (config.shared()) {
+        storage = std::make_unique<PostgresStorage>(config.postgresUrl, PostgresStorage::Opening::existing);
+    } else {
+        storage = std::make_unique<SqliteStorage>(config.database, SqliteStorage::Opening::serving);
+    }
+    if (config.version.any()) storeVersion(*storage, config.version);
     const auto purged = [&] {
         std::int64_t count = 0;
-        inBatch(storage, [&] { count = storage.purgeExpiredSessions(unixNow()); });
+        inBatch(*storage, [&] { count = storage->purgeExpiredSessions(unixNow()); });
         return count;
     }();
 
-    // The index loads while the rest is set up.
-    Leaderboard leaderboard;
-    auto indexed = std::async(std::launch::async, [&] {
-        const auto indexStart = Clock::now();
-        leaderboard.load(storage, std::clamp(std::thread::hardware_concurrency(), 1u, 8u));
-        return millisSince(indexStart);
-    });
+    // The index loads while the rest is set up: in memory from the SQLite file, or in Redis,
+    // where it is rebuilt from PostgreSQL only when it is not whole.
+    std::unique_ptr<Ranking> ranks;
+    std::function<std::unique_ptr<RateLimiter>(const std::string&, const ServerConfig::RateLimit&)>
+        makeLimiter;
+    std::future<std::string> indexed;
+    if (config.shared()) {
+        auto redis = std::make_unique<RedisRankIndex>(config.redisUrl, *storage);
+        indexed = std::async(std::launch::async, [&config, &index = *redis] {
+            const auto indexStart = Clock::now();
+            const auto players = index.prepare();
+            const std::string where = "in Redis at " + RedisConnection::redacted(config.redisUrl);
+            if (!players) return where + " (unreachable: ranks answer 503 until it is back)";
+            return std::to_string(*players) + " players " + where + ", ready in " +
+                   millis(millisSince(indexStart));
+        });
+        ranks = std::move(redis);
+        makeLimiter = [url = config.redisUrl](const std::string& name, const ServerConfig::RateLimit& limit) {
+            return std::make_unique<RedisRateLimiter>(url, name, limit.perMinute, limit.burst);
+        };
+    } else {
+        auto memory = std::make_unique<Leaderboard>();
+        indexed = std::async(std::launch::async, [&storage = *storage, &board = *memory] {
+            const auto indexStart = Clock::now();
+            board.load(storage, std::clamp(std::thread::hardware_concurrency(), 1u, 8u));
+            return std::to_string(board.size()) + " players indexed in " + millis(millisSince(indexStart));
+        });
+        ranks = std::move(memory);
+    }
     const PasswordHasher hasher(config.argon2Passes, config.argon2MemoryMiB);
     const GeoLocator geo(config.geoipFile, config.geoipV6File);
     const FlagStore flags(config.flagFolder);
-    const double indexMillis = indexed.get();
+    const std::string indexLine = indexed.get();
+    if (auto* redis = dynamic_cast<RedisRankIndex*>(ranks.get())) redis->watch();
     // The rebuild's short-lived row texts leave free pages between the index entries; hand
     // them back to the system.
     malloc_trim(0);
 
     HttpServer server(config);
     config.port = server.port();
-    CommitQueue writes(storage);
+    // On the shared store, writes run on several connections at once (see CommitQueue): batches of
+    // at most 16 spread queued writes over them, and PostgreSQL commits them side by side.
+    std::vector<std::unique_ptr<Storage>> writerStores;
+    std::vector<Storage*> writers{storage.get()};
+    if (config.shared()) {
+        for (int i = 1; i < sharedWriters; ++i) {
+            writerStores.push_back(
+                std::make_unique<PostgresStorage>(config.postgresUrl, PostgresStorage::Opening::existing));
+            writers.push_back(writerStores.back().get());
+        }
+    }
+    CommitQueue writes(writers, config.shared() ? 4 : 512);
     HashQueue hashQueue(config.hashThreads, config.hashQueueLimit);
-    ApiHandler handler(
-        ApiHandler::Services{config, storage, writes, leaderboard, hasher, geo, flags, hashQueue});
+    ApiHandler handler(ApiHandler::Services{config, *storage, writes, *ranks, hasher, geo, flags, hashQueue,
+                                            std::move(makeLimiter)});
 
-    Logger::line("leaderboard: " + std::to_string(leaderboard.size()) + " players indexed in " +
-                 millis(indexMillis) + "; " + std::to_string(purged) + " expired sessions removed; " +
+    if (config.shared())
+        Logger::line("store: PostgreSQL at " + PostgresConnection::redacted(config.postgresUrl));
+    Logger::line("leaderboard: " + indexLine + "; " + std::to_string(purged) + " expired sessions removed; " +
                  std::to_string(flags.size()) + " flags; Argon2id " + std::to_string(hasher.passes()) +
                  " passes, " + std::to_string(hasher.memoryBytes() / (std::size_t{1024} * 1024)) + " MiB");
     Logger::line("connections: at most " + std::to_string(server.connectionLimits().total()) + " in total, " +
@@ -130,17 +190,22 @@ int AdminCommands::run(const ServerConfig& configIn) {
 }
 
 int AdminCommands::init(const ServerConfig& config) {
-    SqliteStorage storage(config.database, SqliteStorage::Opening::create);
-    std::printf("database %s is ready\n", config.database.c_str());
+    const auto storage = openStore(config, true);
+    if (config.shared()) {
+        std::printf("database %s is ready (schema version %d)\n",
+                    PostgresConnection::redacted(config.postgresUrl).c_str(), PostgresStorage::schemaVersion);
+    } else {
+        std::printf("database %s is ready\n", config.database.c_str());
+    }
     return 0;
 }
 
 int AdminCommands::lock(const CommandLine& line, bool locked) {
     if (line.arguments.size() != 1)
         throw std::invalid_argument(line.command + " needs exactly one USER_NAME");
-    SqliteStorage storage(line.config.database, SqliteStorage::Opening::existing);
+    const auto storage = openStore(line.config, false);
     bool found = false;
-    inBatch(storage, [&] { found = storage.setLocked(line.arguments[0], locked); });
+    inBatch(*storage, [&] { found = storage->setLocked(line.arguments[0], locked); });
     if (!found) {
         std::fprintf(stderr, "no player has the user name %s\n",
                      Logger::printable(line.arguments[0]).c_str());
@@ -152,18 +217,31 @@ int AdminCommands::lock(const CommandLine& line, bool locked) {
 
 int AdminCommands::setVersion(const CommandLine& line) {
     if (!line.version.any()) throw std::invalid_argument("set-version needs --android, --ios or --features");
-    SqliteStorage storage(line.config.database, SqliteStorage::Opening::existing);
-    const auto data = storeVersion(storage, line.version);
+    const auto storage = openStore(line.config, false);
+    const auto data = storeVersion(*storage, line.version);
     std::printf("nowVersionAndroid=%s nowVersionIOS=%s newFeatures=%s\n", data.android.c_str(),
                 data.ios.c_str(), data.features.c_str());
     return 0;
 }
 
 int AdminCommands::counts(const ServerConfig& config) {
-    SqliteStorage storage(config.database, SqliteStorage::Opening::existing);
-    const auto counts = storage.counts(unixNow());
+    const auto storage = openStore(config, false);
+    const auto counts = storage->counts(unixNow());
     std::printf("players %lld\nranked %lld\nlocked %lld\nsessions %lld\n",
                 static_cast<long long>(counts.players), static_cast<long long>(counts.ranked),
                 static_cast<long long>(counts.locked), static_cast<long long>(counts.liveSessions));
+    return 0;
+}
+
+int AdminCommands::reindex(const ServerConfig& config) {
+    if (!config.shared()) {
+        throw std::invalid_argument(
+            "reindex rebuilds the leaderboard in Redis: it needs --postgres and --redis");
+    }
+    PostgresStorage storage(config.postgresUrl, PostgresStorage::Opening::existing);
+    RedisRankIndex ranks(config.redisUrl, storage);
+    const auto started = Clock::now();
+    const std::size_t players = ranks.reindex();
+    std::printf("%zu players indexed in Redis in %s\n", players, millis(millisSince(started)).c_str());
     return 0;
 }

@@ -15,4 +15,5 @@ private:
     static int lock(const CommandLine& line, bool locked);
     static int setVersion(const CommandLine& line);
     static int counts(const ServerConfig& config);
+    static int reindex(const ServerConfig& config);
 };

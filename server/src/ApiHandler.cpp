@@ -6,6 +6,7 @@
 #include <cctype>
 #include <chrono>
 #include <memory>
+#include <utility>
 
 #include "Logger.h"
 #include "RequestValidator.h"
@@ -34,6 +35,12 @@ ApiHandler::Response internalError(const std::exception& error) {
     return ApiHandler::errorResponse(ApiError(500, "INTERNAL", "the server failed to answer"));
 }
 
+std::unique_ptr<RateLimiter> limiter(const ApiHandler::Services& services, const std::string& name,
+                                     const ServerConfig::RateLimit& limit) {
+    if (services.makeLimiter) return services.makeLimiter(name, limit);
+    return std::make_unique<RateLimiter>(limit.perMinute, limit.burst);
+}
+
 bool startsWithIgnoringCase(std::string_view text, std::string_view prefix) {
     if (text.size() < prefix.size()) return false;
     for (std::size_t i = 0; i < prefix.size(); ++i) {
@@ -45,13 +52,12 @@ bool startsWithIgnoringCase(std::string_view text, std::string_view prefix) {
 }  // namespace
 
 ApiHandler::ApiHandler(Services services)
-    : services_(services),
-      addresses_(services.config.trustedProxies),
-      registerLimiter_(services.config.registerLimit.perMinute, services.config.registerLimit.burst),
-      authenticateLimiter_(services.config.authenticateLimit.perMinute,
-                           services.config.authenticateLimit.burst),
-      saveLimiter_(services.config.saveLimit.perMinute, services.config.saveLimit.burst),
-      flagBase_(services.config.baseUrl() + "/flags/") {}
+    : services_(std::move(services)),
+      addresses_(services_.config.trustedProxies),
+      registerLimiter_(limiter(services_, "register", services_.config.registerLimit)),
+      authenticateLimiter_(limiter(services_, "authenticate", services_.config.authenticateLimit)),
+      saveLimiter_(limiter(services_, "save_player", services_.config.saveLimit)),
+      flagBase_(services_.config.baseUrl() + "/flags/") {}
 
 // Empty texts: a game must not be offered an update that no operator announced.
 Storage::VersionData ApiHandler::defaultVersion() {
@@ -147,7 +153,7 @@ void ApiHandler::dispatch(Route found, Request& request, std::string_view path, 
         case Route::aroundMe: {
             const std::int64_t me = player(request);
             const std::size_t count = RequestValidator::count(query);
-            std::vector<Leaderboard::Entry> entries;
+            std::vector<Ranking::Entry> entries;
             if (found == Route::top) {
                 entries = services_.leaderboard.top(count);
             } else {
@@ -255,7 +261,7 @@ void ApiHandler::issueSession(std::int64_t playerId, bool newPlayer, Reply reply
 }
 
 void ApiHandler::registration(Request& request, Reply& reply) {
-    checkRate(registerLimiter_,
+    checkRate(*registerLimiter_,
               AddressRules::limitKey(addresses_.clientAddress(request.peer, request.forwardedFor)),
               "this address");
     auto form =
@@ -293,7 +299,7 @@ void ApiHandler::registration(Request& request, Reply& reply) {
 }
 
 void ApiHandler::authenticate(Request& request, Reply& reply) {
-    checkRate(authenticateLimiter_,
+    checkRate(*authenticateLimiter_,
               AddressRules::limitKey(addresses_.clientAddress(request.peer, request.forwardedFor)),
               "this address");
     auto form = std::make_shared<RequestValidator::SignIn>(RequestValidator::signIn(request.body));
@@ -328,7 +334,7 @@ void ApiHandler::event(Request& request, std::int64_t playerId, Reply& reply) {
         case RequestValidator::EventKey::savePlayer:
             break;
     }
-    checkRate(saveLimiter_, std::to_string(playerId), "this player");
+    checkRate(*saveLimiter_, std::to_string(playerId), "this player");
     const auto client = addresses_.clientAddress(request.peer, request.forwardedFor);
     std::string country;
     if (AddressRules::isPublic(client)) {
@@ -337,17 +343,21 @@ void ApiHandler::event(Request& request, std::int64_t playerId, Reply& reply) {
     auto score = std::make_shared<Storage::Score>(Storage::Score{
         playerId, form.xu, services_.leaderboard.nextSeq(), form.name, "", std::move(country)});
     const std::int64_t now = unixNow();
-    services_.writes.submit(
-        [score, now](Storage& storage) { score->reachedSeq = storage.saveScore(*score, now); },
-        [this, score, reply = std::move(reply)](bool committed) {
-            if (!committed) {
-                reply(errorResponse(unavailable()));
-                return;
-            }
-            services_.leaderboard.put(*score);
-            const auto rank = services_.leaderboard.rankOf(score->playerId).value_or(0);
-            reply(jsonResponse({{"scriptData", {{"rank", rank}}}}));
-        });
+    services_.writes.submit([score, now](Storage& storage) { storage.storeScore(*score, now); },
+                            [this, score, reply = std::move(reply)](bool committed) {
+                                if (!committed) {
+                                    reply(errorResponse(unavailable()));
+                                    return;
+                                }
+                                std::uint64_t rank = 0;
+                                try {
+                                    rank = services_.leaderboard.record(*score);
+                                } catch (const Storage::Unavailable&) {
+                                    reply(storageGone());
+                                    return;
+                                }
+                                reply(jsonResponse({{"scriptData", {{"rank", rank}}}}));
+                            });
 }
 
 void ApiHandler::location(const Request& request, Reply& reply) const {

@@ -5,6 +5,7 @@
 #include <boost/asio/ip/address.hpp>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
@@ -18,8 +19,8 @@
 #include "FlagStore.h"
 #include "GeoLocator.h"
 #include "HashQueue.h"
-#include "Leaderboard.h"
 #include "PasswordHasher.h"
+#include "Ranking.h"
 #include "RateLimiter.h"
 #include "ServerConfig.h"
 #include "Storage.h"
@@ -53,11 +54,16 @@ public:
         const ServerConfig& config;
         Storage& storage;
         CommitQueue& writes;
-        Leaderboard& leaderboard;
+        Ranking& leaderboard;
         const PasswordHasher& hasher;
         const GeoLocator& geo;
         const FlagStore& flags;
         HashQueue& hashQueue;
+        // Makes the rate limiter of one budget ("register", "authenticate", "save_player"); when
+        // empty, each is this process's own RateLimiter.
+        std::function<std::unique_ptr<RateLimiter>(const std::string& name,
+                                                   const ServerConfig::RateLimit& limit)>
+            makeLimiter = {};
     };
 
     explicit ApiHandler(Services services);
@@ -91,8 +97,8 @@ private:
 
     Services services_;
     AddressRules addresses_;
-    RateLimiter registerLimiter_;
-    RateLimiter authenticateLimiter_;
-    RateLimiter saveLimiter_;
+    std::unique_ptr<RateLimiter> registerLimiter_;
+    std::unique_ptr<RateLimiter> authenticateLimiter_;
+    std::unique_ptr<RateLimiter> saveLimiter_;
     std::string flagBase_;
 };

@@ -32,12 +32,16 @@ commands:
   set-version [--android V] [--ios V] [--features TEXT]
                            store the version data UPDATE_VERSION answers
   counts                   print the numbers of players, ranked players, locked players, sessions
+  reindex                  rebuild the leaderboard in Redis from PostgreSQL (shared store only)
 
 options:
   --config FILE            read settings from a JSON config file first
   --address ADDR           listen address (127.0.0.1)
   --port PORT              listen port (8480; 0 picks a free one)
   --db PATH                SQLite database file (cascade-server.db); init creates it
+  --postgres URL           shared store: PostgreSQL (postgresql://USER:PASSWORD@HOST:PORT/DB),
+                           with --redis; replaces --db; init creates the schema
+  --redis URL              the shared leaderboard and rate limits: redis://[:PASSWORD@]HOST:PORT[/DB]
   --threads N              network threads (4)
   --hash-threads N         password hashing threads (4)
   --tls-cert FILE          PEM certificate chain; with --tls-key, serve HTTPS only
@@ -92,6 +96,10 @@ CommandLine CommandLine::parse(int argc, const char* const* argv) {
             config.port = number<unsigned short>(option, value);
         } else if (option == "--db") {
             config.database = value;
+        } else if (option == "--postgres") {
+            config.postgresUrl = value;
+        } else if (option == "--redis") {
+            config.redisUrl = value;
         } else if (option == "--threads") {
             config.threads = number<unsigned>(option, value);
         } else if (option == "--hash-threads") {

@@ -7,7 +7,12 @@
 #include "Logger.h"
 
 CommitQueue::CommitQueue(Storage& storage, std::size_t maxBatch)
-    : storage_(storage), maxBatch_(maxBatch), thread_([this] { run(); }) {}
+    : CommitQueue(std::vector{&storage}, maxBatch) {}
+
+CommitQueue::CommitQueue(const std::vector<Storage*>& writers, std::size_t maxBatch) : maxBatch_(maxBatch) {
+    threads_.reserve(writers.size());
+    for (Storage* storage : writers) threads_.emplace_back([this, storage] { run(*storage); });
+}
 
 CommitQueue::~CommitQueue() {
     stop();
@@ -30,11 +35,13 @@ void CommitQueue::stop() {
         const std::lock_guard lock(mutex_);
         stopping_ = true;
     }
-    wake_.notify_one();
-    if (thread_.joinable()) thread_.join();
+    wake_.notify_all();
+    for (auto& thread : threads_) {
+        if (thread.joinable()) thread.join();
+    }
 }
 
-void CommitQueue::run() {
+void CommitQueue::run(Storage& storage) {
     for (;;) {
         std::deque<Item> batch;
         {
@@ -46,32 +53,32 @@ void CommitQueue::run() {
                 queue_.pop_front();
             }
         }
-        commit(batch);
+        commit(storage, batch);
     }
 }
 
-void CommitQueue::commit(std::deque<Item>& batch) {
+void CommitQueue::commit(Storage& storage, std::deque<Item>& batch) {
     std::vector<bool> kept(batch.size(), false);
     bool committed = false;
     try {
-        storage_.beginBatch();
+        storage.beginBatch();
         for (std::size_t i = 0; i < batch.size(); ++i) {
-            storage_.beginItem();
+            storage.beginItem();
             try {
-                batch[i].work(storage_);
+                batch[i].work(storage);
                 kept[i] = true;
             } catch (const std::exception& error) {
                 Logger::line(std::string("write failed: ") + error.what());
             }
-            storage_.endItem(kept[i]);
+            storage.endItem(kept[i]);
         }
-        storage_.commitBatch();
+        storage.commitBatch();
         committed = true;
     } catch (const std::exception& error) {
         // Logged before the rollback, so that a rollback failing as well cannot hide it.
         Logger::line(std::string("commit failed: ") + error.what());
         try {
-            storage_.rollbackBatch();
+            storage.rollbackBatch();
         } catch (const std::exception& rollbackError) {
             Logger::line(std::string("rollback failed: ") + rollbackError.what());
         }

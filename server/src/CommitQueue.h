@@ -6,19 +6,25 @@
 #include <functional>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 #include "Storage.h"
 
-// The single writer: runs submitted writes on its own thread and commits whatever has queued up
-// in one transaction (group commit), so that many concurrent writes share one fsync. A write's
-// `done` runs on the writer thread once its batch is durable (true) or has failed (false), in
+// The writer: runs submitted writes on its own thread and commits whatever has queued up in one
+// transaction (group commit), so that many concurrent writes share one fsync. A write's `done`
+// runs on the writer thread once its batch is durable (true) or has failed (false), in
 // submission order.
+//
+// A store shared by several servers takes several writers, each with a connection of its own
+// (a Storage each): every idle writer takes the next batch from the one queue, so batches commit
+// side by side, and `done` keeps submission order only within a batch.
 class CommitQueue {
 public:
     using Work = std::function<void(Storage&)>;
     using Done = std::function<void(bool committed)>;
 
     explicit CommitQueue(Storage& storage, std::size_t maxBatch = 512);
+    CommitQueue(const std::vector<Storage*>& writers, std::size_t maxBatch);
     CommitQueue(const CommitQueue&) = delete;
     CommitQueue& operator=(const CommitQueue&) = delete;
     ~CommitQueue();
@@ -32,14 +38,13 @@ private:
         Work work;
         Done done;
     };
-    void run();
-    void commit(std::deque<Item>& batch);
+    void run(Storage& storage);
+    static void commit(Storage& storage, std::deque<Item>& batch);
 
-    Storage& storage_;
     std::size_t maxBatch_;
     std::mutex mutex_;
     std::condition_variable wake_;
     std::deque<Item> queue_;
     bool stopping_ = false;
-    std::thread thread_;
+    std::vector<std::thread> threads_;
 };

@@ -39,10 +39,11 @@ void Leaderboard::load(Storage& storage, std::size_t threads) {
     nextSeq_.store(*std::max_element(maxSeq.begin(), maxSeq.end()) + 1);
 }
 
-void Leaderboard::put(const Storage::Score& score) {
+std::uint64_t Leaderboard::record(const Storage::Score& score) {
     const std::unique_lock lock(mutex_);
     index_.upsert(
         RankIndex::Item{score.playerId, score.xu, score.reachedSeq, score.name, score.city, score.country});
+    return index_.rankOf(score.playerId).value_or(0);
 }
 
 std::vector<Leaderboard::Entry> Leaderboard::range(std::uint64_t first, std::size_t count) const {

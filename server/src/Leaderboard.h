@@ -9,28 +9,24 @@
 #include <vector>
 
 #include "RankIndex.h"
+#include "Ranking.h"
 #include "Storage.h"
 
 // The in-memory leaderboard: a RankIndex rebuilt from storage at start and kept in step with
 // every committed SAVE_PLAYER. Storage stays the source of truth. Thread-safe.
-class Leaderboard {
+class Leaderboard : public Ranking {
 public:
-    struct Entry {
-        std::uint64_t rank = 0;
-        RankIndex::Item item;
-    };
+    using Entry = Ranking::Entry;
 
     // Rebuilds the index from every ranked player in storage, reading with `threads` threads.
     void load(Storage& storage, std::size_t threads);
 
     // A fresh sequence number for a score reached now; larger than every one handed out before.
-    std::int64_t nextSeq() { return nextSeq_.fetch_add(1); }
-    void put(const Storage::Score& score);
+    std::int64_t nextSeq() override { return nextSeq_.fetch_add(1); }
+    std::uint64_t record(const Storage::Score& score) override;
 
-    std::vector<Entry> top(std::size_t count) const;
-    // The block of `count` ranks that holds the player (ranks count*b+1 to count*b+count, fewer at
-    // the end of the board); nothing when the player is not on the board.
-    std::optional<std::vector<Entry>> aroundMe(std::int64_t userId, std::size_t count) const;
+    std::vector<Entry> top(std::size_t count) const override;
+    std::optional<std::vector<Entry>> aroundMe(std::int64_t userId, std::size_t count) const override;
     std::optional<std::uint64_t> rankOf(std::int64_t userId) const;
     std::size_t size() const;
 

@@ -13,9 +13,14 @@ public:
     using Clock = std::chrono::steady_clock;
 
     RateLimiter(double perMinute, double burst);
+    virtual ~RateLimiter() = default;
 
     // 0 when the request may go ahead (and is counted), otherwise the seconds to wait.
-    unsigned acquire(const std::string& address, Clock::time_point now);
+    virtual unsigned acquire(const std::string& address, Clock::time_point now);
+
+protected:
+    double perMinute() const { return perSecond_ * 60.0; }
+    double burst() const { return burst_; }
 
 private:
     struct Bucket {

@@ -52,6 +52,10 @@ void ServerConfig::loadFile(const std::string& path) {
             port = get<unsigned short>(value, key);
         } else if (key == "database") {
             database = get<std::string>(value, key);
+        } else if (key == "postgres_url") {
+            postgresUrl = get<std::string>(value, key);
+        } else if (key == "redis_url") {
+            redisUrl = get<std::string>(value, key);
         } else if (key == "threads") {
             threads = get<unsigned>(value, key);
         } else if (key == "hash_threads") {
@@ -142,6 +146,9 @@ std::string ServerConfig::baseUrl() const {
 void ServerConfig::check() const {
     if (tlsCertificate.empty() != tlsPrivateKey.empty()) {
         throw std::invalid_argument("TLS needs both a certificate and a private key");
+    }
+    if (postgresUrl.empty() != redisUrl.empty()) {
+        throw std::invalid_argument("a shared store needs both a PostgreSQL URL and a Redis URL");
     }
     if (threads == 0 || hashThreads == 0) throw std::invalid_argument("thread counts must be at least 1");
     if (maxConnections == 0 || maxConnectionsPerAddress == 0) {

@@ -29,6 +29,11 @@ public:
     std::string address = "127.0.0.1";
     unsigned short port = 8480;
     std::string database = "cascade-server.db";
+    // A shared store for several server processes: PostgreSQL for everything the SQLite file
+    // holds, Redis for the leaderboard, sessions' rate limits included. Both or neither; they
+    // replace `database`. URLs may carry passwords, which are never logged.
+    std::string postgresUrl;
+    std::string redisUrl;
     unsigned threads = 4;
     unsigned hashThreads = 4;
     // Registrations and sign-ins that may wait for a hash thread; more are answered 503 at once.
@@ -56,6 +61,7 @@ public:
     // Reads the settings a JSON config file gives; unknown keys and wrong types throw.
     void loadFile(const std::string& path);
     bool tls() const { return !tlsCertificate.empty(); }
+    bool shared() const { return !postgresUrl.empty(); }
     // The base of links the server hands out (flag links), without a trailing '/'.
     std::string baseUrl() const;
     // Throws std::invalid_argument when settings contradict each other.

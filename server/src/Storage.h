@@ -43,6 +43,10 @@ public:
         std::string name;
         std::string city;
         std::string country;
+        // Rises with every save of the player, in commit order, in a store shared by several
+        // servers: a copy of the board kept elsewhere drops an update older than the one it holds.
+        // 0 in a store that one server owns.
+        std::int64_t version = 0;
     };
     struct VersionData {
         std::string android;
@@ -84,6 +88,9 @@ public:
                                std::int64_t expiresAt, std::int64_t now) = 0;
     // Stores the score; keeps the stored reachedSeq when xu is unchanged. Returns the seq in force.
     virtual std::int64_t saveScore(const Score& score, std::int64_t now) = 0;
+    // As saveScore, and leaves the seq and version in force in `score`. A shared store hands out
+    // seqs itself (the one in `score` is then ignored), so that they order saves of all servers.
+    virtual void storeScore(Score& score, std::int64_t now) { score.reachedSeq = saveScore(score, now); }
     // False when no account has that user name. Locking also ends the player's sessions.
     virtual bool setLocked(std::string_view userName, bool locked) = 0;
     virtual void setVersionData(const VersionData& data) = 0;

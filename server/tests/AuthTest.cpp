@@ -92,7 +92,7 @@ TEST_F(AuthTest, UnknownUserAndWrongPasswordTakeTheSameTime) {
 TEST_F(AuthTest, LockedAccountsAreBarredUntilUnlocked) {
     const auto player = registerPlayer("cheater");
     ASSERT_EQ(save(player, "10", "c").status, 200u);
-    ASSERT_EQ(ServerProcess::command({"lock", "cheater", "--db", database()}), 0);
+    ASSERT_EQ(ServerProcess::command(withStore({"lock", "cheater"})), 0);
 
     const auto signIn = authenticate("cheater", player.password);
     EXPECT_EQ(signIn.status, 403u);
@@ -103,11 +103,11 @@ TEST_F(AuthTest, LockedAccountsAreBarredUntilUnlocked) {
     const auto event = save(player, "999999", "c");
     EXPECT_EQ(event.status, 401u);
 
-    ASSERT_EQ(ServerProcess::command({"unlock", "cheater", "--db", database()}), 0);
+    ASSERT_EQ(ServerProcess::command(withStore({"unlock", "cheater"})), 0);
     const auto back = authenticate("cheater", player.password);
     ASSERT_EQ(back.status, 200u);
     EXPECT_EQ(client().post("/event", R"({"eventKey":"fix_game"})", back.json()["authToken"]).status, 200u);
-    EXPECT_EQ(ServerProcess::command({"lock", "no-such-player", "--db", database()}), 1);
+    EXPECT_EQ(ServerProcess::command(withStore({"lock", "no-such-player"})), 1);
 }
 
 TEST_F(AuthTest, ATokenActsOnlyOnItsOwnPlayer) {
@@ -145,8 +145,8 @@ TEST_F(AuthTest, VersionDataComesFromTheDatabaseAndConfig) {
               (nlohmann::json{{"nowVersionAndroid", ""}, {"nowVersionIOS", ""}, {"newFeatures", ""}}));
 
     std::string output;
-    ASSERT_EQ(ServerProcess::command({"set-version", "--db", database(), "--android", "2.0.1", "--ios",
-                                      "2.0.0", "--features", "Faster dealing"},
+    ASSERT_EQ(ServerProcess::command(withStore({"set-version", "--android", "2.0.1", "--ios", "2.0.0",
+                                                "--features", "Faster dealing"}),
                                      &output),
               0);
     script = client().post("/event", update, player.token).json()["scriptData"];

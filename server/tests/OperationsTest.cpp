@@ -16,6 +16,7 @@
 #include <thread>
 #include <vector>
 
+#include "PostgresConnection.h"
 #include "ServerFixture.h"
 #include "SqliteConnection.h"
 
@@ -204,8 +205,14 @@ TEST_F(OperationsTest, AStalledLogNeverHoldsUpRequests) {
     // The log goes into a pipe nobody reads: it fills after a few hundred lines, the log queue
     // after some thousands more.
     std::ofstream(directory().file("quiet.json")) << relaxedConfig;
-    ASSERT_EQ(ServerProcess::command({"init", "--db", directory().file("quiet.db")}), 0);
-    ServerProcess server({"--config", directory().file("quiet.json"), "--db", directory().file("quiet.db")});
+    const auto store =
+        sharedStore() ? storeOptions() : std::vector<std::string>{"--db", directory().file("quiet.db")};
+    std::vector<std::string> init{"init"};
+    init.insert(init.end(), store.begin(), store.end());
+    ASSERT_EQ(ServerProcess::command(init), 0);
+    std::vector<std::string> args{"--config", directory().file("quiet.json")};
+    args.insert(args.end(), store.begin(), store.end());
+    ServerProcess server(args);
     auto requests = std::async(std::launch::async, [&] {
         HttpClient own(server.port());
         for (int i = 0; i < 12000; ++i) {
@@ -237,37 +244,53 @@ TEST_F(OperationsTest, SecretsAreStoredOnlyAsSlowHashes) {
     ASSERT_EQ(stop(SIGTERM), 0);
     EXPECT_NE(log().find("Argon2id 2 passes, 19 MiB"), std::string::npos);
 
-    SqliteConnection db(database());
-    auto query = db.prepare("SELECT password_hash FROM players WHERE user_name = 'hashed'");
-    ASSERT_TRUE(query.step());
-    EXPECT_EQ(query.columnText(0).rfind("$argon2id$v=19$m=19456,t=2,p=1$", 0), 0u) << query.columnText(0);
-    // Neither the password nor a token appears anywhere in the database file.
-    std::ifstream in(database(), std::ios::binary);
-    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    // Everything stored: the SQLite file's bytes, or every row of the shared store's tables as text.
+    std::string hash;
+    std::string bytes;
+    if (sharedStore()) {
+        PostgresConnection db(postgres().url());
+        hash = db.exec("SELECT password_hash FROM players WHERE user_name = 'hashed'").text(0, 0);
+        const auto rows = db.exec(
+            "SELECT (SELECT string_agg(p::text, ' ') FROM players p) || (SELECT string_agg(s::text, ' ') "
+            "FROM "
+            "sessions s) || (SELECT coalesce(string_agg(t::text, ' '), '') FROM settings t)");
+        bytes = rows.text(0, 0);
+    } else {
+        SqliteConnection db(database());
+        auto query = db.prepare("SELECT password_hash FROM players WHERE user_name = 'hashed'");
+        ASSERT_TRUE(query.step());
+        hash = query.columnText(0);
+        std::ifstream in(database(), std::ios::binary);
+        bytes.assign((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    }
+    EXPECT_EQ(hash.rfind("$argon2id$v=19$m=19456,t=2,p=1$", 0), 0u) << hash;
+    // Neither the password nor a token appears anywhere in the store.
+    EXPECT_FALSE(bytes.empty());
     EXPECT_EQ(bytes.find(player.password), std::string::npos);
     EXPECT_EQ(bytes.find(player.token), std::string::npos);
     EXPECT_EQ(bytes.find(again.token), std::string::npos);
 }
 
 TEST_F(OperationsTest, SubcommandsInitialiseCountAndRefuseNonsense) {
-    const std::string db = directory().file("admin.db");
     std::string output;
-    ASSERT_EQ(ServerProcess::command({"init", "--db", db}, &output), 0);
-    ASSERT_EQ(ServerProcess::command({"counts", "--db", db}, &output), 0);
+    ASSERT_EQ(ServerProcess::command(withStore({"init"}), &output), 0);
+    ASSERT_EQ(ServerProcess::command(withStore({"counts"}), &output), 0);
     EXPECT_EQ(output, "players 0\nranked 0\nlocked 0\nsessions 0\n");
 
-    start({"--db", db});
+    start();
     const auto ann = registerPlayer("ann");
     registerPlayer("bob");
     ASSERT_EQ(save(ann, "3", "Ann").status, 200u);
-    ASSERT_EQ(ServerProcess::command({"lock", "bob", "--db", db}), 0);
-    ASSERT_EQ(ServerProcess::command({"counts", "--db", db}, &output), 0);
+    ASSERT_EQ(ServerProcess::command(withStore({"lock", "bob"})), 0);
+    ASSERT_EQ(ServerProcess::command(withStore({"counts"}), &output), 0);
     EXPECT_EQ(output, "players 2\nranked 1\nlocked 1\nsessions 1\n");
 
-    EXPECT_EQ(ServerProcess::command({"frobnicate", "--db", db}), 2);
+    EXPECT_EQ(ServerProcess::command(withStore({"frobnicate"})), 2);
     EXPECT_EQ(ServerProcess::command({"run", "--port", "not-a-port"}), 2);
     EXPECT_EQ(ServerProcess::command({"run", "--tls-cert", "only-a-cert.pem"}), 2);
-    EXPECT_EQ(ServerProcess::command({"set-version", "--db", db}), 2);
+    EXPECT_EQ(ServerProcess::command(withStore({"set-version"})), 2);
+    // The shared store needs both of its URLs.
+    EXPECT_EQ(ServerProcess::command({"run", "--postgres", "postgresql://127.0.0.1/x"}), 2);
     std::ofstream(directory().file("bad.json")) << R"({"prot": 80})";
     EXPECT_EQ(ServerProcess::command({"run", "--config", directory().file("bad.json")}), 2);
     EXPECT_EQ(ServerProcess::command({"--help"}, &output), 0);

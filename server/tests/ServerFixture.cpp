@@ -1,20 +1,50 @@
 #include "ServerFixture.h"
 
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <thread>
+
+bool ServerFixture::sharedStore() {
+    const char* store = std::getenv("CASCADE_TEST_STORE");
+    return store != nullptr && std::string(store) == "postgres";
+}
+
+PostgresProcess& ServerFixture::postgres() {
+    if (!postgres_) postgres_ = std::make_unique<PostgresProcess>();
+    return *postgres_;
+}
+
+RedisProcess& ServerFixture::redis() {
+    if (!redis_) redis_ = std::make_unique<RedisProcess>();
+    return *redis_;
+}
+
+std::vector<std::string> ServerFixture::storeOptions() {
+    if (!sharedStore()) return {"--db", database()};
+    return {"--postgres", postgres().url(), "--redis", redis().url()};
+}
+
+std::vector<std::string> ServerFixture::withStore(std::vector<std::string> args) {
+    const auto store = storeOptions();
+    args.insert(args.end(), store.begin(), store.end());
+    return args;
+}
 
 void ServerFixture::start(std::vector<std::string> args, const std::string& config) {
     client_.reset();
     server_.reset();
     // The server runs only on a database that init made.
-    if (!std::filesystem::exists(database())) {
-        ASSERT_EQ(ServerProcess::command({"init", "--db", database()}), 0);
+    if (sharedStore() ? !initialised_ : !std::filesystem::exists(database())) {
+        ASSERT_EQ(ServerProcess::command(withStore({"init"})), 0);
+        initialised_ = true;
     }
     const std::string configFile = directory_.file("server.json");
     std::ofstream(configFile) << config;
-    args.insert(args.begin(), {"--config", configFile, "--db", database()});
+    const auto store = storeOptions();
+    args.insert(args.begin(), store.begin(), store.end());
+    args.insert(args.begin(), {"--config", configFile});
     server_ = std::make_unique<ServerProcess>(args, directory_.file("server.log"), fileSizeLimit_);
     client_ = std::make_unique<HttpClient>(server_->port());
 }

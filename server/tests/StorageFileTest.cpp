@@ -23,6 +23,7 @@ std::string refusal(const TestDirectory& directory, const std::string& database)
 }  // namespace
 
 TEST_F(StorageFileTest, OnlyInitCreatesADatabase) {
+    SKIP_ON_SHARED_STORE("the SQLite file itself");
     const std::string missing = directory().file("missing.db");
     const std::string why = refusal(directory(), missing);
     EXPECT_NE(why.find("database " + missing + " does not exist"), std::string::npos) << why;
@@ -41,6 +42,7 @@ TEST_F(StorageFileTest, OnlyInitCreatesADatabase) {
 }
 
 TEST_F(StorageFileTest, ASecondServerOnTheSameDatabaseRefusesToStart) {
+    SKIP_ON_SHARED_STORE("the SQLite file itself");
     start();
     const auto player = registerPlayer("only-one");
     const std::string why = refusal(directory(), database());
@@ -56,6 +58,7 @@ TEST_F(StorageFileTest, ASecondServerOnTheSameDatabaseRefusesToStart) {
 }
 
 TEST_F(StorageFileTest, ADatabaseDeletedOrReplacedUnderTheServerIsNoticed) {
+    SKIP_ON_SHARED_STORE("the SQLite file itself");
     for (const std::string what : {"deleted", "replaced"}) {
         std::filesystem::remove(database());
         start();
@@ -81,6 +84,7 @@ TEST_F(StorageFileTest, ADatabaseDeletedOrReplacedUnderTheServerIsNoticed) {
 }
 
 TEST_F(StorageFileTest, HugePlayerIdsDoNotStopStartUp) {
+    SKIP_ON_SHARED_STORE("the SQLite file itself");
     ASSERT_EQ(ServerProcess::command({"init", "--db", database()}), 0);
     {
         SqliteConnection db(database());
@@ -109,6 +113,7 @@ TEST_F(StorageFileTest, HugePlayerIdsDoNotStopStartUp) {
 // A commit that fails on a full disk is logged with SQLite's own error, not with the error of the
 // rollback that follows it, and nothing acknowledged is lost.
 TEST_F(StorageFileTest, AFullDiskIsLoggedWithItsOwnError) {
+    SKIP_ON_SHARED_STORE("the SQLite file itself");
     start();
     const auto player = registerPlayer("filler");
     stop(SIGTERM);
