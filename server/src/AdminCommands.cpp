@@ -49,6 +49,7 @@ void inBatch(Storage& storage, Write write) {
     try {
         write();
         storage.commitBatch();
+        storage.syncCommitted();
     } catch (...) {
         // The write's own error is the one to report, even when the rollback fails too.
         try {

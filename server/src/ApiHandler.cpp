@@ -34,6 +34,20 @@ ApiHandler::Response internalError(const std::exception& error) {
     return ApiHandler::errorResponse(ApiError(500, "INTERNAL", "the server failed to answer"));
 }
 
+// The answer to a top or around-me request holding `entries`.
+std::string pageBody(const std::vector<Leaderboard::Entry>& entries) {
+    json data = json::array();
+    for (const auto& entry : entries) {
+        data.push_back({{"rank", entry.rank},
+                        {"userId", std::to_string(entry.item.userId)},
+                        {"XU", entry.item.xu},
+                        {"NAME", entry.item.name},
+                        {"city", entry.item.city},
+                        {"country", entry.item.country}});
+    }
+    return ApiHandler::jsonResponse({{"data", std::move(data)}}).body;
+}
+
 bool startsWithIgnoringCase(std::string_view text, std::string_view prefix) {
     if (text.size() < prefix.size()) return false;
     for (std::size_t i = 0; i < prefix.size(); ++i) {
@@ -51,6 +65,7 @@ ApiHandler::ApiHandler(Services services)
       authenticateLimiter_(services.config.authenticateLimit.perMinute,
                            services.config.authenticateLimit.burst),
       saveLimiter_(services.config.saveLimit.perMinute, services.config.saveLimit.burst),
+      pages_(services.leaderboard),
       flagBase_(services.config.baseUrl() + "/flags/") {}
 
 // Empty texts: a game must not be offered an update that no operator announced.
@@ -147,25 +162,16 @@ void ApiHandler::dispatch(Route found, Request& request, std::string_view path, 
         case Route::aroundMe: {
             const std::int64_t me = player(request);
             const std::size_t count = RequestValidator::count(query);
-            std::vector<Leaderboard::Entry> entries;
+            BoardPages::Body body;
             if (found == Route::top) {
-                entries = services_.leaderboard.top(count);
+                body = pages_.top(count, pageBody);
             } else {
-                auto around = services_.leaderboard.aroundMe(me, count);
+                auto around = pages_.aroundMe(me, count, pageBody);
                 if (!around)
                     throw ApiError(404, "NOT_RANKED", "the player has no score on the leaderboard yet");
-                entries = std::move(*around);
+                body = std::move(*around);
             }
-            json data = json::array();
-            for (const auto& entry : entries) {
-                data.push_back({{"rank", entry.rank},
-                                {"userId", std::to_string(entry.item.userId)},
-                                {"XU", entry.item.xu},
-                                {"NAME", entry.item.name},
-                                {"city", entry.item.city},
-                                {"country", entry.item.country}});
-            }
-            reply(jsonResponse({{"data", std::move(data)}}));
+            reply(Response{200, "application/json", *body, {}});
             return;
         }
         case Route::location:

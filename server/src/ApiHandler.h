@@ -14,6 +14,7 @@
 
 #include "AddressRules.h"
 #include "ApiError.h"
+#include "BoardPages.h"
 #include "CommitQueue.h"
 #include "FlagStore.h"
 #include "GeoLocator.h"
@@ -94,5 +95,6 @@ private:
     RateLimiter registerLimiter_;
     RateLimiter authenticateLimiter_;
     RateLimiter saveLimiter_;
+    BoardPages pages_;
     std::string flagBase_;
 };
