@@ -6,12 +6,12 @@
 
 #include "Logger.h"
 
-CommitQueue::CommitQueue(Storage& storage, std::size_t maxBatch)
-    : storage_(storage),
-      maxBatch_(maxBatch),
-      answerer_([this] { answer(); }),
-      flusher_([this] { flush(); }),
-      writer_([this] { write(); }) {}
+CommitQueue::CommitQueue(Storage& storage, std::size_t maxBatch, std::size_t flushers)
+    : storage_(storage), maxBatch_(maxBatch), flushersRunning_(std::max<std::size_t>(flushers, 1)) {
+    answerer_ = std::thread([this] { answer(); });
+    for (std::size_t i = 0; i < flushersRunning_; ++i) flushers_.emplace_back([this] { flush(); });
+    writer_ = std::thread([this] { write(); });
+}
 
 CommitQueue::~CommitQueue() {
     stop();
@@ -36,32 +36,10 @@ void CommitQueue::stop() {
     }
     wake_.notify_one();
     if (writer_.joinable()) writer_.join();
-    if (flusher_.joinable()) flusher_.join();
+    for (auto& flusher : flushers_) {
+        if (flusher.joinable()) flusher.join();
+    }
     if (answerer_.joinable()) answerer_.join();
-}
-
-void CommitQueue::Handoff::push(Written batch) {
-    {
-        const std::lock_guard lock(mutex_);
-        batches_.push_back(std::move(batch));
-    }
-    wake_.notify_one();
-}
-
-void CommitQueue::Handoff::close() {
-    {
-        const std::lock_guard lock(mutex_);
-        closed_ = true;
-    }
-    wake_.notify_one();
-}
-
-bool CommitQueue::Handoff::takeAll(std::deque<Written>& out) {
-    std::unique_lock lock(mutex_);
-    wake_.wait(lock, [this] { return closed_ || !batches_.empty(); });
-    if (batches_.empty()) return false;
-    out.swap(batches_);
-    return true;
 }
 
 void CommitQueue::write() {
@@ -76,13 +54,24 @@ void CommitQueue::write() {
                 queue_.pop_front();
             }
         }
-        written_.push(commit(std::move(batch)));
+        auto written = commit(std::move(batch));
+        {
+            const std::lock_guard lock(flowMutex_);
+            written.number = ++committed_;
+            written_.push_back(std::move(written));
+        }
+        flushWake_.notify_one();
     }
-    written_.close();
+    {
+        const std::lock_guard lock(flowMutex_);
+        writerDone_ = true;
+    }
+    flushWake_.notify_all();
+    answerWake_.notify_one();
 }
 
 CommitQueue::Written CommitQueue::commit(std::deque<Item> batch) {
-    Written out{std::move(batch), {}, false};
+    Written out{0, std::move(batch), {}, false};
     out.kept.assign(out.items.size(), false);
     try {
         storage_.beginBatch();
@@ -111,36 +100,64 @@ CommitQueue::Written CommitQueue::commit(std::deque<Item> batch) {
 }
 
 void CommitQueue::flush() {
-    std::deque<Written> batches;
-    while (written_.takeAll(batches)) {
-        // One flush for every batch committed since the last one.
-        if (std::any_of(batches.begin(), batches.end(),
-                        [](const Written& batch) { return batch.committed; })) {
-            try {
-                storage_.syncCommitted();
-            } catch (const std::exception& error) {
-                Logger::line(std::string("commit failed: ") + error.what());
-                for (auto& batch : batches) batch.committed = false;
+    for (;;) {
+        std::uint64_t target = 0;
+        {
+            std::unique_lock lock(flowMutex_);
+            flushWake_.wait(lock, [this] { return writerDone_ || claimed_ < committed_; });
+            if (claimed_ == committed_) {
+                --flushersRunning_;
+                break;
+            }
+            target = committed_;
+            claimed_ = target;
+        }
+        // Covers every batch up to `target`: all of them were committed before it starts.
+        bool flushed = true;
+        try {
+            storage_.syncCommitted();
+        } catch (const std::exception& error) {
+            Logger::line(std::string("commit failed: ") + error.what());
+            flushed = false;
+        }
+        {
+            const std::lock_guard lock(flowMutex_);
+            if (flushed) {
+                durable_ = std::max(durable_, target);
+            } else {
+                flushFailed_ = true;
             }
         }
-        for (auto& batch : batches) durable_.push(std::move(batch));
-        batches.clear();
+        answerWake_.notify_one();
     }
-    durable_.close();
+    answerWake_.notify_one();
 }
 
 void CommitQueue::answer() {
-    std::deque<Written> batches;
-    while (durable_.takeAll(batches)) {
-        for (auto& batch : batches) {
+    for (;;) {
+        std::deque<Written> settled;
+        bool failed = false;
+        {
+            std::unique_lock lock(flowMutex_);
+            const auto ready = [this] {
+                return !written_.empty() && (flushFailed_ || written_.front().number <= durable_);
+            };
+            answerWake_.wait(lock, [&] { return ready() || (writerDone_ && flushersRunning_ == 0); });
+            if (!ready()) return;
+            failed = flushFailed_;
+            while (!written_.empty() && (failed || written_.front().number <= durable_)) {
+                settled.push_back(std::move(written_.front()));
+                written_.pop_front();
+            }
+        }
+        for (auto& batch : settled) {
             for (std::size_t i = 0; i < batch.items.size(); ++i) {
                 try {
-                    batch.items[i].done(batch.committed && batch.kept[i]);
+                    batch.items[i].done(!failed && batch.committed && batch.kept[i]);
                 } catch (const std::exception& error) {
                     Logger::line(std::string("after commit: ") + error.what());
                 }
             }
         }
-        batches.clear();
     }
 }

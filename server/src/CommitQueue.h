@@ -2,6 +2,7 @@
 // The single writer thread: queued writes are committed together in one transaction (group commit).
 
 #include <condition_variable>
+#include <cstdint>
 #include <deque>
 #include <functional>
 #include <mutex>
@@ -11,17 +12,21 @@
 #include "Storage.h"
 
 // The single writer: runs submitted writes on its own thread and commits whatever has queued up
-// in one transaction (group commit). Two more threads follow it, so that the writer already runs
-// the next batch while the last ones are flushed and answered: the flusher makes every batch
-// committed since its last flush durable with one flush (Storage::syncCommitted), and the
-// answerer runs their `done`s while the next flush is under way. A write's `done` runs once its
-// batch is durable (true) or has failed (false), in submission order.
+// in one transaction (group commit). More threads follow it, so that the writer already runs the
+// next batch while the last ones are flushed and answered:
+// - flushers make the batches durable (Storage::syncCommitted): a flush covers every batch
+//   committed before it started. A batch committed while one flush runs does not wait for it:
+//   another flusher starts a flush for it at once, as a disk takes overlapping flushes about as
+//   fast as one.
+// - the answerer runs each batch's `done`s once a flush covering it has returned.
+// A write's `done` runs once its batch is durable (true) or has failed (false), in submission
+// order. Once a flush has failed, every write not yet answered is answered false.
 class CommitQueue {
 public:
     using Work = std::function<void(Storage&)>;
     using Done = std::function<void(bool committed)>;
 
-    explicit CommitQueue(Storage& storage, std::size_t maxBatch = 512);
+    explicit CommitQueue(Storage& storage, std::size_t maxBatch = 512, std::size_t flushers = 2);
     CommitQueue(const CommitQueue&) = delete;
     CommitQueue& operator=(const CommitQueue&) = delete;
     ~CommitQueue();
@@ -38,24 +43,10 @@ private:
     };
     // A batch the writer has finished with: committed (durable once flushed) or failed.
     struct Written {
+        std::uint64_t number = 0;  // 1, 2, ... in commit order
         std::deque<Item> items;
         std::vector<bool> kept;
         bool committed = false;
-    };
-    // Hands batches from one thread to the next, in order.
-    class Handoff {
-    public:
-        void push(Written batch);
-        // No more batches will come.
-        void close();
-        // Waits for batches and takes all that wait; false once closed and empty.
-        bool takeAll(std::deque<Written>& out);
-
-    private:
-        std::mutex mutex_;
-        std::condition_variable wake_;
-        std::deque<Written> batches_;
-        bool closed_ = false;
     };
 
     void write();
@@ -71,10 +62,19 @@ private:
     std::deque<Item> queue_;
     bool stopping_ = false;
 
-    Handoff written_;  // committed, to be flushed
-    Handoff durable_;  // flushed (or failed), to be answered
+    // From the writer on, guarded by flowMutex_.
+    std::mutex flowMutex_;
+    std::condition_variable flushWake_;
+    std::condition_variable answerWake_;
+    std::deque<Written> written_;  // not answered yet, in commit order
+    std::uint64_t committed_ = 0;  // the number of the writer's last batch
+    std::uint64_t claimed_ = 0;    // the last batch a flush was started for
+    std::uint64_t durable_ = 0;    // every batch up to this one is durable
+    bool flushFailed_ = false;
+    bool writerDone_ = false;
+    std::size_t flushersRunning_ = 0;
 
     std::thread answerer_;
-    std::thread flusher_;
+    std::vector<std::thread> flushers_;
     std::thread writer_;
 };

@@ -72,15 +72,10 @@ SqliteStorage::SqliteStorage(const std::string& path, Opening opening) : path_(p
         writer_->exec("BEGIN IMMEDIATE");
         writer_->exec(schema);
         writer_->exec("COMMIT");
-        // The log exists from the first transaction on, and stays while the writer is open.
-        walFd_ = open((path + "-wal").c_str(), O_RDONLY | O_CLOEXEC);
-        if (walFd_ < 0)
-            throw std::runtime_error("cannot open the write-ahead log of " + path + ": " +
-                                     std::strerror(errno));
         syncCommitted();
     } catch (...) {
         writer_.reset();
-        if (walFd_ >= 0) close(walFd_);
+        for (const int fd : idleWalFds_) close(fd);
         if (lockFd_ >= 0) close(lockFd_);
         throw;
     }
@@ -89,7 +84,7 @@ SqliteStorage::SqliteStorage(const std::string& path, Opening opening) : path_(p
 SqliteStorage::~SqliteStorage() {
     idleReaders_.clear();
     writer_.reset();
-    if (walFd_ >= 0) close(walFd_);
+    for (const int fd : idleWalFds_) close(fd);
     if (lockFd_ >= 0) close(lockFd_);
 }
 
@@ -249,9 +244,31 @@ void SqliteStorage::beginBatch() {
 void SqliteStorage::commitBatch() {
     writer_->run("COMMIT");
 }
+int SqliteStorage::openWal() const {
+    // The log exists from the first transaction on, and stays while the writer is open.
+    const int fd = open((path_ + "-wal").c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        throw std::runtime_error("cannot open the write-ahead log of " + path_ + ": " + std::strerror(errno));
+    return fd;
+}
+
 void SqliteStorage::syncCommitted() {
-    if (fdatasync(walFd_) == 0) return;
+    int fd = -1;
+    {
+        const std::lock_guard lock(walMutex_);
+        if (!idleWalFds_.empty()) {
+            fd = idleWalFds_.back();
+            idleWalFds_.pop_back();
+        }
+    }
+    if (fd < 0) fd = openWal();
+    const bool flushed = fdatasync(fd) == 0;
     const int error = errno;
+    {
+        const std::lock_guard lock(walMutex_);
+        idleWalFds_.push_back(fd);
+    }
+    if (flushed) return;
     if (!flushFailed_.exchange(true)) {
         Logger::line(
             "database " + path_ + ": flushing the write-ahead log failed (" + std::strerror(error) +

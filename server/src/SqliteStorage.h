@@ -76,6 +76,7 @@ private:
     Lease reader();
     std::unique_ptr<SqliteConnection> openConnection(bool create = false) const;
     void lockFile();
+    int openWal() const;
     // Throws Unavailable once the path no longer names the file that was opened (serving only),
     // or a flush has failed.
     void checkFileInPlace();
@@ -90,8 +91,10 @@ private:
     std::uint64_t inode_ = 0;
     std::atomic<bool> fileGone_{false};
     // The write-ahead log, opened apart from SQLite only to flush it: a flush covers the file's
-    // data whichever descriptor wrote it.
-    int walFd_ = -1;
+    // data whichever descriptor wrote it. One descriptor per flush running at once, since each
+    // open file reports a failed write-back to the next flush made through it.
+    std::mutex walMutex_;
+    std::vector<int> idleWalFds_;
     // Once a flush has failed, what was committed may not be on disk (and a later flush would not
     // say so): nothing more is read or written.
     std::atomic<bool> flushFailed_{false};

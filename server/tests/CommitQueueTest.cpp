@@ -87,7 +87,7 @@ TEST_F(CommitQueueTest, RepeatingAScoreKeepsWhenItWasReached) {
 
 namespace {
 
-// The real storage, counting its commits and the flushes that made them durable.
+// The real storage, counting its commits and how many of them flushes have made durable.
 class CountingStorage : public SqliteStorage {
 public:
     using SqliteStorage::SqliteStorage;
@@ -99,7 +99,10 @@ public:
     void syncCommitted() override {
         const long covered = committed_.load();
         SqliteStorage::syncCommitted();
-        durable_ = covered;
+        // Flushes may overlap and end in any order.
+        long before = durable_.load();
+        while (before < covered && !durable_.compare_exchange_weak(before, covered)) {
+        }
     }
     // The number the batch being written will have once committed.
     long nextCommit() const { return committed_.load() + 1; }
