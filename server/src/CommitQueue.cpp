@@ -7,9 +7,9 @@
 #include "Logger.h"
 
 CommitQueue::CommitQueue(Storage& storage, std::size_t maxBatch, std::size_t flushers)
-    : storage_(storage), maxBatch_(maxBatch), flushersRunning_(std::max<std::size_t>(flushers, 1)) {
-    answerer_ = std::thread([this] { answer(); });
-    for (std::size_t i = 0; i < flushersRunning_; ++i) flushers_.emplace_back([this] { flush(); });
+    : storage_(storage), maxBatch_(maxBatch) {
+    for (std::size_t i = 0; i < std::max<std::size_t>(flushers, 1); ++i)
+        flushers_.emplace_back([this] { flush(); });
     writer_ = std::thread([this] { write(); });
 }
 
@@ -39,7 +39,6 @@ void CommitQueue::stop() {
     for (auto& flusher : flushers_) {
         if (flusher.joinable()) flusher.join();
     }
-    if (answerer_.joinable()) answerer_.join();
 }
 
 void CommitQueue::write() {
@@ -67,7 +66,6 @@ void CommitQueue::write() {
         writerDone_ = true;
     }
     flushWake_.notify_all();
-    answerWake_.notify_one();
 }
 
 CommitQueue::Written CommitQueue::commit(std::deque<Item> batch) {
@@ -100,18 +98,13 @@ CommitQueue::Written CommitQueue::commit(std::deque<Item> batch) {
 }
 
 void CommitQueue::flush() {
+    std::unique_lock lock(flowMutex_);
     for (;;) {
-        std::uint64_t target = 0;
-        {
-            std::unique_lock lock(flowMutex_);
-            flushWake_.wait(lock, [this] { return writerDone_ || claimed_ < committed_; });
-            if (claimed_ == committed_) {
-                --flushersRunning_;
-                break;
-            }
-            target = committed_;
-            claimed_ = target;
-        }
+        flushWake_.wait(lock, [this] { return writerDone_ || claimed_ < committed_; });
+        if (claimed_ == committed_) return;
+        const std::uint64_t target = committed_;
+        claimed_ = target;
+        lock.unlock();
         // Covers every batch up to `target`: all of them were committed before it starts.
         bool flushed = true;
         try {
@@ -120,36 +113,28 @@ void CommitQueue::flush() {
             Logger::line(std::string("commit failed: ") + error.what());
             flushed = false;
         }
-        {
-            const std::lock_guard lock(flowMutex_);
-            if (flushed) {
-                durable_ = std::max(durable_, target);
-            } else {
-                flushFailed_ = true;
-            }
+        lock.lock();
+        if (flushed) {
+            durable_ = std::max(durable_, target);
+        } else {
+            flushFailed_ = true;
         }
-        answerWake_.notify_one();
+        answerSettled(lock);
     }
-    answerWake_.notify_one();
 }
 
-void CommitQueue::answer() {
+void CommitQueue::answerSettled(std::unique_lock<std::mutex>& lock) {
+    if (answering_) return;
+    answering_ = true;
     for (;;) {
+        const bool failed = flushFailed_;
         std::deque<Written> settled;
-        bool failed = false;
-        {
-            std::unique_lock lock(flowMutex_);
-            const auto ready = [this] {
-                return !written_.empty() && (flushFailed_ || written_.front().number <= durable_);
-            };
-            answerWake_.wait(lock, [&] { return ready() || (writerDone_ && flushersRunning_ == 0); });
-            if (!ready()) return;
-            failed = flushFailed_;
-            while (!written_.empty() && (failed || written_.front().number <= durable_)) {
-                settled.push_back(std::move(written_.front()));
-                written_.pop_front();
-            }
+        while (!written_.empty() && (failed || written_.front().number <= durable_)) {
+            settled.push_back(std::move(written_.front()));
+            written_.pop_front();
         }
+        if (settled.empty()) break;
+        lock.unlock();
         for (auto& batch : settled) {
             for (std::size_t i = 0; i < batch.items.size(); ++i) {
                 try {
@@ -159,5 +144,7 @@ void CommitQueue::answer() {
                 }
             }
         }
+        lock.lock();
     }
+    answering_ = false;
 }

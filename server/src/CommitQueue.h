@@ -18,7 +18,10 @@
 //   committed before it started. A batch committed while one flush runs does not wait for it:
 //   another flusher starts a flush for it at once, as a disk takes overlapping flushes about as
 //   fast as one.
-// - the answerer runs each batch's `done`s once a flush covering it has returned.
+// - once a flush covering a batch has returned, the flusher that sees it first runs the `done`s
+//   of the batches now durable (one flusher at a time, so that they stay in order; the other may
+//   flush meanwhile). No thread of its own answers: a hand-over to one more thread costs a wait
+//   for a processor on a busy machine.
 // A write's `done` runs once its batch is durable (true) or has failed (false), in submission
 // order. Once a flush has failed, every write not yet answered is answered false.
 class CommitQueue {
@@ -52,7 +55,9 @@ private:
     void write();
     Written commit(std::deque<Item> batch);
     void flush();
-    void answer();
+    // Runs the `done`s of every batch that is durable (or failed), unless another flusher is
+    // doing so already; called with flowMutex_ held by `lock`.
+    void answerSettled(std::unique_lock<std::mutex>& lock);
 
     Storage& storage_;
     std::size_t maxBatch_;
@@ -65,16 +70,14 @@ private:
     // From the writer on, guarded by flowMutex_.
     std::mutex flowMutex_;
     std::condition_variable flushWake_;
-    std::condition_variable answerWake_;
     std::deque<Written> written_;  // not answered yet, in commit order
     std::uint64_t committed_ = 0;  // the number of the writer's last batch
     std::uint64_t claimed_ = 0;    // the last batch a flush was started for
     std::uint64_t durable_ = 0;    // every batch up to this one is durable
     bool flushFailed_ = false;
     bool writerDone_ = false;
-    std::size_t flushersRunning_ = 0;
+    bool answering_ = false;  // a flusher is running `done`s
 
-    std::thread answerer_;
     std::vector<std::thread> flushers_;
     std::thread writer_;
 };
