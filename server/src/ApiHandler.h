@@ -27,7 +27,7 @@
 
 // The routes of docs/protocol.md, independent of the HTTP transport. A request is answered
 // through `reply` exactly once, from whichever thread finishes it (a network thread, a hash
-// worker or the writer thread).
+// worker or a flusher of the commit queue).
 class ApiHandler {
 public:
     struct Request {
