@@ -57,6 +57,7 @@ void inBatch(Storage& storage, Write write) {
     try {
         write();
         storage.commitBatch();
+        storage.syncCommitted();
     } catch (...) {
         // The write's own error is the one to report, even when the rollback fails too.
         try {
@@ -156,7 +157,7 @@ int AdminCommands::run(const ServerConfig& configIn) {
     HttpServer server(config);
     config.port = server.port();
     // On the shared store, writes run on several connections at once (see CommitQueue): batches of
-    // at most 16 spread queued writes over them, and PostgreSQL commits them side by side.
+    // at most 4 spread queued writes over them, and PostgreSQL commits them side by side.
     std::vector<std::unique_ptr<Storage>> writerStores;
     std::vector<Storage*> writers{storage.get()};
     if (config.shared()) {

@@ -41,6 +41,20 @@ std::unique_ptr<RateLimiter> limiter(const ApiHandler::Services& services, const
     return std::make_unique<RateLimiter>(limit.perMinute, limit.burst);
 }
 
+// The answer to a top or around-me request holding `entries`.
+std::string pageBody(const std::vector<Ranking::Entry>& entries) {
+    json data = json::array();
+    for (const auto& entry : entries) {
+        data.push_back({{"rank", entry.rank},
+                        {"userId", std::to_string(entry.item.userId)},
+                        {"XU", entry.item.xu},
+                        {"NAME", entry.item.name},
+                        {"city", entry.item.city},
+                        {"country", entry.item.country}});
+    }
+    return ApiHandler::jsonResponse({{"data", std::move(data)}}).body;
+}
+
 bool startsWithIgnoringCase(std::string_view text, std::string_view prefix) {
     if (text.size() < prefix.size()) return false;
     for (std::size_t i = 0; i < prefix.size(); ++i) {
@@ -57,6 +71,7 @@ ApiHandler::ApiHandler(Services services)
       registerLimiter_(limiter(services_, "register", services_.config.registerLimit)),
       authenticateLimiter_(limiter(services_, "authenticate", services_.config.authenticateLimit)),
       saveLimiter_(limiter(services_, "save_player", services_.config.saveLimit)),
+      pages_(services_.leaderboard),
       flagBase_(services_.config.baseUrl() + "/flags/") {}
 
 // Empty texts: a game must not be offered an update that no operator announced.
@@ -153,25 +168,16 @@ void ApiHandler::dispatch(Route found, Request& request, std::string_view path, 
         case Route::aroundMe: {
             const std::int64_t me = player(request);
             const std::size_t count = RequestValidator::count(query);
-            std::vector<Ranking::Entry> entries;
+            BoardPages::Body body;
             if (found == Route::top) {
-                entries = services_.leaderboard.top(count);
+                body = pages_.top(count, pageBody);
             } else {
-                auto around = services_.leaderboard.aroundMe(me, count);
+                auto around = pages_.aroundMe(me, count, pageBody);
                 if (!around)
                     throw ApiError(404, "NOT_RANKED", "the player has no score on the leaderboard yet");
-                entries = std::move(*around);
+                body = std::move(*around);
             }
-            json data = json::array();
-            for (const auto& entry : entries) {
-                data.push_back({{"rank", entry.rank},
-                                {"userId", std::to_string(entry.item.userId)},
-                                {"XU", entry.item.xu},
-                                {"NAME", entry.item.name},
-                                {"city", entry.item.city},
-                                {"country", entry.item.country}});
-            }
-            reply(jsonResponse({{"data", std::move(data)}}));
+            reply(Response{200, "application/json", *body, {}});
             return;
         }
         case Route::location:

@@ -15,6 +15,7 @@
 
 #include "AddressRules.h"
 #include "ApiError.h"
+#include "BoardPages.h"
 #include "CommitQueue.h"
 #include "FlagStore.h"
 #include "GeoLocator.h"
@@ -27,7 +28,7 @@
 
 // The routes of docs/protocol.md, independent of the HTTP transport. A request is answered
 // through `reply` exactly once, from whichever thread finishes it (a network thread, a hash
-// worker or the writer thread).
+// worker or a flusher of the commit queue).
 class ApiHandler {
 public:
     struct Request {
@@ -100,5 +101,6 @@ private:
     std::unique_ptr<RateLimiter> registerLimiter_;
     std::unique_ptr<RateLimiter> authenticateLimiter_;
     std::unique_ptr<RateLimiter> saveLimiter_;
+    BoardPages pages_;
     std::string flagBase_;
 };

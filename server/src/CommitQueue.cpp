@@ -1,17 +1,20 @@
-// The single writer thread: queued writes are committed together in one transaction (group commit).
+// The writer threads: queued writes are committed together in one transaction (group commit).
 
 #include "CommitQueue.h"
 
-#include <vector>
+#include <algorithm>
 
 #include "Logger.h"
 
-CommitQueue::CommitQueue(Storage& storage, std::size_t maxBatch)
-    : CommitQueue(std::vector{&storage}, maxBatch) {}
+CommitQueue::CommitQueue(Storage& storage, std::size_t maxBatch, std::size_t flushers)
+    : CommitQueue(std::vector{&storage}, maxBatch, flushers) {}
 
-CommitQueue::CommitQueue(const std::vector<Storage*>& writers, std::size_t maxBatch) : maxBatch_(maxBatch) {
-    threads_.reserve(writers.size());
-    for (Storage* storage : writers) threads_.emplace_back([this, storage] { run(*storage); });
+CommitQueue::CommitQueue(const std::vector<Storage*>& writers, std::size_t maxBatch, std::size_t flushers)
+    : storages_(writers), maxBatch_(maxBatch) {
+    for (std::size_t i = 0; i < std::max<std::size_t>(flushers, 1); ++i)
+        flushers_.emplace_back([this] { flush(); });
+    writers_.reserve(storages_.size());
+    for (Storage* storage : storages_) writers_.emplace_back([this, storage] { write(*storage); });
 }
 
 CommitQueue::~CommitQueue() {
@@ -36,44 +39,58 @@ void CommitQueue::stop() {
         stopping_ = true;
     }
     wake_.notify_all();
-    for (auto& thread : threads_) {
-        if (thread.joinable()) thread.join();
+    for (auto& writer : writers_) {
+        if (writer.joinable()) writer.join();
+    }
+    for (auto& flusher : flushers_) {
+        if (flusher.joinable()) flusher.join();
     }
 }
 
-void CommitQueue::run(Storage& storage) {
+void CommitQueue::write(Storage& storage) {
     for (;;) {
         std::deque<Item> batch;
         {
             std::unique_lock lock(mutex_);
             wake_.wait(lock, [this] { return stopping_ || !queue_.empty(); });
-            if (queue_.empty()) return;
+            if (queue_.empty()) break;
             while (!queue_.empty() && batch.size() < maxBatch_) {
                 batch.push_back(std::move(queue_.front()));
                 queue_.pop_front();
             }
         }
-        commit(storage, batch);
+        auto written = commit(storage, std::move(batch));
+        {
+            const std::lock_guard lock(flowMutex_);
+            written.number = ++committed_;
+            written_.push_back(std::move(written));
+        }
+        flushWake_.notify_one();
     }
+    {
+        const std::lock_guard lock(flowMutex_);
+        ++writersDone_;
+    }
+    flushWake_.notify_all();
 }
 
-void CommitQueue::commit(Storage& storage, std::deque<Item>& batch) {
-    std::vector<bool> kept(batch.size(), false);
-    bool committed = false;
+CommitQueue::Written CommitQueue::commit(Storage& storage, std::deque<Item> batch) {
+    Written out{0, std::move(batch), {}, false};
+    out.kept.assign(out.items.size(), false);
     try {
         storage.beginBatch();
-        for (std::size_t i = 0; i < batch.size(); ++i) {
+        for (std::size_t i = 0; i < out.items.size(); ++i) {
             storage.beginItem();
             try {
-                batch[i].work(storage);
-                kept[i] = true;
+                out.items[i].work(storage);
+                out.kept[i] = true;
             } catch (const std::exception& error) {
                 Logger::line(std::string("write failed: ") + error.what());
             }
-            storage.endItem(kept[i]);
+            storage.endItem(out.kept[i]);
         }
         storage.commitBatch();
-        committed = true;
+        out.committed = true;
     } catch (const std::exception& error) {
         // Logged before the rollback, so that a rollback failing as well cannot hide it.
         Logger::line(std::string("commit failed: ") + error.what());
@@ -83,11 +100,57 @@ void CommitQueue::commit(Storage& storage, std::deque<Item>& batch) {
             Logger::line(std::string("rollback failed: ") + rollbackError.what());
         }
     }
-    for (std::size_t i = 0; i < batch.size(); ++i) {
+    return out;
+}
+
+void CommitQueue::flush() {
+    std::unique_lock lock(flowMutex_);
+    for (;;) {
+        flushWake_.wait(lock, [this] { return writersDone_ == storages_.size() || claimed_ < committed_; });
+        if (claimed_ == committed_) return;
+        const std::uint64_t target = committed_;
+        claimed_ = target;
+        lock.unlock();
+        // Covers every batch up to `target`: all of them were committed before it starts.
+        bool flushed = true;
         try {
-            batch[i].done(committed && kept[i]);
+            for (Storage* storage : storages_) storage->syncCommitted();
         } catch (const std::exception& error) {
-            Logger::line(std::string("after commit: ") + error.what());
+            Logger::line(std::string("commit failed: ") + error.what());
+            flushed = false;
         }
+        lock.lock();
+        if (flushed) {
+            durable_ = std::max(durable_, target);
+        } else {
+            flushFailed_ = true;
+        }
+        answerSettled(lock);
     }
+}
+
+void CommitQueue::answerSettled(std::unique_lock<std::mutex>& lock) {
+    if (answering_) return;
+    answering_ = true;
+    for (;;) {
+        const bool failed = flushFailed_;
+        std::deque<Written> settled;
+        while (!written_.empty() && (failed || written_.front().number <= durable_)) {
+            settled.push_back(std::move(written_.front()));
+            written_.pop_front();
+        }
+        if (settled.empty()) break;
+        lock.unlock();
+        for (auto& batch : settled) {
+            for (std::size_t i = 0; i < batch.items.size(); ++i) {
+                try {
+                    batch.items[i].done(!failed && batch.committed && batch.kept[i]);
+                } catch (const std::exception& error) {
+                    Logger::line(std::string("after commit: ") + error.what());
+                }
+            }
+        }
+        lock.lock();
+    }
+    answering_ = false;
 }

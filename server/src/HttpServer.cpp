@@ -5,7 +5,7 @@
 #include <sys/resource.h>
 
 #include <algorithm>
-#include <boost/asio/strand.hpp>
+#include <boost/asio/executor_work_guard.hpp>
 #include <thread>
 #include <vector>
 
@@ -32,6 +32,14 @@ std::size_t connectionCap(std::size_t wanted) {
     return std::min<std::size_t>(wanted, static_cast<std::size_t>(room));
 }
 
+// One event loop per network thread, each run by that thread alone.
+std::vector<std::unique_ptr<asio::io_context>> makeLoops(unsigned threads) {
+    std::vector<std::unique_ptr<asio::io_context>> loops;
+    for (unsigned i = 0; i < std::max(threads, 1u); ++i)
+        loops.push_back(std::make_unique<asio::io_context>(1));
+    return loops;
+}
+
 }  // namespace
 
 void HttpServer::ThrottledLine::write(const std::string& text) {
@@ -55,7 +63,8 @@ HttpServer::HttpServer(const ServerConfig& config)
     : config_(config),
       proxies_(config.trustedProxies),
       limits_(connectionCap(config.maxConnections), config.maxConnectionsPerAddress),
-      io_(static_cast<int>(config.threads)),
+      loops_(makeLoops(config.threads)),
+      io_(*loops_.front()),
       signals_(io_, SIGINT, SIGTERM),
       acceptor_(io_),
       stopTimer_(io_),
@@ -82,11 +91,14 @@ void HttpServer::run(ApiHandler& handler) {
         if (!error) beginStop();
     });
     accept();
+    // Loops without connections keep running until the stop.
+    std::vector<asio::executor_work_guard<asio::io_context::executor_type>> keepRunning;
+    for (const auto& loop : loops_) keepRunning.push_back(asio::make_work_guard(*loop));
     // A handler that throws (out of memory, say) loses its connection, not the server.
-    const auto serve = [this] {
+    const auto serve = [](asio::io_context& loop) {
         for (;;) {
             try {
-                io_.run();
+                loop.run();
                 return;
             } catch (const std::exception& error) {
                 Logger::line(std::string("network thread: ") + error.what());
@@ -94,43 +106,50 @@ void HttpServer::run(ApiHandler& handler) {
         }
     };
     std::vector<std::thread> threads;
-    for (unsigned i = 1; i < config_.threads; ++i) threads.emplace_back(serve);
-    serve();
+    for (std::size_t i = 1; i < loops_.size(); ++i) threads.emplace_back(serve, std::ref(*loops_[i]));
+    serve(io_);
     for (auto& thread : threads) thread.join();
 }
 
+asio::io_context& HttpServer::nextLoop() {
+    auto& loop = *loops_[nextLoop_];
+    nextLoop_ = (nextLoop_ + 1) % loops_.size();
+    return loop;
+}
+
 void HttpServer::accept() {
-    acceptor_.async_accept(
-        asio::make_strand(io_), [this](boost::system::error_code error, tcp::socket socket) {
-            if (error == asio::error::operation_aborted || !acceptor_.is_open()) return;
-            if (error) {
-                // Out of file descriptors or similar: try again shortly rather than spin.
-                acceptFailures_.write("accept failed: " + error.message());
-                acceptRetry_.expires_after(std::chrono::milliseconds(100));
-                acceptRetry_.async_wait([this](boost::system::error_code) { accept(); });
-                return;
-            }
-            boost::system::error_code peerError;
-            const auto peer = socket.remote_endpoint(peerError).address();
-            auto slot = limits_.acquire(peer, proxies_.trusted(peer));
-            if (!slot) {
-                // Closed at once: a client at a cap gets no answer and holds nothing.
-                refusals_.write("connection from " + peer.to_string() +
-                                " refused: " + std::to_string(limits_.total()) + " connections in total or " +
-                                std::to_string(limits_.perAddress()) + " from one address are open");
-                boost::system::error_code ignored;
-                socket.close(ignored);
-            } else if (tls_) {
-                std::make_shared<HttpSession<boost::beast::ssl_stream<boost::beast::tcp_stream>>>(
-                    *handler_, connections_, std::move(*slot), std::move(socket), *tls_)
-                    ->start();
-            } else {
-                std::make_shared<HttpSession<boost::beast::tcp_stream>>(*handler_, connections_,
-                                                                        std::move(*slot), std::move(socket))
-                    ->start();
-            }
-            accept();
-        });
+    acceptor_.async_accept(nextLoop(), [this](boost::system::error_code error, tcp::socket socket) {
+        if (error == asio::error::operation_aborted || !acceptor_.is_open()) return;
+        if (error) {
+            // Out of file descriptors or similar: try again shortly rather than spin.
+            acceptFailures_.write("accept failed: " + error.message());
+            acceptRetry_.expires_after(std::chrono::milliseconds(100));
+            acceptRetry_.async_wait([this](boost::system::error_code) { accept(); });
+            return;
+        }
+        boost::system::error_code peerError;
+        const auto peer = socket.remote_endpoint(peerError).address();
+        // Answers go out at once rather than waiting to be merged with later writes.
+        socket.set_option(tcp::no_delay(true), peerError);
+        auto slot = limits_.acquire(peer, proxies_.trusted(peer));
+        if (!slot) {
+            // Closed at once: a client at a cap gets no answer and holds nothing.
+            refusals_.write("connection from " + peer.to_string() +
+                            " refused: " + std::to_string(limits_.total()) + " connections in total or " +
+                            std::to_string(limits_.perAddress()) + " from one address are open");
+            boost::system::error_code ignored;
+            socket.close(ignored);
+        } else if (tls_) {
+            std::make_shared<HttpSession<boost::beast::ssl_stream<boost::beast::tcp_stream>>>(
+                *handler_, connections_, std::move(*slot), std::move(socket), *tls_)
+                ->start();
+        } else {
+            std::make_shared<HttpSession<boost::beast::tcp_stream>>(*handler_, connections_, std::move(*slot),
+                                                                    std::move(socket))
+                ->start();
+        }
+        accept();
+    });
 }
 
 void HttpServer::beginStop() {
@@ -148,7 +167,7 @@ void HttpServer::waitForIdle(int ticksLeft) {
         const int left = connections_.inFlight.load();
         if (left == 0 || ticksLeft == 0) {
             if (left > 0) Logger::line("stopping: " + std::to_string(left) + " requests left unanswered");
-            io_.stop();
+            for (const auto& loop : loops_) loop->stop();
             return;
         }
         waitForIdle(ticksLeft - 1);

@@ -10,6 +10,7 @@
 #include <cstddef>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "AddressRules.h"
 #include "ApiHandler.h"
@@ -18,7 +19,10 @@
 #include "ServerConfig.h"
 
 // The listening socket and the network threads. Binds in the constructor (so that the bound
-// port is known before serving) and serves in run() until SIGINT or SIGTERM.
+// port is known before serving) and serves in run() until SIGINT or SIGTERM. Each network thread
+// runs an event loop of its own, and each connection lives on one of them (handed out in turn as
+// they are accepted), so that a connection's handlers never wait for a lock shared with the other
+// threads' connections and need no strand.
 class HttpServer {
 public:
     explicit HttpServer(const ServerConfig& config);
@@ -44,6 +48,8 @@ private:
 
     void accept();
     void beginStop();
+    // The event loop the next accepted connection joins.
+    boost::asio::io_context& nextLoop();
     void waitForIdle(int ticksLeft);
 
     const ServerConfig& config_;
@@ -52,7 +58,10 @@ private:
     // tracker as it goes.
     ConnectionLimits limits_;
     Connections connections_;
-    boost::asio::io_context io_;
+    // loops_[0] also runs the acceptor, the signal handling and the stop timers.
+    std::vector<std::unique_ptr<boost::asio::io_context>> loops_;
+    std::size_t nextLoop_ = 0;
+    boost::asio::io_context& io_;
     boost::asio::signal_set signals_;
     boost::asio::ip::tcp::acceptor acceptor_;
     std::unique_ptr<boost::asio::ssl::context> tls_;

@@ -36,7 +36,7 @@ public:
     class Member {
     public:
         virtual ~Member() = default;
-        // Called on any thread; the connection acts on it on its own strand.
+        // Called on any thread; the connection acts on it on its own event loop.
         virtual void serverStopping() = 0;
     };
 

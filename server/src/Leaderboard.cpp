@@ -37,12 +37,14 @@ void Leaderboard::load(Storage& storage, std::size_t threads) {
     const std::unique_lock lock(mutex_);
     index_.assignRuns(std::move(runs));
     nextSeq_.store(*std::max_element(maxSeq.begin(), maxSeq.end()) + 1);
+    version_.fetch_add(1, std::memory_order_release);
 }
 
 std::uint64_t Leaderboard::record(const Storage::Score& score) {
     const std::unique_lock lock(mutex_);
     index_.upsert(
         RankIndex::Item{score.playerId, score.xu, score.reachedSeq, score.name, score.city, score.country});
+    version_.fetch_add(1, std::memory_order_release);
     return index_.rankOf(score.playerId).value_or(0);
 }
 

@@ -29,6 +29,9 @@ public:
     std::optional<std::vector<Entry>> aroundMe(std::int64_t userId, std::size_t count) const override;
     std::optional<std::uint64_t> rankOf(std::int64_t userId) const;
     std::size_t size() const;
+    // Rises with every change of the board (each put and load): a page read between two equal
+    // readings of it is that version's page.
+    std::uint64_t version() const { return version_.load(std::memory_order_acquire); }
 
     // First rank of the around-me block of `count` ranks for a player at `rank` (from 1).
     static std::uint64_t blockStart(std::uint64_t rank, std::uint64_t count);
@@ -39,4 +42,6 @@ private:
     mutable std::shared_mutex mutex_;
     RankIndex index_;
     std::atomic<std::int64_t> nextSeq_{1};
+    // Changed only with mutex_ held exclusively, after the index.
+    std::atomic<std::uint64_t> version_{0};
 };

@@ -33,6 +33,8 @@ std::string stamped(std::string_view text) {
 // still queued.
 class Writer {
 public:
+    static constexpr std::chrono::milliseconds gatherTime{5};
+
     // Only this thread writes to standard error, so it may buffer a whole batch per write.
     Writer() : thread_([this] { run(); }) { std::setvbuf(stderr, nullptr, _IOFBF, 1 << 16); }
     ~Writer() {
@@ -44,16 +46,20 @@ public:
         thread_.join();
     }
 
+    // Only the first line into an empty queue wakes the writer; the lines after it are taken
+    // with it in one batch.
     void push(std::string line) {
+        bool first = false;
         {
             const std::lock_guard lock(mutex_);
             if (queue_.size() >= Logger::queueLimit) {
                 dropped_.fetch_add(1, std::memory_order_relaxed);
                 return;
             }
+            first = queue_.empty();
             queue_.push_back(std::move(line));
         }
-        wake_.notify_one();
+        if (first) wake_.notify_one();
     }
 
 private:
@@ -65,6 +71,13 @@ private:
                 std::unique_lock lock(mutex_);
                 wake_.wait(lock, [this] { return stopping_ || !queue_.empty(); });
                 if (queue_.empty()) return;
+                // A busy server logs a line per request: waking once per few milliseconds
+                // instead of once per line keeps the writer off the requests' cores.
+                if (!stopping_) {
+                    lock.unlock();
+                    std::this_thread::sleep_for(gatherTime);
+                    lock.lock();
+                }
                 batch.swap(queue_);
             }
             for (const auto& line : batch) std::fwrite(line.data(), 1, line.size(), stderr);

@@ -88,6 +88,16 @@ void SqliteConnection::exec(const char* sql) {
     }
 }
 
+void SqliteConnection::run(const char* sql) {
+    auto statement = prepare(sql);
+    try {
+        while (statement.step()) {
+        }
+    } catch (const std::runtime_error&) {
+        throw std::runtime_error(std::string("sqlite: ") + sqlite3_errmsg(db_) + " in: " + sql);
+    }
+}
+
 SqliteConnection::Statement SqliteConnection::prepare(const char* sql) {
     auto it = statements_.find(std::string_view(sql));
     if (it == statements_.end()) {

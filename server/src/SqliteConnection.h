@@ -43,6 +43,9 @@ public:
     ~SqliteConnection();
 
     void exec(const char* sql);
+    // One statement without parameters or rows, prepared once and kept (for statements run again
+    // and again, such as BEGIN and COMMIT); fails as exec() does.
+    void run(const char* sql);
     Statement prepare(const char* sql);
     int changes() const;
     // False once SQLite has ended the transaction itself (it does on some errors, such as a full disk).

@@ -68,12 +68,14 @@ SqliteStorage::SqliteStorage(const std::string& path, Opening opening) : path_(p
                                          "creates a database");
             }
         }
-        writer_->exec("PRAGMA journal_mode = WAL");
+        writer_->exec("PRAGMA journal_mode = WAL; PRAGMA synchronous = NORMAL");
         writer_->exec("BEGIN IMMEDIATE");
         writer_->exec(schema);
         writer_->exec("COMMIT");
+        syncCommitted();
     } catch (...) {
         writer_.reset();
+        for (const int fd : idleWalFds_) close(fd);
         if (lockFd_ >= 0) close(lockFd_);
         throw;
     }
@@ -82,6 +84,7 @@ SqliteStorage::SqliteStorage(const std::string& path, Opening opening) : path_(p
 SqliteStorage::~SqliteStorage() {
     idleReaders_.clear();
     writer_.reset();
+    for (const int fd : idleWalFds_) close(fd);
     if (lockFd_ >= 0) close(lockFd_);
 }
 
@@ -105,6 +108,7 @@ void SqliteStorage::lockFile() {
 }
 
 void SqliteStorage::checkFileInPlace() {
+    if (flushFailed_.load()) throw Unavailable("database " + path_ + " could not be flushed to disk");
     if (lockFd_ < 0) return;
     if (!fileGone_.load()) {
         struct stat info {};
@@ -128,7 +132,7 @@ std::unique_ptr<SqliteConnection> SqliteStorage::openConnection(bool create) con
 
 SqliteStorage::Lease SqliteStorage::reader() {
     // Reads look at the file at most once a second; every write batch looks (beginBatch).
-    if (fileGone_.load()) checkFileInPlace();
+    if (fileGone_.load() || flushFailed_.load()) checkFileInPlace();
     const auto now = Clock::now().time_since_epoch().count();
     auto due = nextReadCheck_.load();
     if (now >= due &&
@@ -232,24 +236,58 @@ void SqliteStorage::forEachScore(std::size_t part, std::size_t parts,
     db->exec("COMMIT");
 }
 
+// The batch statements are prepared once: they run for every batch and item.
 void SqliteStorage::beginBatch() {
     checkFileInPlace();
-    writer_->exec("BEGIN IMMEDIATE");
+    writer_->run("BEGIN IMMEDIATE");
 }
 void SqliteStorage::commitBatch() {
-    writer_->exec("COMMIT");
+    writer_->run("COMMIT");
 }
+int SqliteStorage::openWal() const {
+    // The log exists from the first transaction on, and stays while the writer is open.
+    const int fd = open((path_ + "-wal").c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        throw std::runtime_error("cannot open the write-ahead log of " + path_ + ": " + std::strerror(errno));
+    return fd;
+}
+
+void SqliteStorage::syncCommitted() {
+    int fd = -1;
+    {
+        const std::lock_guard lock(walMutex_);
+        if (!idleWalFds_.empty()) {
+            fd = idleWalFds_.back();
+            idleWalFds_.pop_back();
+        }
+    }
+    if (fd < 0) fd = openWal();
+    const bool flushed = fdatasync(fd) == 0;
+    const int error = errno;
+    {
+        const std::lock_guard lock(walMutex_);
+        idleWalFds_.push_back(fd);
+    }
+    if (flushed) return;
+    if (!flushFailed_.exchange(true)) {
+        Logger::line(
+            "database " + path_ + ": flushing the write-ahead log failed (" + std::strerror(error) +
+            "): answering 503 UNAVAILABLE to everything that needs the database; restart the server");
+    }
+    throw std::runtime_error(std::string("flushing the write-ahead log failed: ") + std::strerror(error));
+}
+
 void SqliteStorage::rollbackBatch() {
     // A failed statement may have ended the transaction already (SQLite does so on a full disk).
     if (writer_->inTransaction()) writer_->exec("ROLLBACK");
 }
 void SqliteStorage::beginItem() {
-    writer_->exec("SAVEPOINT item");
+    writer_->run("SAVEPOINT item");
 }
 
 void SqliteStorage::endItem(bool keep) {
-    if (!keep) writer_->exec("ROLLBACK TO item");
-    writer_->exec("RELEASE item");
+    if (!keep) writer_->run("ROLLBACK TO item");
+    writer_->run("RELEASE item");
 }
 
 std::optional<std::int64_t> SqliteStorage::createAccount(std::string_view userName,

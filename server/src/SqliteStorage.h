@@ -11,8 +11,10 @@
 #include "SqliteConnection.h"
 #include "Storage.h"
 
-// Storage in one SQLite file: WAL journal, synchronous=FULL so that a committed batch survives a
-// crash or power loss. One connection writes; readers take connections from a pool.
+// Storage in one SQLite file in WAL mode. One connection writes; readers take connections from a
+// pool. The writer commits without a flush (synchronous=NORMAL), and syncCommitted() flushes the
+// write-ahead log, which holds every committed transaction in commit order: after it, each batch
+// committed before it survives a crash or power loss.
 class SqliteStorage : public Storage {
 public:
     enum class Opening {
@@ -41,6 +43,7 @@ public:
 
     void beginBatch() override;
     void commitBatch() override;
+    void syncCommitted() override;
     void rollbackBatch() override;
     void beginItem() override;
     void endItem(bool keep) override;
@@ -73,7 +76,9 @@ private:
     Lease reader();
     std::unique_ptr<SqliteConnection> openConnection(bool create = false) const;
     void lockFile();
-    // Throws Unavailable once the path no longer names the file that was opened (serving only).
+    int openWal() const;
+    // Throws Unavailable once the path no longer names the file that was opened (serving only),
+    // or a flush has failed.
     void checkFileInPlace();
 
     using Clock = std::chrono::steady_clock;
@@ -85,6 +90,14 @@ private:
     std::uint64_t device_ = 0;
     std::uint64_t inode_ = 0;
     std::atomic<bool> fileGone_{false};
+    // The write-ahead log, opened apart from SQLite only to flush it: a flush covers the file's
+    // data whichever descriptor wrote it. One descriptor per flush running at once, since each
+    // open file reports a failed write-back to the next flush made through it.
+    std::mutex walMutex_;
+    std::vector<int> idleWalFds_;
+    // Once a flush has failed, what was committed may not be on disk (and a later flush would not
+    // say so): nothing more is read or written.
+    std::atomic<bool> flushFailed_{false};
     std::atomic<Clock::rep> nextReadCheck_{0};
     std::unique_ptr<SqliteConnection> writer_;
     std::mutex poolMutex_;

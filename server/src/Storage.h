@@ -15,7 +15,9 @@
 //
 // Reads may be called from any thread at any time. Writes are made by one thread at a time, inside
 // beginBatch()/commitBatch(); each item of a batch runs inside beginItem()/endItem() so that a
-// failing item is undone without losing the others.
+// failing item is undone without losing the others. A committed batch is durable once a later
+// syncCommitted() has returned; that call may run on another thread while the next batch is
+// being written, so that one flush covers several batches.
 class Storage {
 public:
     // Thrown by reads and writes once the storage cannot be used at all (its file was deleted or
@@ -76,6 +78,9 @@ public:
     // ---- writes ----
     virtual void beginBatch() = 0;
     virtual void commitBatch() = 0;
+    // Makes every batch committed before the call durable (on disk, surviving power loss); throws
+    // when it cannot. The default suits a storage whose commitBatch() is durable by itself.
+    virtual void syncCommitted() {}
     virtual void rollbackBatch() = 0;
     virtual void beginItem() = 0;
     virtual void endItem(bool keep) = 0;

@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <future>
+#include <memory>
 #include <mutex>
 #include <stdexcept>
+#include <thread>
 #include <vector>
 
 #include "CommitQueue.h"
@@ -80,4 +83,71 @@ TEST_F(CommitQueueTest, RepeatingAScoreKeepsWhenItWasReached) {
     ASSERT_EQ(scores.size(), 1u);
     EXPECT_EQ(scores[0].xu, 60);
     EXPECT_EQ(scores[0].name, "c");
+}
+
+namespace {
+
+// The real storage, counting its commits and how many of them flushes have made durable.
+class CountingStorage : public SqliteStorage {
+public:
+    using SqliteStorage::SqliteStorage;
+
+    void commitBatch() override {
+        SqliteStorage::commitBatch();
+        ++committed_;
+    }
+    void syncCommitted() override {
+        const long covered = committed_.load();
+        SqliteStorage::syncCommitted();
+        // Flushes may overlap and end in any order.
+        long before = durable_.load();
+        while (before < covered && !durable_.compare_exchange_weak(before, covered)) {
+        }
+    }
+    // The number the batch being written will have once committed.
+    long nextCommit() const { return committed_.load() + 1; }
+    long durable() const { return durable_.load(); }
+
+private:
+    std::atomic<long> committed_{0};
+    std::atomic<long> durable_{0};
+};
+
+}  // namespace
+
+// Writers submit from several threads at once; each write is answered only after a flush that
+// began once its batch was committed.
+TEST_F(CommitQueueTest, EveryWriteIsAnsweredOnlyOnceAFlushCoversItsCommit) {
+    CountingStorage storage(database(), SqliteStorage::Opening::create);
+    storage.beginBatch();
+    const auto id = storage.createAccount("p", "-", "hash", 1).value();
+    storage.commitBatch();
+    std::atomic<int> early{0};
+    std::atomic<int> answered{0};
+    {
+        CommitQueue queue(storage);
+        std::vector<std::thread> writers;
+        for (int t = 0; t < 6; ++t) {
+            writers.emplace_back([&, t] {
+                for (int i = 0; i < 200; ++i) {
+                    auto batch = std::make_shared<long>(0);
+                    std::promise<void> done;
+                    queue.submit(
+                        [&, batch, t, i](Storage& s) {
+                            *batch = storage.nextCommit();
+                            s.saveScore({id, t * 1000 + i, t * 1000 + i, "n", "", ""}, 1);
+                        },
+                        [&, batch](bool committed) {
+                            if (!committed || storage.durable() < *batch) ++early;
+                            ++answered;
+                            done.set_value();
+                        });
+                    done.get_future().wait();
+                }
+            });
+        }
+        for (auto& writer : writers) writer.join();
+    }
+    EXPECT_EQ(answered.load(), 1200);
+    EXPECT_EQ(early.load(), 0);
 }

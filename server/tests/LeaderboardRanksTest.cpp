@@ -117,6 +117,34 @@ TEST_F(LeaderboardRanksTest, ReachingAScoreLaterRanksBelowThoseWhoHadItFirst) {
     EXPECT_EQ(around(1, 1)[0]["rank"], playerCount);
 }
 
+// Pages are answered from a cache between saves: each save, even one that only renames a player,
+// must show in the next answer of every page it touches, and a page asked again answers the same.
+TEST_F(LeaderboardRanksTest, EverySaveShowsInTheNextTopAndAroundMe) {
+    const auto top = [&] {
+        return client().get("/leaderboards/LEADERBOARD/top?count=100", players_[5].token).json()["data"];
+    };
+    const auto first = top();
+    EXPECT_EQ(top(), first);
+    EXPECT_EQ(around(120), around(110));  // one block, ranks 101 to 130
+    // A new name at the same score keeps the rank.
+    ASSERT_EQ(save(players_[0], "1000", "Renamed").status, 200u);
+    auto now = top();
+    EXPECT_EQ(now[0]["NAME"], "Renamed");
+    EXPECT_EQ(now[0]["rank"], 1);
+    EXPECT_EQ(top(), now);
+    ASSERT_EQ(save(players_[110], std::to_string(scoreOf(110)), "Renamed too").status, 200u);
+    EXPECT_EQ(around(120)[10]["NAME"], "Renamed too");
+    // A new score moves the player on every page: into the top, out of its old block.
+    ASSERT_EQ(save(players_[125], "2000", "P125").status, 200u);
+    now = top();
+    EXPECT_EQ(now[0]["NAME"], "P125");
+    EXPECT_EQ(now[1]["NAME"], "Renamed");
+    const auto block = around(120);
+    EXPECT_EQ(block[0]["rank"], 101);
+    EXPECT_EQ(block[0]["NAME"], "P99");  // pushed down from rank 100
+    EXPECT_EQ(around(125)[0]["rank"], 1);
+}
+
 TEST_F(LeaderboardRanksTest, RanksSurviveARestart) {
     ASSERT_EQ(save(players_[0], "1001", "P0").status, 200u);
     ASSERT_EQ(save(players_[0], "1000", "P0").status, 200u);  // now behind P1 and P2
