@@ -60,8 +60,7 @@ void HttpServer::ThrottledLine::write(const std::string& text) {
 }
 
 HttpServer::HttpServer(const ServerConfig& config)
-    : config_(config),
-      proxies_(config.trustedProxies),
+    : proxies_(config.trustedProxies),
       limits_(connectionCap(config.maxConnections), config.maxConnectionsPerAddress),
       loops_(makeLoops(config.threads)),
       io_(*loops_.front()),
@@ -93,6 +92,7 @@ void HttpServer::run(ApiHandler& handler) {
     accept();
     // Loops without connections keep running until the stop.
     std::vector<asio::executor_work_guard<asio::io_context::executor_type>> keepRunning;
+    keepRunning.reserve(loops_.size());
     for (const auto& loop : loops_) keepRunning.push_back(asio::make_work_guard(*loop));
     // A handler that throws (out of memory, say) loses its connection, not the server.
     const auto serve = [](asio::io_context& loop) {

@@ -52,7 +52,6 @@ private:
     boost::asio::io_context& nextLoop();
     void waitForIdle(int ticksLeft);
 
-    const ServerConfig& config_;
     AddressRules proxies_;
     // Before the io_context: sessions its handlers still hold give their slots back and leave the
     // tracker as it goes.

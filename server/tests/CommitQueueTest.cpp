@@ -127,6 +127,7 @@ TEST_F(CommitQueueTest, EveryWriteIsAnsweredOnlyOnceAFlushCoversItsCommit) {
     {
         CommitQueue queue(storage);
         std::vector<std::thread> writers;
+        writers.reserve(6);
         for (int t = 0; t < 6; ++t) {
             writers.emplace_back([&, t] {
                 for (int i = 0; i < 200; ++i) {
