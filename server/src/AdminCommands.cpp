@@ -22,6 +22,7 @@
 #include "Logger.h"
 #include "PasswordHasher.h"
 #include "SqliteStorage.h"
+#include "WebRoot.h"
 
 namespace {
 
@@ -100,6 +101,9 @@ int AdminCommands::run(const ServerConfig& configIn) {
     const PasswordHasher hasher(config.argon2Passes, config.argon2MemoryMiB);
     const GeoLocator geo(config.geoipFile, config.geoipV6File);
     const FlagStore flags(config.flagFolder);
+    const auto webStart = Clock::now();
+    const WebRoot web = config.webRoot.empty() ? WebRoot() : WebRoot(config.webRoot);
+    const double webMillis = millisSince(webStart);
     const double indexMillis = indexed.get();
     // The rebuild's short-lived row texts leave free pages between the index entries; hand
     // them back to the system.
@@ -110,12 +114,18 @@ int AdminCommands::run(const ServerConfig& configIn) {
     CommitQueue writes(storage);
     HashQueue hashQueue(config.hashThreads, config.hashQueueLimit);
     ApiHandler handler(
-        ApiHandler::Services{config, storage, writes, leaderboard, hasher, geo, flags, hashQueue});
+        ApiHandler::Services{config, storage, writes, leaderboard, hasher, geo, flags, hashQueue, web});
 
     Logger::line("leaderboard: " + std::to_string(leaderboard.size()) + " players indexed in " +
                  millis(indexMillis) + "; " + std::to_string(purged) + " expired sessions removed; " +
                  std::to_string(flags.size()) + " flags; Argon2id " + std::to_string(hasher.passes()) +
                  " passes, " + std::to_string(hasher.memoryBytes() / (std::size_t{1024} * 1024)) + " MiB");
+    if (web.enabled()) {
+        Logger::line("web root " + config.webRoot + ": " + std::to_string(web.size()) + " files, " +
+                     std::to_string(web.bytes()) + " bytes, " + std::to_string(web.compressedCount()) +
+                     " with compressed forms, " + std::to_string(web.skippedCount()) +
+                     " names not published; read in " + millis(webMillis));
+    }
     Logger::line("connections: at most " + std::to_string(server.connectionLimits().total()) + " in total, " +
                  std::to_string(server.connectionLimits().perAddress()) + " from one address");
     Logger::line(std::string("listening on ") + (config.tls() ? "https://" : "http://") + config.address +
