@@ -107,9 +107,9 @@ std::optional<std::string> gzip(const std::string& bytes) {
 bool brotliDecodesTo(const std::string& compressed, const std::string& original) {
     std::string out(original.size() + 1, '\0');
     std::size_t size = out.size();
-    const auto result = BrotliDecoderDecompress(compressed.size(),
-                                                reinterpret_cast<const std::uint8_t*>(compressed.data()),
-                                                &size, reinterpret_cast<std::uint8_t*>(out.data()));
+    const auto result =
+        BrotliDecoderDecompress(compressed.size(), reinterpret_cast<const std::uint8_t*>(compressed.data()),
+                                &size, reinterpret_cast<std::uint8_t*>(out.data()));
     return result == BROTLI_DECODER_RESULT_SUCCESS && size == original.size() &&
            std::equal(original.begin(), original.end(), out.begin());
 }
@@ -157,7 +157,8 @@ std::string_view trim(std::string_view text) {
 
 bool equalsIgnoringCase(std::string_view a, std::string_view b) {
     return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+               return std::tolower(static_cast<unsigned char>(x)) ==
+                      std::tolower(static_cast<unsigned char>(y));
            });
 }
 
@@ -234,7 +235,8 @@ WebRoot::WebRoot(const std::string& folder) : enabled_(true) {
             continue;
         }
         struct stat info {};
-        if (::stat(path.c_str(), &info) != 0) throw std::runtime_error("web root: cannot read " + path.string());
+        if (::stat(path.c_str(), &info) != 0)
+            throw std::runtime_error("web root: cannot read " + path.string());
         const std::string_view fileName = std::string_view(name).substr(name.rfind('/') + 1);
         const Type* type = typeOf(fileName);
         File file;
@@ -259,14 +261,16 @@ WebRoot::WebRoot(const std::string& folder) : enabled_(true) {
             file.identity.etag = contentTag(bytes, "");
             const Type* type = typeOf(std::string_view(name).substr(name.rfind('/') + 1));
             const bool compressible = type != nullptr && type->compressible && bytes.size() >= 256;
-            const auto choose = [&](const char* suffix, bool (*decodes)(const std::string&, const std::string&),
+            const auto choose = [&](const char* suffix,
+                                    bool (*decodes)(const std::string&, const std::string&),
                                     std::optional<std::string> (*make)(const std::string&), const char* tag) {
                 std::optional<Body> body;
                 const auto ship = shipped.find(name + suffix);
                 if (ship != shipped.end() && decodes(ship->second, bytes)) {
                     body = Body{ship->second, {}};
                 } else if (compressible) {
-                    if (auto made = make(bytes); made && made->size() < bytes.size()) body = Body{std::move(*made), {}};
+                    if (auto made = make(bytes); made && made->size() < bytes.size())
+                        body = Body{std::move(*made), {}};
                 }
                 if (body) body->etag = contentTag(bytes, tag);
                 return body;
@@ -280,8 +284,8 @@ WebRoot::WebRoot(const std::string& folder) : enabled_(true) {
     for (unsigned i = 0; i < extra && i + 1 < work.size(); ++i) threads.emplace_back(compressAll);
     compressAll();
     for (auto& thread : threads) thread.join();
-    compressed_ = static_cast<std::size_t>(
-        std::count_if(files_.begin(), files_.end(), [](const auto& entry) { return entry.second.compressed(); }));
+    compressed_ = static_cast<std::size_t>(std::count_if(
+        files_.begin(), files_.end(), [](const auto& entry) { return entry.second.compressed(); }));
     // A shipped .br or .gz that matched nothing is only counted.
     for (const auto& [name, bytes] : shipped) {
         const auto& base = files_.at(*siblingOf(name));
@@ -342,7 +346,8 @@ bool WebRoot::hashedName(std::string_view name) {
         const bool hex = std::all_of(part.begin(), part.end(),
                                      [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); });
         const bool digit = std::any_of(part.begin(), part.end(), [](char c) { return c >= '0' && c <= '9'; });
-        const bool letter = std::any_of(part.begin(), part.end(), [](char c) { return c >= 'a' && c <= 'f'; });
+        const bool letter =
+            std::any_of(part.begin(), part.end(), [](char c) { return c >= 'a' && c <= 'f'; });
         if (part.size() >= 8 && part.size() <= 64 && hex && digit && letter) return true;
         if (dot == std::string_view::npos) break;
         rest.remove_prefix(dot + 1);
@@ -404,8 +409,8 @@ std::string WebRoot::httpDate(std::int64_t seconds) {
     char text[40];
     std::snprintf(text, sizeof text, "%s, %02d %s %04d %02d:%02d:%02d GMT",
                   std::string(dayNames[static_cast<std::size_t>(parts.tm_wday)]).c_str(), parts.tm_mday,
-                  std::string(monthNames[static_cast<std::size_t>(parts.tm_mon)]).c_str(), parts.tm_year + 1900,
-                  parts.tm_hour, parts.tm_min, parts.tm_sec);
+                  std::string(monthNames[static_cast<std::size_t>(parts.tm_mon)]).c_str(),
+                  parts.tm_year + 1900, parts.tm_hour, parts.tm_min, parts.tm_sec);
     return text;
 }
 
@@ -422,8 +427,8 @@ std::optional<std::int64_t> WebRoot::parseHttpDate(std::string_view text) {
         return value;
     };
     const auto month = std::find(monthNames.begin(), monthNames.end(), text.substr(8, 3));
-    if (month == monthNames.end() || text[7] != ' ' || text[11] != ' ' || text[16] != ' ' || text[19] != ':' ||
-        text[22] != ':') {
+    if (month == monthNames.end() || text[7] != ' ' || text[11] != ' ' || text[16] != ' ' ||
+        text[19] != ':' || text[22] != ':') {
         return std::nullopt;
     }
     std::tm parts{};
@@ -433,8 +438,9 @@ std::optional<std::int64_t> WebRoot::parseHttpDate(std::string_view text) {
     parts.tm_hour = number(17, 2);
     parts.tm_min = number(20, 2);
     parts.tm_sec = number(23, 2);
-    if (parts.tm_mday < 1 || parts.tm_mday > 31 || parts.tm_year < 70 || parts.tm_hour < 0 || parts.tm_hour > 23 ||
-        parts.tm_min < 0 || parts.tm_min > 59 || parts.tm_sec < 0 || parts.tm_sec > 60) {
+    if (parts.tm_mday < 1 || parts.tm_mday > 31 || parts.tm_year < 70 || parts.tm_hour < 0 ||
+        parts.tm_hour > 23 || parts.tm_min < 0 || parts.tm_min > 59 || parts.tm_sec < 0 ||
+        parts.tm_sec > 60) {
         return std::nullopt;
     }
     return static_cast<std::int64_t>(timegm(&parts));

@@ -25,7 +25,8 @@ std::string wasmBytes() {
 
 std::string scriptBytes() {
     std::string text;
-    for (int i = 0; i < 500; ++i) text += "function f" + std::to_string(i) + "() { return cascadeDriver(" + "1); }\n";
+    for (int i = 0; i < 500; ++i)
+        text += "function f" + std::to_string(i) + "() { return cascadeDriver(" + "1); }\n";
     return text;
 }
 
@@ -43,7 +44,8 @@ std::string brotliDecode(const std::string& bytes) {
     std::string out(std::size_t{8} << 20, '\0');
     std::size_t size = out.size();
     if (BrotliDecoderDecompress(bytes.size(), reinterpret_cast<const std::uint8_t*>(bytes.data()), &size,
-                                reinterpret_cast<std::uint8_t*>(out.data())) != BROTLI_DECODER_RESULT_SUCCESS) {
+                                reinterpret_cast<std::uint8_t*>(out.data())) !=
+        BROTLI_DECODER_RESULT_SUCCESS) {
         return "(not brotli)";
     }
     out.resize(size);
@@ -135,7 +137,7 @@ TEST_F(WebRootTest, FilesAreServedWithTheirTypesAndTheSecurityHeaders) {
         {"/page.css", "text/css", "page.css"},
         {"/notes", "application/octet-stream", "notes"},
         {"/assets/sprites.png", "image/png", "assets/sprites.png"},
-        {"/alias.js", "application/javascript", "cascade.js"},  // a link to a file inside the root
+        {"/alias.js", "application/javascript", "cascade.js"},        // a link to a file inside the root
         {"/cascade.js?v=2", "application/javascript", "cascade.js"},  // a query string is ignored
     };
     for (const auto& c : cases) {
@@ -192,7 +194,8 @@ TEST_F(WebRootTest, PathTricksAndUnpublishedNamesAre404) {
         "*",
     };
     for (const char* target : targets) {
-        const auto reply = HttpClient::raw(port(), std::string("GET ") + target + " HTTP/1.1\r\nHost: x\r\n\r\n");
+        const auto reply =
+            HttpClient::raw(port(), std::string("GET ") + target + " HTTP/1.1\r\nHost: x\r\n\r\n");
         EXPECT_EQ(reply.status, 404u) << target << ": " << reply.body;
         EXPECT_EQ(reply.details(), "NOT_FOUND") << target;
         EXPECT_EQ(reply.header("content-type"), "application/json") << target;
@@ -263,7 +266,9 @@ TEST_F(WebRootTest, ConditionalRequestsAnswer304) {
         {"an earlier date", {{"If-Modified-Since", "Thu, 01 Jan 1998 00:00:00 GMT"}}, 200},
         {"an unreadable date", {{"If-Modified-Since", "yesterday"}}, 200},
         // The tag wins over the date.
-        {"another tag with the date", {{"If-None-Match", "\"0123\""}, {"If-Modified-Since", lastModified}}, 200},
+        {"another tag with the date",
+         {{"If-None-Match", "\"0123\""}, {"If-Modified-Since", lastModified}},
+         200},
     };
     for (const auto& c : cases) {
         const auto reply = get("/cascade.js", c.headers);
@@ -318,7 +323,8 @@ TEST_F(WebRootTest, CompressedFormsAreSentToClientsThatTakeThem) {
         }
         tags.insert(reply.header("etag"));
         // Each encoding has its own tag, so a cached copy is revalidated in its own encoding.
-        EXPECT_EQ(get("/cascade.wasm", {{"Accept-Encoding", c.acceptEncoding}, {"If-None-Match", reply.header("etag")}})
+        EXPECT_EQ(get("/cascade.wasm",
+                      {{"Accept-Encoding", c.acceptEncoding}, {"If-None-Match", reply.header("etag")}})
                       .status,
                   304u)
             << c.acceptEncoding;
@@ -359,6 +365,7 @@ TEST_F(WebRootOptionTest, OffByDefaultAndSetByTheConfigFile) {
                              directory().file("missing.log"));
         ADD_FAILURE() << "the server started without its web root";
     } catch (const std::runtime_error& error) {
-        EXPECT_NE(std::string(error.what()).find("is not a readable folder"), std::string::npos) << error.what();
+        EXPECT_NE(std::string(error.what()).find("is not a readable folder"), std::string::npos)
+            << error.what();
     }
 }
