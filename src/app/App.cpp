@@ -4,10 +4,17 @@
 #include <SDL_image.h>
 #include <SDL_ttf.h>
 
+#include <algorithm>
 #include <chrono>
 #include <iostream>
 #include <memory>
 #include <system_error>
+
+#ifdef __EMSCRIPTEN__
+#include <emscripten.h>
+
+#include "platform/Browser.h"
+#endif
 
 #include "app/Driver.h"
 #include "online/BackendManager.h"
@@ -16,10 +23,10 @@
 #include "platform/Assets.h"
 #include "platform/AudioMixer.h"
 #include "platform/BackendClient.h"
-#include "platform/CurlTransport.h"
 #include "platform/Display.h"
 #include "platform/Engine.h"
 #include "platform/FolderLock.h"
+#include "platform/HttpTransport.h"
 #include "platform/Log.h"
 #include "platform/Random.h"
 #include "platform/SceneManager.h"
@@ -33,6 +40,13 @@ namespace {
 // Held from start to stop: a second game on the same data folder would write the same settings and log.
 std::unique_ptr<FolderLock> dataFolderLock;
 
+#ifdef __EMSCRIPTEN__
+// The page always shows its canvas: under the driver it shows the frames the commands run.
+constexpr bool kInBrowser = true;
+#else
+constexpr bool kInBrowser = false;
+#endif
+
 std::filesystem::path executableDir() {
     std::error_code ec;
     const auto self = std::filesystem::read_symlink("/proc/self/exe", ec);
@@ -43,7 +57,7 @@ std::filesystem::path executableDir() {
 void startOnline(const Options& options) {
     HttpSettings http;
     if (options.caFile) http.caFile = *options.caFile;
-    Http::setTransport(std::make_unique<CurlTransport>(http));
+    Http::setTransport(Http::makeTransport(http));
     if (options.backendUrl) BackendManager::backendUrl = *options.backendUrl;
     if (options.passwordSuffix) BackendManager::passwordSuffix = *options.passwordSuffix;
     if (options.locationUrl) LocationFromIP::url = *options.locationUrl;
@@ -89,7 +103,8 @@ bool App::start(const Options& options) {
 
     // The audio subsystem starts with the mixer, which keeps the audio library's own messages off the
     // terminal.
-    const Uint32 subsystems = options.headless ? 0 : SDL_INIT_VIDEO | SDL_INIT_EVENTS;
+    const bool headless = options.headless && !kInBrowser;
+    const Uint32 subsystems = headless ? 0 : SDL_INIT_VIDEO | SDL_INIT_EVENTS;
     if (SDL_Init(subsystems) != 0) {
         Log::error(std::string("SDL could not start: ") + SDL_GetError());
         return false;
@@ -97,8 +112,8 @@ bool App::start(const Options& options) {
     IMG_Init(IMG_INIT_PNG);
     if (TTF_Init() != 0) Log::error(std::string("Font system failed: ") + TTF_GetError());
     AudioMixer::instance().open(options.headless);
-    if (!Display::instance().open(options.headless, options.width, options.height, "Cascade")) return false;
-    Engine::instance().drawFrames = !options.headless;
+    if (!Display::instance().open(headless, options.width, options.height, "Cascade")) return false;
+    Engine::instance().drawFrames = !headless;
 
     registerScenes();
     const std::string scene = !options.scene.empty() ? options.scene : SceneManager::buildOrder().front();
@@ -124,6 +139,52 @@ void App::stop() {
     Log::closeFile();
     dataFolderLock.reset();
 }
+
+#ifdef __EMSCRIPTEN__
+
+namespace {
+
+// One animation frame of the page: the time since the last one, as App::loop measures it on the desktop.
+void browserFrame() {
+    static double last = emscripten_get_now();
+    const double now = emscripten_get_now();
+    const float dt = std::min(0.25f, static_cast<float>((now - last) / 1000.0));
+    last = now;
+    Engine& engine = Engine::instance();
+    engine.frame(dt, dt);
+    static bool shown = false;
+    if (!shown && Display::instance().framesDrawn() > 0) {
+        shown = true;
+        Browser::firstFrameShown();
+    }
+    if (engine.quitRequested) {
+        emscripten_cancel_main_loop();
+        App::stop();
+        Browser::gameEnded();
+    }
+}
+
+}  // namespace
+
+int App::run(const Options& options) {
+    if (!start(options)) {
+        stop();
+        return 1;
+    }
+    // main() returns and the module lives on: the page's animation frames run the frame loop, or, under the
+    // driver, the page's commands run the frames.
+    if (options.driver) {
+        startPageDriver();
+        // The scene as loaded, drawn once so the page has its first frame; no frame runs before a command.
+        Display::instance().render(Engine::instance().clearColor);
+        Browser::firstFrameShown();
+    } else {
+        emscripten_set_main_loop(browserFrame, 0, 0);
+    }
+    return 0;
+}
+
+#else
 
 void App::loop(const Options& options) {
     using Clock = std::chrono::steady_clock;
@@ -157,5 +218,7 @@ int App::run(const Options& options) {
     stop();
     return 0;
 }
+
+#endif
 
 }  // namespace cascade

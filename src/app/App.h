@@ -9,9 +9,11 @@ public:
     // Runs the app until it is asked to end; returns the process exit code.
     static int run(const Options& options);
 
+    // Saves the settings and closes everything started (the browser build calls it when the app asks to end).
+    static void stop();
+
 private:
     static bool start(const Options& options);
-    static void stop();
     static void loop(const Options& options);
 };
 

@@ -77,8 +77,14 @@ void registerShellCommands(Driver& driver);
 // "backend" in the state (the online client's flags, myId, requests in flight, the rolling log) and
 // wait_online.
 void registerOnlineCommands(Driver& driver);
+// Whether a web or backend request is on its way or a downloaded picture is still being decoded and written.
+bool onlineWorkPending();
 // "leaderboard" in the state while the screen is loaded, and scroll.
 void registerLeaderboardCommands(Driver& driver);
+
+// The browser build under the driver: the page's globalThis.cascadeDriver(line) answers through a driver
+// made here (src/app/DriverPage.cpp, src/app/web/post.js).
+void startPageDriver();
 
 // Any object of the loaded scenes with this name, active or not (the active scene first).
 SceneObject* findAnyObject(const std::string& name);

@@ -16,12 +16,12 @@ namespace {
 
 using Json = Driver::Json;
 
-bool online() {
+}  // namespace
+
+bool onlineWorkPending() {
     return Http::transport().inFlight() > 0 || BackendClient::instance().requestsInFlight() > 0 ||
            BackgroundWork::pending() > 0 || MainThread::pending() > 0;
 }
-
-}  // namespace
 
 void registerOnlineCommands(Driver& driver) {
     driver.addCommand("wait_online", [&driver](const Json& c) {
@@ -29,11 +29,11 @@ void registerOnlineCommands(Driver& driver) {
             c.contains("seconds") && c["seconds"].is_number() ? c["seconds"].get<double>() : 10;
         if (seconds < 0 || seconds > 120) return Driver::fail("\"seconds\" must be a number from 0 to 120");
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-        bool busy = online();
+        bool busy = onlineWorkPending();
         while (busy && std::chrono::steady_clock::now() < deadline) {
             driver.frame(1.f / 60.f);
             std::this_thread::sleep_for(std::chrono::milliseconds(2));
-            busy = online();
+            busy = onlineWorkPending();
         }
         // One more frame runs what the last answers handed over (rolling log lines, routines).
         driver.frame(1.f / 60.f);

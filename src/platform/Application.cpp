@@ -1,12 +1,10 @@
 #include "platform/Application.h"
 
 #include <fcntl.h>
-#include <sys/random.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cctype>
-#include <cerrno>
 #include <cstdlib>
 #include <filesystem>
 #include <string_view>
@@ -16,6 +14,10 @@
 #include "platform/Engine.h"
 #include "platform/Log.h"
 #include "platform/Screen.h"
+
+#ifdef __EMSCRIPTEN__
+#include "platform/Browser.h"
+#endif
 
 namespace cascade {
 namespace {
@@ -41,6 +43,8 @@ bool startsWithNoCase(std::string_view text, std::string_view prefix) {
         if (std::tolower(static_cast<unsigned char>(text[i])) != prefix[i]) return false;
     return true;
 }
+
+#ifndef __EMSCRIPTEN__
 
 // The full path of a program on PATH, looked up before forking so the child only has to exec.
 std::string findOnPath(const std::string& program) {
@@ -93,6 +97,8 @@ bool launchBrowser(const std::string& url) {
     return true;
 }
 
+#endif
+
 }  // namespace
 
 const std::filesystem::path& Application::persistentDataPath() {
@@ -105,14 +111,9 @@ void Application::setPersistentDataPath(std::filesystem::path folder) {
 
 std::string Application::deviceUniqueIdentifier() {
     unsigned char bytes[16];
-    size_t got = 0;
-    while (got < sizeof bytes) {
-        const ssize_t n = getrandom(bytes + got, sizeof bytes - got, 0);
-        if (n > 0)
-            got += static_cast<size_t>(n);
-        else if (errno != EINTR)
-            std::abort();  // no OS random source: nothing safe to fall back on
-    }
+    // The OS's random source (in the browser, its crypto.getRandomValues); without one there is nothing safe
+    // to fall back on.
+    if (getentropy(bytes, sizeof bytes) != 0) std::abort();
     static const char* digits = "0123456789abcdef";
     std::string text;
     for (unsigned char b : bytes) {
@@ -148,7 +149,12 @@ bool Application::OpenURL(const std::string& url) {
     Log::info("Open link: " + url);
     links().push_back(url);
     if (Display::instance().headless()) return true;
+#ifdef __EMSCRIPTEN__
+    Browser::openLink(url);
+    return true;
+#else
     return launchBrowser(url);
+#endif
 }
 
 const std::vector<std::string>& Application::openedLinks() {

@@ -21,7 +21,8 @@ public:
     // new on every call; the caller stores it once. (Never the machine id, which other programs can read.)
     static std::string deviceUniqueIdentifier();
 
-    // Opens an http or https link: on desktop it is handed to xdg-open as one argument (no shell); headless
+    // Opens an http or https link: on desktop it is handed to xdg-open as one argument (no shell), in the
+    // browser it opens in a new tab; headless
     // it is only recorded. Every accepted link is logged and recorded. Anything else is refused with a log
     // line.
     static bool OpenURL(const std::string& url);

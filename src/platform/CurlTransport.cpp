@@ -43,6 +43,10 @@ void globalInit() {
 
 }  // namespace
 
+std::unique_ptr<HttpTransport> Http::makeTransport(HttpSettings settings) {
+    return std::make_unique<CurlTransport>(std::move(settings));
+}
+
 CurlTransport::CurlTransport(HttpSettings settings) : settings_(std::move(settings)) {
     globalInit();
     multi_ = curl_multi_init();

@@ -186,9 +186,14 @@ void Display::poll(std::vector<InputEvent>& out) {
 void Display::resize(int width, int height) {
     if (width < 1 || height < 1) return;
     if (window_) {
-        SDL_SetWindowSize(window_, width, height);
+        // A size the window already has (its own resize, reported by poll) is taken as it is: the window is
+        // set only when something else asks for a new size.
         int w = width, h = height;
         SDL_GetRendererOutputSize(sdlRenderer_, &w, &h);
+        if (w != width || h != height) {
+            SDL_SetWindowSize(window_, width, height);
+            SDL_GetRendererOutputSize(sdlRenderer_, &w, &h);
+        }
         width = w;
         height = h;
     }

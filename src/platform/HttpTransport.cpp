@@ -1,8 +1,7 @@
 #include "platform/HttpTransport.h"
 
 #include <cctype>
-
-#include "platform/CurlTransport.h"
+#include <memory>
 
 namespace cascade {
 
@@ -26,7 +25,7 @@ std::unique_ptr<HttpTransport>& current() {
 }  // namespace
 
 HttpTransport& transport() {
-    if (!current()) current() = std::make_unique<CurlTransport>();
+    if (!current()) current() = makeTransport();
     return *current();
 }
 

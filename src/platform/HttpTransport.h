@@ -1,7 +1,8 @@
 #pragma once
 // The way web requests leave the app. Callers hand over a request and an action; the transport sends it off
 // the main thread and runs the action on the main thread (through MainThread) once the answer or the failure
-// is in. The desktop build uses libcurl (CurlTransport); a browser build would send through fetch.
+// is in. The desktop build uses libcurl (CurlTransport), the browser build the browser's fetch
+// (FetchTransport).
 #include <functional>
 #include <memory>
 #include <string>
@@ -52,6 +53,8 @@ namespace Http {
 // The transport of the app; made with default settings on first use.
 HttpTransport& transport();
 void setTransport(std::unique_ptr<HttpTransport> transport);
+// This platform's transport: libcurl on the desktop, fetch in the browser.
+std::unique_ptr<HttpTransport> makeTransport(HttpSettings settings = {});
 
 }  // namespace Http
 

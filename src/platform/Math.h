@@ -1,5 +1,6 @@
 #pragma once
 // Small value types of the engine layer: vectors, colours and the 2D affine transform.
+#include <algorithm>
 #include <cmath>
 
 namespace cascade {

@@ -6,12 +6,37 @@
 #include "platform/Engine.h"
 #include "platform/Log.h"
 
+#ifdef __EMSCRIPTEN__
+#include "platform/Browser.h"
+#endif
+
 namespace cascade {
 namespace {
 
 DeviceOrientation fromAspect(Vec2 size) {
     return size.y > size.x ? DeviceOrientation::Portrait : DeviceOrientation::LandscapeLeft;
 }
+
+#ifdef __EMSCRIPTEN__
+
+// A page cannot turn its viewport: it asks the browser to hold the screen that way (granted in full screen
+// and installed apps), and the layout follows whatever aspect the viewport has.
+void turnWindow(bool portrait) {
+    Browser::lockOrientation(portrait);
+}
+
+// Automatic rotation within the allowed orientations: held to portrait or landscape when only one side is
+// allowed (the play scenes), free otherwise.
+void letRotate() {
+    const bool portrait = Screen::autorotateToPortrait || Screen::autorotateToPortraitUpsideDown;
+    const bool landscape = Screen::autorotateToLandscapeLeft || Screen::autorotateToLandscapeRight;
+    if (portrait != landscape)
+        Browser::lockOrientation(portrait);
+    else
+        Browser::unlockOrientation();
+}
+
+#else
 
 // Desktop: swaps the window's sides when its aspect does not match the orientation asked for.
 void turnWindow(bool portrait) {
@@ -28,6 +53,11 @@ void turnWindow(bool portrait) {
               std::to_string(width) + "x" + std::to_string(height));
 }
 
+// Desktop: the window keeps its size when the orientation is free again.
+void letRotate() {}
+
+#endif
+
 }  // namespace
 
 void Screen::setOrientation(ScreenOrientation orientation) {
@@ -42,6 +72,7 @@ void Screen::setOrientation(ScreenOrientation orientation) {
             turnWindow(false);
             break;
         case ScreenOrientation::AutoRotation:
+            letRotate();
             break;
     }
 }

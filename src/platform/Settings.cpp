@@ -13,10 +13,23 @@
 
 #include "platform/Log.h"
 
+#ifdef __EMSCRIPTEN__
+#include "platform/Browser.h"
+#endif
+
 namespace cascade {
 namespace {
 
 namespace fs = std::filesystem;
+
+#ifdef __EMSCRIPTEN__
+// In the browser the file lives in memory and reaches IndexedDB as a whole, copied between two frames after a
+// save (Browser::persistData). A journal file beside it could only be caught half-way there and replayed over
+// a newer store at the next start, so the journal stays in memory.
+constexpr const char* kJournalMode = "memory";
+#else
+constexpr const char* kJournalMode = "wal";
+#endif
 
 constexpr int kBusyTimeoutMs = 2000;
 constexpr const char* kTable = "settings";
@@ -229,7 +242,7 @@ Settings::Attempt Settings::attach(std::string& problem) {
         return Attempt::ReadOnly;
     }
 
-    if (pragmaText(db, "PRAGMA journal_mode=WAL", rc) != "wal")
+    if (pragmaText(db, (std::string("PRAGMA journal_mode=") + kJournalMode).c_str(), rc) != kJournalMode)
         Log::warning("Settings: " + utf8(file_) + " stays in rollback-journal mode");
     if (exec(db, "PRAGMA synchronous=FULL") != SQLITE_OK)
         Log::warning(std::string("Settings: cannot set full sync: ") + sqlite3_errmsg(db));
@@ -476,6 +489,9 @@ bool Settings::save() {
     }
     pending_.clear();
     clearAll_ = false;
+#ifdef __EMSCRIPTEN__
+    Browser::persistData();
+#endif
     return true;
 }
 

@@ -65,6 +65,8 @@ std::vector<ImageSpec> images() {
     out.push_back({"Textures/Particles/star", 64, 64});
     out.push_back({"Textures/Particles/dot", 32, 32});
     out.push_back({"Textures/Logo", 1024, 320});
+    out.push_back({"AppIcon/icon-192", 192, 192});
+    out.push_back({"AppIcon/icon-512", 512, 512});
     out.push_back({"UI/Button", 192, 96});
     out.push_back({"UI/Panel", 256, 256});
     out.push_back({"UI/Circle", 128, 128});

@@ -43,6 +43,9 @@ std::vector<AssetGenerator::Job> AssetGenerator::jobs() const {
         "Textures/Felt", [table] { return table->felt(); }, true);
     auto logo = std::make_shared<LogoPainter>(fonts_);
     image("Textures/Logo", [logo] { return logo->paint(); });
+    // The app icon for home screens; the game itself never loads it (the browser build's page uses it).
+    for (int size : {192, 512})
+        image("AppIcon/icon-" + std::to_string(size), [size] { return LogoPainter::icon(size); });
     for (int rank : {13, 12, 11, 1, 10, 9, 8, 7, 6, 5, 4, 3, 2})
         for (int suit = 0; suit < 4; ++suit)
             image("Textures/Set/" + std::to_string(suit) + "_" + std::to_string(rank),

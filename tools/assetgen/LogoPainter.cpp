@@ -23,25 +23,42 @@ Paint goldLetters(float top, float bottom) {
 
 LogoPainter::LogoPainter(const FontLibrary& fonts) : fonts_(fonts) {}
 
-void LogoPainter::paintFan(Canvas& canvas) {
+void LogoPainter::paintFan(Canvas& canvas, float k, Vec2 offset) {
     const Vec2 pivot{160.0f, 330.0f};
     const Rect card = Rect::around({160.0f, 150.0f}, {54.0f, 76.0f});
     const int order[] = {SuitGlyph::Clubs, SuitGlyph::Diamonds, SuitGlyph::Spades, SuitGlyph::Hearts};
     for (int i = 0; i < 4; ++i) {
         const float angle = (static_cast<float>(i) - 1.5f) * 0.30f;
-        const auto place = [&](const Shape& s) { return s.rotated(angle, pivot); };
+        const auto place = [&](const Shape& s) {
+            return s.rotated(angle, pivot).scaled(k).translated(offset);
+        };
         const Shape paper = place(Shape::box(card, 9.0f));
-        canvas.glow(paper.translated({3.0f, 6.0f}), Color::black(), 16.0f, Canvas::falloff(0.35f, 8.0f));
+        canvas.glow(paper.translated(Vec2{3.0f, 6.0f} * k), Color::black(), 16.0f * k,
+                    Canvas::falloff(0.35f, 8.0f * k));
         canvas.fill(paper, Color::hex(0xB9B2A4));
-        canvas.fill(
-            paper.grown(-1.4f),
-            Paint::linear({0, 70}, {0, 230}, {{0.0f, Color::hex(0xFFFEFA)}, {1.0f, Color::hex(0xF2ECDF)}}));
-        canvas.fill(paper.grown(-6.0f).outline(1.2f), Color::hex(0xD9B45A));
+        canvas.fill(paper.grown(-1.4f * k),
+                    Paint::linear({0, 70 * k + offset.y}, {0, 230 * k + offset.y},
+                                  {{0.0f, Color::hex(0xFFFEFA)}, {1.0f, Color::hex(0xF2ECDF)}}));
+        canvas.fill(paper.grown(-6.0f * k).outline(1.2f * k), Color::hex(0xD9B45A));
         const int suit = order[i];
         const Color ink = SuitGlyph::ink(suit);
         canvas.fill(place(SuitGlyph::placed(suit, card.center() + Vec2{0.0f, 6.0f}, 64.0f)), ink);
         canvas.fill(place(SuitGlyph::placed(suit, {card.x0 + 17.0f, card.y0 + 22.0f}, 18.0f)), ink);
     }
+}
+
+Canvas LogoPainter::icon(int size) {
+    const auto side = static_cast<float>(size);
+    Canvas canvas(size, size, 2);
+    canvas.fill(Shape::box({0, 0, side, side}), Paint::radial({side * 0.5f, side * 0.42f}, side * 0.75f,
+                                                              {{0.0f, Color::hex(0x14784E)},
+                                                               {0.6f, Color::hex(0x0B5D3B)},
+                                                               {1.0f, Color::hex(0x063A26)}}));
+    // The fan spans about 300 x 190 units around (160, 150): scaled to 70% of the side, it stays inside the
+    // circle of 80% that launchers keep when they cut the icon to their shape.
+    const float k = side * 0.70f / 300.0f;
+    paintFan(canvas, k, Vec2{side * 0.5f, side * 0.5f} - Vec2{160.0f, 150.0f} * k);
+    return canvas;
 }
 
 Canvas LogoPainter::paint() const {

@@ -10,9 +10,13 @@ public:
     explicit LogoPainter(const FontLibrary& fonts);
 
     Canvas paint() const;  // 1024 x 320
+    // The app icon (home screens, the page's manifest): the fan of aces on the table's green, filling the
+    // square, with the fan inside the middle circle that masking launchers keep.
+    static Canvas icon(int size);
 
 private:
-    static void paintFan(Canvas& canvas);
+    // The fan as drawn on the title, scaled by k and moved by offset.
+    static void paintFan(Canvas& canvas, float k = 1.0f, Vec2 offset = {});
 
     const FontLibrary& fonts_;
 };

@@ -1,0 +1,136 @@
+// The page around the game: reads the address's options, downloads the module and the packed assets with a
+// progress bar, then starts cascade.js; shows the full-screen button and the note when the game has ended.
+// Options in the address mirror the desktop command line: ?seed=7&scene=Game-Portrait&driver=1 is
+// --seed 7 --scene Game-Portrait --driver. The backend is the page's own origin unless backend-url names one.
+(function() {
+  "use strict";
+  var script = document.currentScript;
+  var loading = document.getElementById("loading");
+  var progress = document.getElementById("progress");
+  var status = document.getElementById("status");
+  var switches = {driver: "--driver", verbose: "--verbose"};
+
+  function commandLine() {
+    var args = ["--data-dir", "/data", "--assets", "/assets"];
+    var query = new URLSearchParams(location.search);
+    var backend = query.get("backend-url") || location.origin;
+    if (!query.has("backend-url")) args.push("--backend-url", backend);
+    if (!query.has("location-url")) args.push("--location-url", backend + "/location");
+    if (!query.has("flag-url")) args.push("--flag-url", backend + "/flags/");
+    query.forEach(function(value, key) {
+      if (Object.prototype.hasOwnProperty.call(switches, key)) {
+        if (value !== "0" && value !== "false") args.push(switches[key]);
+      } else {
+        args.push("--" + key, value);
+      }
+    });
+    return args;
+  }
+
+  // Downloads a file whole, reporting each piece's bytes as they arrive.
+  function download(url, onBytes) {
+    return fetch(url).then(function(response) {
+      if (!response.ok) throw new Error(url + ": " + response.status + " " + response.statusText);
+      if (!response.body || !response.body.getReader) {
+        return response.arrayBuffer().then(function(buffer) {
+          onBytes(buffer.byteLength);
+          return buffer;
+        });
+      }
+      var reader = response.body.getReader();
+      var pieces = [];
+      var size = 0;
+      var pump = function() {
+        return reader.read().then(function(piece) {
+          if (piece.done) {
+            var whole = new Uint8Array(size);
+            var at = 0;
+            pieces.forEach(function(p) {
+              whole.set(p, at);
+              at += p.length;
+            });
+            return whole.buffer;
+          }
+          pieces.push(piece.value);
+          size += piece.value.length;
+          onBytes(piece.value.length);
+          return pump();
+        });
+      };
+      return pump();
+    });
+  }
+
+  function fail(text) {
+    loading.hidden = false;
+    progress.style.width = "0";
+    status.textContent = text;
+  }
+
+  var total = Number(script.dataset.wasmBytes) + Number(script.dataset.dataBytes);
+  var received = 0;
+  function advance(bytes) {
+    received += bytes;
+    progress.style.width = Math.min(100, (100 * received) / total).toFixed(1) + "%";
+  }
+
+  var errors = [];
+  window.Module = {
+    canvas: document.getElementById("canvas"),
+    arguments: commandLine(),
+    print: function(text) {
+      console.log(text);
+    },
+    printErr: function(text) {
+      console.warn(text);
+      errors.push(text);
+    },
+  };
+
+  window.addEventListener("cascade-ready", function() {
+    loading.hidden = true;
+    Module.canvas.focus();
+  });
+  window.addEventListener("cascade-failed", function() {
+    fail("Cascade could not start. " + errors.slice(-2).join(" "));
+  });
+  window.addEventListener("cascade-ended", function() {
+    document.getElementById("ended").hidden = false;
+  });
+  document.getElementById("again").addEventListener("click", function() {
+    location.reload();
+  });
+
+  var fullscreen = document.getElementById("fullscreen");
+  if (document.fullscreenEnabled) {
+    fullscreen.hidden = false;
+    fullscreen.addEventListener("click", function() {
+      document.documentElement.requestFullscreen({navigationUI: "hide"}).catch(function() {});
+    });
+    document.addEventListener("fullscreenchange", function() {
+      fullscreen.hidden = !!document.fullscreenElement;
+    });
+  }
+  // A long press shows no menu over the table.
+  Module.canvas.addEventListener("contextmenu", function(event) {
+    event.preventDefault();
+  });
+
+  Promise.all([download("cascade.wasm", advance), download("cascade.data", advance)])
+    .then(function(files) {
+      Module.wasmBinary = files[0];
+      Module.getPreloadedPackage = function() {
+        return files[1];
+      };
+      status.textContent = "Starting…";
+      var module = document.createElement("script");
+      module.src = "cascade.js";
+      module.onerror = function() {
+        fail("cascade.js could not be loaded.");
+      };
+      document.body.appendChild(module);
+    })
+    .catch(function(error) {
+      fail("Cascade could not be downloaded: " + error.message);
+    });
+})();
