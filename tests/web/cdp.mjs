@@ -278,9 +278,14 @@ export class Page {
     await this.touchPath(points);
   }
 
-  // A PNG of what the page shows.
-  async screenshot() {
-    const { data } = await this.send('Page.captureScreenshot', { format: 'png' });
+  // A PNG of what the page shows, at the screen's pixel ratio times `scale`.
+  async screenshot(scale = 1) {
+    const params = { format: 'png' };
+    if (scale !== 1) {
+      const { cssVisualViewport: view } = await this.send('Page.getLayoutMetrics');
+      params.clip = { x: 0, y: 0, width: view.clientWidth, height: view.clientHeight, scale };
+    }
+    const { data } = await this.send('Page.captureScreenshot', params);
     return Buffer.from(data, 'base64');
   }
 }

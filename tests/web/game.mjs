@@ -176,7 +176,7 @@ export class Game {
     await this.touch(points);
   }
 
-  async screenshot(name) {
-    return saveScreenshot(name, await this.tab.screenshot());
+  async screenshot(name, scale = 1) {
+    return saveScreenshot(name, await this.tab.screenshot(scale));
   }
 }

@@ -36,6 +36,8 @@ test('a game is won through the driver commands', async () => {
   const game = await Game.open(browser, server, { query: 'driver=1&seed=7&scene=Game-Portrait' });
   await game.frames(60, 0.1);
   await game.screenshot('deal-portrait.png');
+  // The README's picture: the same at a pixel ratio of 1.5, small enough for the repository.
+  await game.screenshot('deal-portrait-small.png', 0.5);
   const layout = foundationsUpTo(12);
   layout.PileTable1 = ['3_13'];
   layout.PileTable2 = ['~2_13'];
