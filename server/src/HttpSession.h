@@ -90,7 +90,7 @@ public:
     // A new connection must start its request (or, with TLS, finish its handshake) this soon.
     static constexpr std::chrono::seconds firstByteTimeout{5};
     // Writing an answer may take the idle time-out plus one second for each this many bytes of body.
-    static constexpr std::size_t slowLinkBytesPerSecond = 32 * 1024;
+    static constexpr std::size_t slowLinkBytesPerSecond = std::size_t{32} * 1024;
     static constexpr bool tls = !std::is_same_v<Stream, boost::beast::tcp_stream>;
 
     template <class... StreamArgs>

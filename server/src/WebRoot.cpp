@@ -251,6 +251,7 @@ WebRoot::WebRoot(const std::string& folder) : enabled_(true) {
     // Compressed forms, several files at a time: a shipped one when it decodes to the file, else
     // one made here for formats that are not compressed already, kept when it is smaller.
     std::vector<std::pair<const std::string*, File*>> work;
+    work.reserve(files_.size());
     for (auto& [name, file] : files_) work.emplace_back(&name, &file);
     std::atomic<std::size_t> next{0};
     const auto compressAll = [&] {
