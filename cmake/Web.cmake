@@ -1,6 +1,6 @@
 # The browser build: the libraries it links and the page it makes. scripts/build-web.sh configures it with
 #   CASCADE_WEB_DEPS    the prefix holding SDL2, SDL2_ttf, SDL2_image, FreeType and SQLite built for the browser
-#   CASCADE_WEB_ASSETS  the art and sounds the native asset generator drew
+#   CASCADE_WEB_ASSETS  the art and sounds the native asset generator drew, with fonts/ and AppIcon/
 #   CASCADE_WEB_OUT     the folder that receives the page
 foreach(var CASCADE_WEB_DEPS CASCADE_WEB_ASSETS CASCADE_WEB_OUT)
   if(NOT ${var})
@@ -26,19 +26,13 @@ set(CASCADE_PLATFORM_LIBRARIES cascade_web_libraries)
 
 # Inside the page's file system: the packed assets and fonts, and the data folder kept in IndexedDB.
 set(CASCADE_FONT_DIR /fonts)
-set(CASCADE_WEB_FONTS DejaVuSans.ttf DejaVuSans-Bold.ttf)
 set(CASCADE_WEB_ASSET_FOLDERS Textures UI Sprites Sound)
 
 function(cascade_web_page)
   set(web ${PROJECT_SOURCE_DIR}/src/app/web)
   set(out ${CASCADE_WEB_OUT})
-  set(fonts ${CMAKE_BINARY_DIR}/fonts)
-  file(MAKE_DIRECTORY ${fonts})
-  foreach(font ${CASCADE_WEB_FONTS})
-    file(COPY_FILE /usr/share/fonts/truetype/dejavu/${font} ${fonts}/${font} ONLY_IF_DIFFERENT)
-  endforeach()
   # SHELL: keeps each option with its value (CMake would merge the repeated --preload-file otherwise).
-  set(packed "SHELL:--preload-file ${fonts}@/fonts")
+  set(packed "SHELL:--preload-file ${CASCADE_WEB_ASSETS}/fonts@/fonts")
   foreach(folder ${CASCADE_WEB_ASSET_FOLDERS})
     list(APPEND packed "SHELL:--preload-file ${CASCADE_WEB_ASSETS}/${folder}@/assets/${folder}")
   endforeach()

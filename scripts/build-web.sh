@@ -7,6 +7,7 @@
 #   deps/     SDL2, SDL2_ttf (with FreeType), SDL2_image (PNG through its built-in decoder) and SQLite, built
 #             from Debian's source packages once; a rebuild reuses them
 #   assets/   the native asset generator and the art and sounds it draws
+#   web-assets/ those, made smaller for the download, and the fonts
 #   game/     the game's own WebAssembly build
 # Sources come only from Debian's archive: apt-get source, with deb-src lines made from the machine's own apt
 # configuration, into a private apt state folder (the system's apt configuration is left as it is).
@@ -110,15 +111,38 @@ fi
 mkdir -p "$prefix/include"
 cp -r /usr/include/nlohmann "$prefix/include/"
 
-# ---- The art and sounds, drawn by the native asset generator
+# ---- The art and sounds, drawn by the native asset generator, then made smaller for the download: the
+# pictures as 8-bit palette PNGs (pngquant, light dithering), the sounds as IMA ADPCM WAV files (a quarter of
+# the size; SDL decodes them as it loads them), the two fonts cut to the scripts DejaVu draws without shaping
+# (Latin, Greek, Cyrillic, Armenian, Hebrew, Georgian and the common symbols).
 cmake -S "$root" -B "$work/assets" -G Ninja -DCMAKE_BUILD_TYPE=Release -DCASCADE_BUILD_SERVER=OFF \
   -DCASCADE_BUILD_BENCH=OFF >/dev/null
 ninja -C "$work/assets" -j "$jobs" cascade_assets
+generated=$work/assets/assets
+web_assets=$work/web-assets
+if [ ! -f "$web_assets/.generated" ] || [ "$generated/.generated" -nt "$web_assets/.generated" ]; then
+  rm -rf "$web_assets" && mkdir -p "$web_assets/fonts"
+  cp -r "$generated"/{Textures,UI,Sprites,Sound,AppIcon} "$web_assets/"
+  # pngquant leaves a picture as it is when its palette version would be larger or worse (status 98, 99).
+  find "$web_assets"/{Textures,UI,Sprites} -name '*.png' -print0 |
+    xargs -0 -P "$jobs" -n 8 sh -c 'for f; do
+      pngquant --force --ext .png --quality 70-98 --floyd=0.5 --speed 1 --skip-if-larger "$f" || [ $? -ge 98 ]
+    done' _
+  find "$web_assets/Sound" -name '*.wav' -print0 |
+    xargs -0 -P "$jobs" -n 4 sh -c 'for f; do sox "$f" -e ima-adpcm "$f.adpcm.wav" && mv "$f.adpcm.wav" "$f"; done' _
+  for font in DejaVuSans DejaVuSans-Bold; do
+    /usr/bin/python3 -m fontTools.subset "/usr/share/fonts/truetype/dejavu/$font.ttf" \
+      --unicodes="U+0000-024F,U+0300-036F,U+0370-03FF,U+0400-052F,U+0530-058F,U+0590-05FF,U+10A0-10FF,U+1E00-1EFF,U+2000-206F,U+20A0-20CF,U+2100-214F,U+2190-21FF,U+2200-22FF,U+25A0-25FF,U+2600-26FF,U+2700-27BF,U+FFFD" \
+      --layout-features='*' --output-file="$web_assets/fonts/$font.ttf" 2>/dev/null
+  done
+  touch "$web_assets/.generated"
+fi
 
 # ---- The game
-emcmake cmake -S "$root" -B "$work/game" -G Ninja -DCMAKE_BUILD_TYPE=Release -DCASCADE_WERROR=ON \
+# Optimised for size: 7% less to download than -O3, and frames stay far within their time.
+emcmake cmake -S "$root" -B "$work/game" -G Ninja -DCMAKE_BUILD_TYPE=MinSizeRel -DCASCADE_WERROR=ON \
   -DCMAKE_FIND_ROOT_PATH="$prefix" -DCMAKE_PREFIX_PATH="$prefix" -DCASCADE_WEB_DEPS="$prefix" \
-  -DCASCADE_WEB_ASSETS="$work/assets/assets" -DCASCADE_WEB_OUT="$out" >/dev/null
+  -DCASCADE_WEB_ASSETS="$web_assets" -DCASCADE_WEB_OUT="$out" >/dev/null
 ninja -C "$work/game" -j "$jobs" cascade_web
 
 echo "build-web: $out ready in $(($(date +%s) - started)) s"

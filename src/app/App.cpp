@@ -40,8 +40,8 @@ namespace {
 // Held from start to stop: a second game on the same data folder would write the same settings and log.
 std::unique_ptr<FolderLock> dataFolderLock;
 
+// The browser build runs on a page.
 #ifdef __EMSCRIPTEN__
-// The page always shows its canvas: under the driver it shows the frames the commands run.
 constexpr bool kInBrowser = true;
 #else
 constexpr bool kInBrowser = false;
@@ -80,7 +80,9 @@ bool App::start(const Options& options) {
         return false;
     }
     dataFolderLock = std::move(lock.lock);
-    Log::openFile(options.dataDir);
+    // In the browser the data folder is copied to IndexedDB whole at every save, so the log, which only
+    // grows, stays out of it: it goes to the page's console and a file in memory.
+    Log::openFile(kInBrowser ? std::filesystem::path("/tmp") : options.dataDir);
     // A folder that cannot be written keeps nothing, so a second game there cannot spoil anything either.
     if (!dataFolderLock) Log::warning("Data folder not locked: " + lock.problem);
     Log::setTerminalLevel(options.verbose ? Log::Level::info : Log::Level::warning);
@@ -103,6 +105,7 @@ bool App::start(const Options& options) {
 
     // The audio subsystem starts with the mixer, which keeps the audio library's own messages off the
     // terminal.
+    // A page always shows its canvas: under the driver it shows the frames the commands run.
     const bool headless = options.headless && !kInBrowser;
     const Uint32 subsystems = headless ? 0 : SDL_INIT_VIDEO | SDL_INIT_EVENTS;
     if (SDL_Init(subsystems) != 0) {

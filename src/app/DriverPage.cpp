@@ -1,7 +1,7 @@
 // The driver on the page (the browser build): the module's exports behind globalThis.cascadeDriver(line)
-// (src/app/web/post.js). A page has no file to write a screenshot to, so "screenshot" answers the picture as a
-// PNG data URL; and since the browser only delivers web answers while no command runs, wait_online is run by
-// the page, one "online_busy" question and one frame at a time.
+// (src/app/web/post.js). A page has no file to write a screenshot to, so "screenshot" answers the picture as
+// a PNG data URL; and since the browser only delivers web answers while no command runs, wait_online is run
+// by the page, one "online_busy" question and one frame at a time.
 #include <emscripten.h>
 
 #include <filesystem>
@@ -39,7 +39,8 @@ std::string base64(const std::string& bytes) {
 
 Driver::Json screenshotAsDataUrl(const Driver::Json&) {
     const std::filesystem::path file = "/tmp/cascade-screenshot.png";
-    if (!Display::instance().screenshot(file, Engine::instance().clearColor)) return Driver::fail("screenshot failed");
+    if (!Display::instance().screenshot(file, Engine::instance().clearColor))
+        return Driver::fail("screenshot failed");
     std::ifstream in(file, std::ios::binary);
     const std::string png((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     in.close();

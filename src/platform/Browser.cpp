@@ -5,6 +5,7 @@
 #include "platform/Display.h"
 #include "platform/Engine.h"
 #include "platform/Settings.h"
+#include "platform/TextInput.h"
 
 // The JavaScript halves. FS is the module's file system; the data folder is an IDBFS mount (src/app/web).
 
@@ -18,18 +19,18 @@ EM_JS(void, cascade_persist_data, (), {
     var copy = function() {
         sync.running = true;
         sync.again = false;
-        FS.syncfs(false, function(error) {
-            sync.running = false;
-            if (error) console.warn("Cascade: the data folder could not be kept in IndexedDB: " + error);
-            if (sync.again) copy();
-        });
+        FS.syncfs(
+            false, function(error) {
+                sync.running = false;
+                if (error) console.warn("Cascade: the data folder could not be kept in IndexedDB: " + error);
+                if (sync.again) copy();
+            });
     };
     copy();
 });
 
-EM_JS(void, cascade_open_link, (const char* url), {
-    window.open(UTF8ToString(url), "_blank", "noopener,noreferrer");
-});
+EM_JS(void, cascade_open_link, (const char* url),
+      { window.open(UTF8ToString(url), "_blank", "noopener,noreferrer"); });
 
 EM_JS(void, cascade_lock_orientation, (int portrait), {
     if (screen.orientation && screen.orientation.lock)
@@ -43,6 +44,16 @@ EM_JS(void, cascade_unlock_orientation, (), {
         } catch (e) {
         }
     }
+});
+
+EM_JS(void, cascade_show_keyboard, (int shown), {
+    var keyboard = document.getElementById("keyboard");
+    if (!keyboard) return;
+    keyboard.dataset.active = shown ? "1" : "";
+    if (shown)
+        keyboard.focus();
+    else if (document.activeElement == keyboard)
+        keyboard.blur();
 });
 
 EM_JS(void, cascade_first_frame_shown, (), {
@@ -70,6 +81,14 @@ void unlockOrientation() {
     cascade_unlock_orientation();
 }
 
+void showKeyboard() {
+    cascade_show_keyboard(1);
+}
+
+void hideKeyboard() {
+    cascade_show_keyboard(0);
+}
+
 void firstFrameShown() {
     cascade_first_frame_shown();
 }
@@ -93,4 +112,12 @@ extern "C" EMSCRIPTEN_KEEPALIVE void cascade_back() {
 extern "C" EMSCRIPTEN_KEEPALIVE void cascade_page_hidden() {
     cascade::Settings::instance().save();
     cascade::Browser::persistData();
+}
+
+// What the page's keyboard field took: kind is a TextInputEvent::Kind, text the typed text (UTF-8).
+extern "C" EMSCRIPTEN_KEEPALIVE void cascade_keyboard(int kind, const char* text) {
+    if (kind < static_cast<int>(cascade::TextInputEvent::Kind::Text) ||
+        kind > static_cast<int>(cascade::TextInputEvent::Kind::Submit))
+        return;
+    cascade::TextInput::push({static_cast<cascade::TextInputEvent::Kind>(kind), text ? text : ""});
 }

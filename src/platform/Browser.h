@@ -19,6 +19,11 @@ void openLink(const std::string& url);
 void lockOrientation(bool portrait);
 void unlockOrientation();
 
+// Shows or hides the device's keyboard while a text field has the focus: the page focuses a field of its own
+// that passes what is typed to TextInput (a phone shows its on-screen keyboard only for such a field).
+void showKeyboard();
+void hideKeyboard();
+
 // Tells the page that the first frame is on the canvas: globalThis.cascadeReady becomes true and the
 // "cascade-ready" event fires on window; the loading screen goes.
 void firstFrameShown();

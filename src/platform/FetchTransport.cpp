@@ -17,10 +17,12 @@ EM_JS(void, cascade_fetch_start,
           var fetches = Module.cascadeFetches || (Module.cascadeFetches = {});
           var controller = new AbortController();
           var timedOut = false;
-          var timer = setTimeout(function() {
-              timedOut = true;
-              controller.abort();
-          }, timeoutMs);
+          var timer = setTimeout(
+              function() {
+                  timedOut = true;
+                  controller.abort();
+              },
+              timeoutMs);
           fetches[id] = controller;
           var init = {
               method : UTF8ToString(method),

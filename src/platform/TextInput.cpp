@@ -7,6 +7,10 @@
 
 #include "platform/Display.h"
 
+#ifdef __EMSCRIPTEN__
+#include "platform/Browser.h"
+#endif
+
 namespace cascade {
 namespace {
 
@@ -80,6 +84,9 @@ void TextInput::start() {
         s.watching = true;
     }
     SDL_StartTextInput();
+#ifdef __EMSCRIPTEN__
+    Browser::showKeyboard();
+#endif
 }
 
 void TextInput::stop() {
@@ -90,7 +97,11 @@ void TextInput::stop() {
         s.active = false;
         s.queue.clear();
     }
-    if (!Display::instance().headless()) SDL_StopTextInput();
+    if (Display::instance().headless()) return;
+    SDL_StopTextInput();
+#ifdef __EMSCRIPTEN__
+    Browser::hideKeyboard();
+#endif
 }
 
 bool TextInput::active() {

@@ -1,7 +1,8 @@
 #pragma once
 // Keyboard input for text fields: typed text and the editing keys, queued until the focused field takes them.
-// On desktop SDL's text input is switched on while a field has the focus; the driver and tests push the same
-// events themselves.
+// On desktop SDL's text input is switched on while a field has the focus; in the browser the page's own text
+// field takes the keyboard then (Browser::showKeyboard); the driver and tests push the same events
+// themselves.
 #include <string>
 #include <vector>
 

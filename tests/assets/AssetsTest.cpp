@@ -187,6 +187,28 @@ TEST(AssetImages, CardShapedImagesAreRoundedAndFacesAndBackAreOpaqueInside) {
     }
 }
 
+// Launchers cut a home-screen icon to their own shape (circle, squircle), so it must fill its square: every
+// pixel opaque, the corners the table's green and the fan's white paper in the middle.
+TEST(AssetImages, AppIconsFillTheirSquareWithTheFanInTheMiddle) {
+    for (const int size : {192, 512}) {
+        SCOPED_TRACE(size);
+        const Image img = load("AppIcon/icon-" + std::to_string(size));
+        ASSERT_EQ(img.width, size);
+        for (int y = 0; y < size; ++y)
+            for (int x = 0; x < size; ++x) ASSERT_EQ(img.alpha(x, y), 255) << x << "," << y;
+        for (auto [x, y] : {std::pair{0, 0}, {size - 1, 0}, {0, size - 1}, {size - 1, size - 1}}) {
+            const std::uint8_t* px = img.at(x, y);
+            EXPECT_GT(px[1], px[0] + 20) << "green corner " << x << "," << y;
+            EXPECT_GT(px[1], px[2] + 10) << "green corner " << x << "," << y;
+        }
+        int paper = 0;
+        for (int y = size * 2 / 5; y < size * 3 / 5; ++y)
+            for (int x = size * 2 / 5; x < size * 3 / 5; ++x)
+                if (img.at(x, y)[0] > 220 && img.at(x, y)[1] > 220 && img.at(x, y)[2] > 200) ++paper;
+        EXPECT_GT(paper, size * size / 25 / 4) << "card paper in the middle fifth";
+    }
+}
+
 TEST(AssetImages, AllFiftyTwoFacesAreDistinctAndPipCardsUseTheirSuitColour) {
     std::set<std::vector<std::uint8_t>> seen;
     for (int suit = 0; suit < 4; ++suit)

@@ -92,7 +92,11 @@
     Module.canvas.focus();
   });
   window.addEventListener("cascade-failed", function() {
-    fail("Cascade could not start. " + errors.slice(-2).join(" "));
+    // The line that says why: a command-line error ("cascade: ...") or a start-up error ("Error: ...").
+    var why = errors.filter(function(line) {
+      return /^(cascade|Error): /.test(line);
+    });
+    fail("Cascade could not start. " + (why.length ? why[why.length - 1] : ""));
   });
   window.addEventListener("cascade-ended", function() {
     document.getElementById("ended").hidden = false;
@@ -111,6 +115,51 @@
       fullscreen.hidden = !!document.fullscreenElement;
     });
   }
+  // The keyboard field (Browser::showKeyboard): what is typed into it goes to the game's focused text field
+  // as TextInput events, and none of its keys reach the game as keys. It always holds one character, so a
+  // backspace arrives even when nothing else is in it.
+  var keyboard = document.getElementById("keyboard");
+  var kind = {text: 0, backspace: 1, del: 2, left: 3, right: 4, home: 5, end: 6, submit: 7};
+  var keep = " ";
+  var typed = function(k, text) {
+    if (globalThis.cascadeReady)
+      Module.ccall("cascade_keyboard", null, ["number", "string"], [k, text || ""]);
+  };
+  var editingKeys = {Delete: kind.del, ArrowLeft: kind.left, ArrowRight: kind.right, Home: kind.home,
+                     End: kind.end, Enter: kind.submit};
+  keyboard.value = keep;
+  ["keydown", "keypress", "keyup"].forEach(function(type) {
+    keyboard.addEventListener(type, function(event) {
+      event.stopPropagation();
+      if (type !== "keydown") return;
+      if (event.key === "Escape") {
+        event.preventDefault();
+        if (Module._cascade_back) Module._cascade_back();
+      } else if (Object.prototype.hasOwnProperty.call(editingKeys, event.key)) {
+        event.preventDefault();
+        typed(editingKeys[event.key]);
+      }
+    });
+  });
+  var takeTyped = function() {
+    var value = keyboard.value;
+    if (value.length < keep.length) typed(kind.backspace);
+    else if (value.slice(0, keep.length) === keep) typed(kind.text, value.slice(keep.length));
+    else typed(kind.text, value);
+    keyboard.value = keep;
+  };
+  keyboard.addEventListener("input", function(event) {
+    if (!event.isComposing) takeTyped();
+  });
+  keyboard.addEventListener("compositionend", takeTyped);
+  // The keyboard closed by the device (not by the game) ends the editing, as the back key does.
+  keyboard.addEventListener("blur", function() {
+    if (keyboard.dataset.active) {
+      keyboard.dataset.active = "";
+      typed(kind.submit);
+    }
+  });
+
   // A long press shows no menu over the table.
   Module.canvas.addEventListener("contextmenu", function(event) {
     event.preventDefault();
