@@ -123,8 +123,8 @@ int AdminCommands::run(const ServerConfig& configIn) {
     if (web.enabled()) {
         Logger::line("web root " + config.webRoot + ": " + std::to_string(web.size()) + " files, " +
                      std::to_string(web.bytes()) + " bytes, " + std::to_string(web.compressedCount()) +
-                     " with compressed forms, " + std::to_string(web.skippedCount()) +
-                     " names not published; read in " + millis(webMillis));
+                     " with compressed forms, " + std::to_string(web.skippedCount()) + " left out; read in " +
+                     millis(webMillis));
     }
     Logger::line("connections: at most " + std::to_string(server.connectionLimits().total()) + " in total, " +
                  std::to_string(server.connectionLimits().perAddress()) + " from one address");

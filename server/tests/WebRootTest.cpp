@@ -206,7 +206,7 @@ TEST_F(WebRootTest, PathTricksAndUnpublishedNamesAre404) {
     // The start-up line counts what was left out: the hidden files and folder, the spaced name, both
     // links out of the root and the stale .gz.
     const auto log = logOnceItShows("web root");
-    EXPECT_NE(log.find(" 7 names not published"), std::string::npos) << log;
+    EXPECT_NE(log.find(" 7 left out"), std::string::npos) << log;
 }
 
 TEST_F(WebRootTest, ApiRoutesKeepPriorityOverFiles) {
