@@ -98,3 +98,22 @@ test('the choices and the nickname are kept across a reload', async (t) => {
   assert.equal((await game.object('Input_Name')).active, false);
   await game.screenshot('menu-portrait.png');
 });
+
+test("the menu's play button takes the orientation from the viewport's shape", async (t) => {
+  const browser = await freshBrowser(t);
+  for (const [width, height, scene] of [[390, 844, 'Game-Portrait'], [844, 390, 'Game-Landscape']]) {
+    const game = await Game.open(browser, server, { width, height, query: 'driver=1&scene=Menu' });
+    await game.frames(60);
+    if ((await game.object('Policy_obj')).active) await game.send({ cmd: 'click', object: 'ButtonPolicyClose' });
+    await game.frames(30);
+    if ((await game.object('Input_Name')).active) {
+      await game.send({ cmd: 'type', object: 'InputFieldName', text: 'Turner' });
+      await game.send({ cmd: 'click', object: 'ButtonSaveName' });
+      await game.frames(30);
+    }
+    assert.equal((await game.state()).deviceOrientation, width < height ? 'portrait' : 'landscape_left');
+    await game.send({ cmd: 'click', object: 'ButtonPlay' });
+    await game.frames(48);
+    assert.equal((await game.state()).scene, scene, `${width}x${height}`);
+  }
+});
