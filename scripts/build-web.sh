@@ -109,7 +109,7 @@ if [ ! -f "$deps/build/sqlite3.done" ]; then
 fi
 # nlohmann-json is header-only: its Debian headers serve the browser build as they are.
 mkdir -p "$prefix/include"
-cp -r /usr/include/nlohmann "$prefix/include/"
+cp -r --update /usr/include/nlohmann "$prefix/include/"
 
 # ---- The art and sounds, drawn by the native asset generator, then made smaller for the download: the
 # pictures as 8-bit palette PNGs (pngquant, light dithering), the sounds as IMA ADPCM WAV files (a quarter of

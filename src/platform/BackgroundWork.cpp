@@ -17,23 +17,6 @@ namespace {
 // Jobs handed over whose follow-up has not been posted to the main thread yet.
 std::atomic<int> unfinished{0};
 
-#ifdef __EMSCRIPTEN__
-
-}  // namespace
-
-// The browser build has no threads: a job runs on the main thread at the next frame's turn for handed-over
-// work, its follow-up right after it, so the frame that hands it over is not held up.
-void run(std::function<void()> job, std::function<void()> then) {
-    ++unfinished;
-    MainThread::post([job = std::move(job), then = std::move(then)] {
-        job();
-        --unfinished;
-        if (then) then();
-    });
-}
-
-#else
-
 class Worker {
 public:
     Worker() : thread_([this] { work(); }) {}
@@ -59,7 +42,7 @@ public:
 private:
     void work() {
         for (;;) {
-            std::pair<std::function<void()>, std::function<void()> > next;
+            std::pair<std::function<void()>, std::function<void()>> next;
             {
                 std::unique_lock wait(lock_);
                 wake_.wait(wait, [this] { return stopping_ || !jobs_.empty(); });
@@ -79,7 +62,7 @@ private:
 
     std::mutex lock_;
     std::condition_variable wake_;
-    std::deque<std::pair<std::function<void()>, std::function<void()> > > jobs_;
+    std::deque<std::pair<std::function<void()>, std::function<void()>>> jobs_;
     bool stopping_ = false;
     std::thread thread_;
 };
@@ -87,12 +70,20 @@ private:
 }  // namespace
 
 void run(std::function<void()> job, std::function<void()> then) {
-    static Worker worker;
     ++unfinished;
+#ifdef __EMSCRIPTEN__
+    // The browser build has no threads: the job runs on the main thread at the next frame's turn for
+    // handed-over work, its follow-up right after it, so the frame that hands it over is not held up.
+    MainThread::post([job = std::move(job), then = std::move(then)] {
+        job();
+        --unfinished;
+        if (then) then();
+    });
+#else
+    static Worker worker;
     worker.add(std::move(job), std::move(then));
-}
-
 #endif
+}
 
 int pending() {
     return unfinished.load();

@@ -110,8 +110,10 @@ extern "C" EMSCRIPTEN_KEEPALIVE void cascade_back() {
 // The page is being hidden or left: the last changes are saved and copied to IndexedDB now, as the tab may be
 // closed without another frame.
 extern "C" EMSCRIPTEN_KEEPALIVE void cascade_page_hidden() {
-    cascade::Settings::instance().save();
-    cascade::Browser::persistData();
+    // A save copies the folder itself; without one (nothing pending, or it failed) the folder is copied as it
+    // is.
+    cascade::Settings& settings = cascade::Settings::instance();
+    if (!settings.hasPendingChanges() || !settings.save()) cascade::Browser::persistData();
 }
 
 // What the page's keyboard field took: kind is a TextInputEvent::Kind, text the typed text (UTF-8).

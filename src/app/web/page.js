@@ -1,30 +1,39 @@
 // The page around the game: reads the address's options, downloads the module and the packed assets with a
 // progress bar, then starts cascade.js; shows the full-screen button and the note when the game has ended.
 // Options in the address mirror the desktop command line: ?seed=7&scene=Game-Portrait&driver=1 is
-// --seed 7 --scene Game-Portrait --driver. The backend is the page's own origin unless backend-url names one.
+// --seed 7 --scene Game-Portrait --driver. Only these four are taken: anyone can send a link, and the
+// options that name a server or a link (backend-url, privacy-url, ...) would hand the player's sign-in or
+// taps to whoever wrote it. The backend is always the page's own origin.
 (function() {
   "use strict";
   var script = document.currentScript;
   var loading = document.getElementById("loading");
   var progress = document.getElementById("progress");
   var status = document.getElementById("status");
+  var valued = {seed: "--seed", scene: "--scene"};
   var switches = {driver: "--driver", verbose: "--verbose"};
+  var has = function(table, key) {
+    return Object.prototype.hasOwnProperty.call(table, key);
+  };
 
+  // The command line for the address, or null (with the loading screen saying why) for an option it refuses.
   function commandLine() {
-    var args = ["--data-dir", "/data", "--assets", "/assets"];
-    var query = new URLSearchParams(location.search);
-    var backend = query.get("backend-url") || location.origin;
-    if (!query.has("backend-url")) args.push("--backend-url", backend);
-    if (!query.has("location-url")) args.push("--location-url", backend + "/location");
-    if (!query.has("flag-url")) args.push("--flag-url", backend + "/flags/");
-    query.forEach(function(value, key) {
-      if (Object.prototype.hasOwnProperty.call(switches, key)) {
+    var backend = location.origin;
+    var args = ["--data-dir", "/data", "--assets", "/assets", "--backend-url", backend,
+                "--location-url", backend + "/location", "--flag-url", backend + "/flags/"];
+    var refused = null;
+    new URLSearchParams(location.search).forEach(function(value, key) {
+      if (has(switches, key)) {
         if (value !== "0" && value !== "false") args.push(switches[key]);
-      } else {
-        args.push("--" + key, value);
+      } else if (has(valued, key)) {
+        args.push(valued[key], value);
+      } else if (refused === null) {
+        refused = key;
       }
     });
-    return args;
+    if (refused === null) return args;
+    fail("The address option \"" + refused + "\" is not one the page takes (seed, scene, driver, verbose).");
+    return null;
   }
 
   // Downloads a file whole, reporting each piece's bytes as they arrive.
@@ -74,10 +83,12 @@
     progress.style.width = Math.min(100, (100 * received) / total).toFixed(1) + "%";
   }
 
+  var args = commandLine();
+  if (!args) return;
   var errors = [];
   window.Module = {
     canvas: document.getElementById("canvas"),
-    arguments: commandLine(),
+    arguments: args,
     print: function(text) {
       console.log(text);
     },
@@ -100,6 +111,7 @@
   });
   window.addEventListener("cascade-ended", function() {
     document.getElementById("ended").hidden = false;
+    fullscreen.hidden = true;
   });
   document.getElementById("again").addEventListener("click", function() {
     location.reload();

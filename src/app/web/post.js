@@ -1,7 +1,8 @@
 // End of cascade.js: the page's side of the game. globalThis.cascadeDriver(line) hands one driver command
 // line to the game (with ?driver=1 in the address) and returns its one answer line, or a Promise of it for
 // wait_online, which waits for web answers the browser can only deliver between commands. The browser's back
-// gesture is the game's back key, and the page saves and keeps its data whenever it is hidden or left.
+// gesture is the game's back key, the first touch starts the sound, and the page saves and keeps its data
+// whenever it is hidden or left.
 (function() {
   function send(line) {
     return Module.ccall("cascade_driver", "string", ["string"], [line]);
@@ -49,6 +50,17 @@
   window.addEventListener("popstate", function() {
     history.pushState({cascade: true}, "");
     if (runtimeInitialized) Module._cascade_back();
+  });
+
+  // Browsers start sound only from an event that counts as the user's action (a touch's end, a click, a key);
+  // SDL tries at the first touch's start, which a phone does not count. Each of these tries again until the
+  // sound runs.
+  var startSound = function() {
+    var sound = Module.SDL2 && Module.SDL2.audioContext;
+    if (sound && sound.state === "suspended") sound.resume();
+  };
+  ["touchend", "pointerup", "click", "keydown"].forEach(function(type) {
+    window.addEventListener(type, startSound, true);
   });
 
   var hidden = function() {
