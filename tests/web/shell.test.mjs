@@ -85,9 +85,14 @@ test('the choices and the nickname are kept across a reload', async (t) => {
   await game.send({ cmd: 'select', object: 'DrawCards', index: 1 });
   await game.send({ cmd: 'click', object: 'ButtonCloseOptions' });
   await game.frames(30);
+  let settings = await game.send({ cmd: 'settings' });
+  assert.equal(setting(settings, 'drawCards'), 1);
 
+  // The page copies its data folder to IndexedDB after each save; a reload while the copy of the last change is
+  // still under way can lose that change, so the reload comes once the copy is done, as it would a moment later.
+  await game.tab.waitUntil('!globalThis.Module?.cascadeDataSync?.running', 30000, 'the copy to IndexedDB');
   await game.reload();
-  const settings = await game.send({ cmd: 'settings' });
+  settings = await game.send({ cmd: 'settings' });
   assert.equal(setting(settings, 'playerName'), 'Anh Web');
   assert.equal(setting(settings, 'sound'), false);
   assert.equal(setting(settings, 'drawCards'), 1);
