@@ -115,13 +115,13 @@ void ApiHandler::handle(Request request, Reply reply) {
         const std::string_view target = request.target;
         const auto path = target.substr(0, mark);
         const auto query = mark == std::string_view::npos ? std::string_view{} : target.substr(mark + 1);
-        const auto route = findRoute(path);
         // The API's routes come first: a file of the web root never hides one.
-        if (!route) {
+        const auto routed = findRoute(path);
+        if (!routed) {
             serveFile(request, path, reply);
             return;
         }
-        const Route found = *route;
+        const Route found = *routed;
         if (request.method != methodOf(found)) {
             auto response = errorResponse(ApiError(
                 405, "METHOD_NOT_ALLOWED", "this route answers only " + std::string(methodOf(found))));
@@ -202,10 +202,9 @@ void ApiHandler::serveFile(const Request& request, std::string_view path, Reply&
     }
     const char* coding = "";
     const WebRoot::Body& body = file->bodyFor(request.acceptEncoding, coding);
-    const std::string lastModified = WebRoot::httpDate(file->modified);
     Response response{200, file->contentType, {}, {}};
     response.headers = {{"ETag", body.etag},
-                        {"Last-Modified", lastModified},
+                        {"Last-Modified", WebRoot::httpDate(file->modified)},
                         {"Cache-Control", file->cacheControl},
                         {"Content-Security-Policy", contentSecurityPolicy},
                         {"X-Content-Type-Options", "nosniff"}};

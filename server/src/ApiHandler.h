@@ -76,10 +76,15 @@ public:
     static std::optional<Route> findRoute(std::string_view path);
     // What the web root's files carry: the page may run its WebAssembly and talk to its own origin only.
     static constexpr const char* contentSecurityPolicy =
-        "default-src 'self'; script-src 'self' 'wasm-unsafe-eval'; style-src 'self'; img-src 'self' data: "
-        "blob:; "
-        "media-src 'self' blob:; connect-src 'self'; worker-src 'self' blob:; object-src 'none'; "
-        "base-uri 'none'; form-action 'none'; frame-ancestors 'none'";
+        "default-src 'self'; "
+        "script-src 'self' 'wasm-unsafe-eval'; "
+        "style-src 'self'; "
+        "img-src 'self'; "
+        "connect-src 'self'; "
+        "object-src 'none'; "
+        "base-uri 'none'; "
+        "form-action 'none'; "
+        "frame-ancestors 'none'";
     static const char* methodOf(Route route);
     static Response errorResponse(const ApiError& error);
     // What UPDATE_VERSION answers before any version data was stored.
