@@ -2,15 +2,11 @@
 // descriptors 3 and 4, NUL-separated JSON messages), so no port is opened and no third-party package is needed.
 
 import { spawn } from 'node:child_process';
-import { mkdtempSync, rmSync, existsSync } from 'node:fs';
+import { mkdtempSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 
 export const chromiumPath = process.env.CASCADE_CHROMIUM || '/usr/bin/chromium';
-
-export function chromiumAvailable() {
-  return existsSync(chromiumPath);
-}
 
 export class Browser {
   // Starts a fresh headless Chromium with its own temporary profile.
@@ -255,27 +251,18 @@ export class Page {
     await this.send('Emulation.setTouchEmulationEnabled', { enabled: true, maxTouchPoints: 5 });
   }
 
-  // A finger on the screen at CSS pixel positions: down at the first point, through the others, up at the last.
-  async touchPath(points, stepMs = 16) {
-    const touch = ([x, y]) => ({ x, y, radiusX: 4, radiusY: 4, force: 1, id: 1 });
-    await this.send('Input.dispatchTouchEvent', { type: 'touchStart', touchPoints: [touch(points[0])] });
+  // A finger on the screen at CSS pixel positions: down at the first point, through the others, up at the
+  // last; `between()` is awaited after each of these touch events.
+  async touch(points, between) {
+    const at = ([x, y]) => ({ x, y, radiusX: 4, radiusY: 4, force: 1, id: 1 });
+    await this.send('Input.dispatchTouchEvent', { type: 'touchStart', touchPoints: [at(points[0])] });
+    await between();
     for (const point of points.slice(1)) {
-      await new Promise((resolve) => setTimeout(resolve, stepMs));
-      await this.send('Input.dispatchTouchEvent', { type: 'touchMove', touchPoints: [touch(point)] });
+      await this.send('Input.dispatchTouchEvent', { type: 'touchMove', touchPoints: [at(point)] });
+      await between();
     }
-    await new Promise((resolve) => setTimeout(resolve, stepMs));
     await this.send('Input.dispatchTouchEvent', { type: 'touchEnd', touchPoints: [] });
-  }
-
-  async tap(x, y) {
-    await this.touchPath([[x, y]], 50);
-  }
-
-  // A drag in `steps` moves from one CSS point to another.
-  async drag([x0, y0], [x1, y1], steps = 12) {
-    const points = [];
-    for (let i = 0; i <= steps; ++i) points.push([x0 + ((x1 - x0) * i) / steps, y0 + ((y1 - y0) * i) / steps]);
-    await this.touchPath(points);
+    await between();
   }
 
   // A PNG of what the page shows, at the screen's pixel ratio times `scale`.

@@ -144,17 +144,8 @@ export class Game {
 
   // Real touches: each touch event is followed by one frame of the game, which reads the events the page
   // queued (under the driver no frame runs by itself).
-  async touch(points, { holdFrames = 1 } = {}) {
-    const frame = () => this.frames(1);
-    const touchPoint = ([x, y]) => ({ x, y, radiusX: 4, radiusY: 4, force: 1, id: 1 });
-    await this.tab.send('Input.dispatchTouchEvent', { type: 'touchStart', touchPoints: [touchPoint(points[0])] });
-    for (let i = 0; i < holdFrames; ++i) await frame();
-    for (const point of points.slice(1)) {
-      await this.tab.send('Input.dispatchTouchEvent', { type: 'touchMove', touchPoints: [touchPoint(point)] });
-      await frame();
-    }
-    await this.tab.send('Input.dispatchTouchEvent', { type: 'touchEnd', touchPoints: [] });
-    await frame();
+  async touch(points) {
+    await this.tab.touch(points, () => this.frames(1));
   }
 
   async tapAt(point) {

@@ -25,18 +25,6 @@ after(async () => {
 
 const sleep = (ms) => new Promise((done) => setTimeout(done, ms));
 
-// Touch events with real time between them, as a finger makes them; the live loop reads them on its own.
-async function touch(tab, points, stepMs = 40) {
-  const at = ([x, y]) => ({ x, y, radiusX: 4, radiusY: 4, force: 1, id: 1 });
-  await tab.send('Input.dispatchTouchEvent', { type: 'touchStart', touchPoints: [at(points[0])] });
-  for (const point of points.slice(1)) {
-    await sleep(stepMs);
-    await tab.send('Input.dispatchTouchEvent', { type: 'touchMove', touchPoints: [at(point)] });
-  }
-  await sleep(stepMs);
-  await tab.send('Input.dispatchTouchEvent', { type: 'touchEnd', touchPoints: [] });
-}
-
 async function logShows(tab, text, timeoutMs) {
   const deadline = Date.now() + timeoutMs;
   while (Date.now() < deadline) {
@@ -50,7 +38,8 @@ async function logShows(tab, text, timeoutMs) {
 // the table, so a touch that the log does not show within two seconds is made again, five times at most.
 async function touchUntilLogged(tab, points, text) {
   for (let attempt = 0; attempt < 5; ++attempt) {
-    await touch(tab, points);
+    // Real time between the touch events, as a finger makes them; the live loop reads them on its own.
+    await tab.touch(points, () => sleep(40));
     if (await logShows(tab, text, 2000)) return true;
   }
   return false;
