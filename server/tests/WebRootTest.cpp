@@ -11,6 +11,7 @@
 #include <stdexcept>
 
 #include "ServerFixture.h"
+#include "WebRoot.h"
 
 namespace {
 
@@ -366,6 +367,18 @@ TEST_F(WebRootOptionTest, OffByDefaultAndSetByTheConfigFile) {
         ADD_FAILURE() << "the server started without its web root";
     } catch (const std::runtime_error& error) {
         EXPECT_NE(std::string(error.what()).find("is not a readable folder"), std::string::npos)
+            << error.what();
+    }
+    // So does a folder far larger than a web game, such as a wrong path.
+    const std::string crowded = directory().file("crowded");
+    fs::create_directory(crowded);
+    for (std::size_t i = 0; i <= WebRoot::maxFiles; ++i)
+        std::ofstream(crowded + "/f" + std::to_string(i) + ".txt");
+    try {
+        ServerProcess server({"--db", database(), "--web-root", crowded}, directory().file("crowded.log"));
+        ADD_FAILURE() << "the server published a folder of more than " << WebRoot::maxFiles << " files";
+    } catch (const std::runtime_error& error) {
+        EXPECT_NE(std::string(error.what()).find("holds more than 10000 files"), std::string::npos)
             << error.what();
     }
 }
