@@ -1,11 +1,14 @@
 // libFuzzer target for everything that reads client bytes before any storage is touched: the
-// HTTP/1.1 parser with the server's limits, routing, token syntax, address headers and the
-// body and query validators. A crash, a sanitizer report or any exception other than ApiError
-// (which the server would turn into a 500) is a finding.
+// HTTP/1.1 parser with the server's limits, routing, token syntax, address headers, the body and
+// query validators, and the web root's path look-up and its caching and encoding headers. A crash, a
+// sanitizer report or any exception other than ApiError (which the server would turn into a 500) is a
+// finding.
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
 #include <cstddef>
 #include <cstdint>
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <string_view>
 
@@ -17,6 +20,7 @@
 #include "RequestValidator.h"
 #include "SessionTokens.h"
 #include "TextRules.h"
+#include "WebRoot.h"
 
 namespace {
 
@@ -24,6 +28,18 @@ namespace http = boost::beast::http;
 
 const AddressRules& rules() {
     static const AddressRules instance({"127.0.0.1", "10.0.0.0/8", "::1"});
+    return instance;
+}
+
+// A small web root in a temporary folder, made once.
+const WebRoot& webRoot() {
+    static const WebRoot instance = [] {
+        const auto folder = std::filesystem::temp_directory_path() / "cascade-server-fuzz-web";
+        std::filesystem::create_directories(folder / "assets");
+        std::ofstream(folder / "index.html") << "<!doctype html>";
+        std::ofstream(folder / "assets" / "app.3f9c2a1b.js") << "answer = 42;";
+        return WebRoot(folder.string());
+    }();
     return instance;
 }
 
@@ -79,6 +95,12 @@ void handleRequest(std::string_view bytes) {
     const std::string_view authorization = message[http::field::authorization];
     if (authorization.size() > 7) (void)SessionTokens::wellFormed(authorization.substr(7));
     (void)rules().clientAddress(boost::asio::ip::make_address("127.0.0.1"), Session::forwardedFor(message));
+    if (const WebRoot::File* file = webRoot().find(path)) {
+        const char* coding = "";
+        (void)WebRoot::etagMatches(message[http::field::if_none_match],
+                                   file->bodyFor(message[http::field::accept_encoding], coding).etag);
+    }
+    (void)WebRoot::parseHttpDate(message[http::field::if_modified_since]);
 
     expectOnlyApiErrors([&] {
         switch (ApiHandler::route(path)) {

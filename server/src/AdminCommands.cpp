@@ -27,6 +27,7 @@
 #include "RedisRankIndex.h"
 #include "RedisRateLimiter.h"
 #include "SqliteStorage.h"
+#include "WebRoot.h"
 
 namespace {
 
@@ -148,6 +149,9 @@ int AdminCommands::run(const ServerConfig& configIn) {
     const PasswordHasher hasher(config.argon2Passes, config.argon2MemoryMiB);
     const GeoLocator geo(config.geoipFile, config.geoipV6File);
     const FlagStore flags(config.flagFolder);
+    const auto webStart = Clock::now();
+    const WebRoot web = config.webRoot.empty() ? WebRoot() : WebRoot(config.webRoot);
+    const double webMillis = millisSince(webStart);
     const std::string indexLine = indexed.get();
     if (auto* redis = dynamic_cast<RedisRankIndex*>(ranks.get())) redis->watch();
     // The rebuild's short-lived row texts leave free pages between the index entries; hand
@@ -170,13 +174,19 @@ int AdminCommands::run(const ServerConfig& configIn) {
     CommitQueue writes(writers, config.shared() ? 4 : 512);
     HashQueue hashQueue(config.hashThreads, config.hashQueueLimit);
     ApiHandler handler(ApiHandler::Services{config, *storage, writes, *ranks, hasher, geo, flags, hashQueue,
-                                            std::move(makeLimiter)});
+                                            web, std::move(makeLimiter)});
 
     if (config.shared())
         Logger::line("store: PostgreSQL at " + PostgresConnection::redacted(config.postgresUrl));
     Logger::line("leaderboard: " + indexLine + "; " + std::to_string(purged) + " expired sessions removed; " +
                  std::to_string(flags.size()) + " flags; Argon2id " + std::to_string(hasher.passes()) +
                  " passes, " + std::to_string(hasher.memoryBytes() / (std::size_t{1024} * 1024)) + " MiB");
+    if (web.enabled()) {
+        Logger::line("web root " + config.webRoot + ": " + std::to_string(web.size()) + " files, " +
+                     std::to_string(web.bytes()) + " bytes, " + std::to_string(web.compressedCount()) +
+                     " with compressed forms, " + std::to_string(web.skippedCount()) + " left out; read in " +
+                     millis(webMillis));
+    }
     Logger::line("connections: at most " + std::to_string(server.connectionLimits().total()) + " in total, " +
                  std::to_string(server.connectionLimits().perAddress()) + " from one address");
     Logger::line(std::string("listening on ") + (config.tls() ? "https://" : "http://") + config.address +

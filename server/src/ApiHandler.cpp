@@ -91,6 +91,11 @@ ApiHandler::Response ApiHandler::jsonResponse(const json& body) {
 }
 
 ApiHandler::Route ApiHandler::route(std::string_view path) {
+    if (const auto found = findRoute(path)) return *found;
+    throw ApiError(404, "NOT_FOUND", "no such route");
+}
+
+std::optional<ApiHandler::Route> ApiHandler::findRoute(std::string_view path) {
     if (path == "/health") return Route::health;
     if (path == "/auth/register") return Route::registration;
     if (path == "/auth/authenticate") return Route::authenticate;
@@ -111,7 +116,7 @@ ApiHandler::Route ApiHandler::route(std::string_view path) {
             }
         }
     }
-    throw ApiError(404, "NOT_FOUND", "no such route");
+    return std::nullopt;
 }
 
 const char* ApiHandler::methodOf(Route route) {
@@ -131,7 +136,13 @@ void ApiHandler::handle(Request request, Reply reply) {
         const std::string_view target = request.target;
         const auto path = target.substr(0, mark);
         const auto query = mark == std::string_view::npos ? std::string_view{} : target.substr(mark + 1);
-        const Route found = route(path);
+        // The API's routes come first: a file of the web root never hides one.
+        const auto routed = findRoute(path);
+        if (!routed) {
+            serveFile(request, path, reply);
+            return;
+        }
+        const Route found = *routed;
         if (request.method != methodOf(found)) {
             auto response = errorResponse(ApiError(
                 405, "METHOD_NOT_ALLOWED", "this route answers only " + std::string(methodOf(found))));
@@ -190,6 +201,41 @@ void ApiHandler::dispatch(Route found, Request& request, std::string_view path, 
             return;
         }
     }
+}
+
+void ApiHandler::serveFile(const Request& request, std::string_view path, Reply& reply) const {
+    const WebRoot::File* file = services_.web.find(path);
+    if (file == nullptr) throw ApiError(404, "NOT_FOUND", "no such route");
+    if (request.method != "GET" && request.method != "HEAD") {
+        auto response = errorResponse(ApiError(405, "METHOD_NOT_ALLOWED", "files answer only GET and HEAD"));
+        response.headers.emplace_back("Allow", "GET, HEAD");
+        reply(std::move(response));
+        return;
+    }
+    const char* coding = "";
+    const WebRoot::Body& body = file->bodyFor(request.acceptEncoding, coding);
+    Response response{200, file->contentType, {}, {}};
+    response.headers = {{"ETag", body.etag},
+                        {"Last-Modified", WebRoot::httpDate(file->modified)},
+                        {"Cache-Control", file->cacheControl},
+                        {"Content-Security-Policy", contentSecurityPolicy},
+                        {"X-Content-Type-Options", "nosniff"}};
+    if (file->compressed()) response.headers.emplace_back("Vary", "Accept-Encoding");
+    // If-Modified-Since counts only when the client sent no entity tag.
+    bool unchanged = false;
+    if (!request.ifNoneMatch.empty()) {
+        unchanged = WebRoot::etagMatches(request.ifNoneMatch, body.etag);
+    } else if (const auto since = WebRoot::parseHttpDate(request.ifModifiedSince)) {
+        unchanged = file->modified <= *since;
+    }
+    if (unchanged) {
+        response.status = 304;
+        response.contentType.clear();
+    } else {
+        if (*coding != '\0') response.headers.emplace_back("Content-Encoding", coding);
+        response.body = body.bytes;
+    }
+    reply(std::move(response));
 }
 
 void ApiHandler::checkRate(RateLimiter& limiter, const std::string& key, const char* who) {

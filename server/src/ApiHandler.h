@@ -25,6 +25,7 @@
 #include "RateLimiter.h"
 #include "ServerConfig.h"
 #include "Storage.h"
+#include "WebRoot.h"
 
 // The routes of docs/protocol.md, independent of the HTTP transport. A request is answered
 // through `reply` exactly once, from whichever thread finishes it (a network thread, a hash
@@ -37,13 +38,17 @@ public:
         std::string body;
         std::string authorization;
         std::string forwardedFor;
+        // Read only for the web root's files.
+        std::string acceptEncoding;
+        std::string ifNoneMatch;
+        std::string ifModifiedSince;
         boost::asio::ip::address peer;
         // False once the client has closed its connection; empty when the transport cannot tell.
         std::function<bool()> clientWaiting;
     };
     struct Response {
         unsigned status = 200;
-        std::string contentType = "application/json";
+        std::string contentType = "application/json";  // none when empty
         std::string body;
         std::vector<std::pair<std::string, std::string>> headers;
     };
@@ -60,6 +65,7 @@ public:
         const GeoLocator& geo;
         const FlagStore& flags;
         HashQueue& hashQueue;
+        const WebRoot& web;
         // Makes the rate limiter of one budget ("register", "authenticate", "save_player"); when
         // empty, each is this process's own RateLimiter.
         std::function<std::unique_ptr<RateLimiter>(const std::string& name,
@@ -73,6 +79,19 @@ public:
 
     // The route a path names (query already removed); throws 404 NOT_FOUND / UNKNOWN_LEADERBOARD.
     static Route route(std::string_view path);
+    // The same, with no value for a path that no route takes.
+    static std::optional<Route> findRoute(std::string_view path);
+    // What the web root's files carry: the page may run its WebAssembly and talk to its own origin only.
+    static constexpr const char* contentSecurityPolicy =
+        "default-src 'self'; "
+        "script-src 'self' 'wasm-unsafe-eval'; "
+        "style-src 'self'; "
+        "img-src 'self'; "
+        "connect-src 'self'; "
+        "object-src 'none'; "
+        "base-uri 'none'; "
+        "form-action 'none'; "
+        "frame-ancestors 'none'";
     static const char* methodOf(Route route);
     static Response errorResponse(const ApiError& error);
     // What UPDATE_VERSION answers before any version data was stored.
@@ -85,6 +104,8 @@ private:
     void authenticate(Request& request, Reply& reply);
     void event(Request& request, std::int64_t playerId, Reply& reply);
     void location(const Request& request, Reply& reply) const;
+    // A file of the web root for GET and HEAD; throws 404 NOT_FOUND when there is none.
+    void serveFile(const Request& request, std::string_view path, Reply& reply) const;
 
     // The signed-in player of a request; throws 401/403 otherwise.
     std::int64_t player(const Request& request) const;

@@ -50,6 +50,7 @@ options:
   --flags DIR              flag picture folder (/usr/share/iso-flags-png-320x240)
   --geoip FILE             IPv4 country database (/usr/share/GeoIP/GeoIP.dat)
   --geoip6 FILE            IPv6 country database (/usr/share/GeoIP/GeoIPv6.dat)
+  --web-root DIR           publish the web game in DIR at / (none)
   --trusted-proxy ADDR     address or network whose X-Forwarded-For is believed (repeatable)
   --max-connections N      open connections in total (10000)
   --max-connections-per-address N
@@ -116,6 +117,8 @@ CommandLine CommandLine::parse(int argc, const char* const* argv) {
             config.geoipFile = value;
         } else if (option == "--geoip6") {
             config.geoipV6File = value;
+        } else if (option == "--web-root") {
+            config.webRoot = value;
         } else if (option == "--trusted-proxy") {
             config.trustedProxies.push_back(value);
         } else if (option == "--max-connections") {

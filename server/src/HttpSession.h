@@ -89,6 +89,8 @@ public:
     static constexpr std::chrono::seconds idleTimeout{30};
     // A new connection must start its request (or, with TLS, finish its handshake) this soon.
     static constexpr std::chrono::seconds firstByteTimeout{5};
+    // Writing an answer may take the idle time-out plus one second for each this many bytes of body.
+    static constexpr std::size_t slowLinkBytesPerSecond = std::size_t{32} * 1024;
     static constexpr bool tls = !std::is_same_v<Stream, boost::beast::tcp_stream>;
 
     template <class... StreamArgs>
@@ -250,6 +252,9 @@ private:
         request.body = std::move(message.body());
         request.authorization = std::string(message[http::field::authorization]);
         request.forwardedFor = forwardedFor(message);
+        request.acceptEncoding = std::string(message[http::field::accept_encoding]);
+        request.ifNoneMatch = std::string(message[http::field::if_none_match]);
+        request.ifModifiedSince = std::string(message[http::field::if_modified_since]);
         request.peer = peer_;
         // The client has gone when its side of the connection reads as closed. Peeking leaves
         // any pipelined bytes in place; the reply keeps this session (and so the socket) alive.
@@ -283,14 +288,16 @@ private:
         if (stopping_) keepAlive = false;
         response_.emplace(static_cast<http::status>(answer.status), 11);
         response_->set(http::field::server, "cascade-server");
-        response_->set(http::field::content_type, answer.contentType);
+        if (!answer.contentType.empty()) response_->set(http::field::content_type, answer.contentType);
         for (const auto& [name, value] : answer.headers) response_->set(name, value);
         response_->body() = std::move(answer.body);
         response_->keep_alive(keepAlive);
         response_->prepare_payload();
         // An answer to HEAD keeps its Content-Length but carries no body.
         if (headRequest_) response_->body().clear();
-        lowest().expires_after(idleTimeout);
+        // A large file (the web game) gets the time a slow phone link needs on top.
+        lowest().expires_after(idleTimeout +
+                               std::chrono::seconds(response_->body().size() / slowLinkBytesPerSecond));
         http::async_write(stream_, *response_,
                           [self = this->shared_from_this(), keepAlive, counted](
                               boost::system::error_code error, std::size_t bytes) {

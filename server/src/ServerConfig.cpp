@@ -74,6 +74,8 @@ void ServerConfig::loadFile(const std::string& path) {
             geoipFile = get<std::string>(value, key);
         } else if (key == "geoip_v6_file") {
             geoipV6File = get<std::string>(value, key);
+        } else if (key == "web_root") {
+            webRoot = get<std::string>(value, key);
         } else if (key == "trusted_proxies") {
             trustedProxies = get<std::vector<std::string>>(value, key);
         } else if (key == "max_connections") {

@@ -45,6 +45,8 @@ public:
     std::string geoipFile = "/usr/share/GeoIP/GeoIP.dat";
     std::string geoipV6File = "/usr/share/GeoIP/GeoIPv6.dat";
     std::vector<std::string> trustedProxies;
+    // The folder of the web game to publish at /; empty: none.
+    std::string webRoot;
     std::size_t maxConnections = 10000;
     // Trusted proxies are held to the total only.
     std::size_t maxConnectionsPerAddress = 256;

@@ -6,6 +6,7 @@
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
 #include <cctype>
+#include <cstdint>
 
 namespace asio = boost::asio;
 namespace beast = boost::beast;
@@ -69,8 +70,12 @@ HttpClient::Reply HttpClient::request(const std::string& method, const std::stri
             request.body() = body;
             if (!body.empty() || method == "POST") request.prepare_payload();
             http::write(c.stream, request);
-            http::response<http::string_body> response;
-            http::read(c.stream, c.buffer, response);
+            http::response_parser<http::string_body> parser;
+            parser.body_limit(std::uint64_t{64} << 20);
+            // An answer to HEAD has a Content-Length but no body.
+            parser.skip(method == "HEAD");
+            http::read(c.stream, c.buffer, parser);
+            auto response = parser.release();
             if (!response.keep_alive()) {
                 beast::error_code ignored;
                 c.stream.socket().close(ignored);
