@@ -362,7 +362,7 @@ TEST_F(WebRootOptionTest, OffByDefaultAndSetByTheConfigFile) {
     // A folder that is not there stops the start with a clear error rather than serving nothing.
     stop(SIGTERM);
     try {
-        ServerProcess server({"--db", database(), "--web-root", directory().file("missing")},
+        ServerProcess server(withStore({"--web-root", directory().file("missing")}),
                              directory().file("missing.log"));
         ADD_FAILURE() << "the server started without its web root";
     } catch (const std::runtime_error& error) {
@@ -375,7 +375,7 @@ TEST_F(WebRootOptionTest, OffByDefaultAndSetByTheConfigFile) {
     for (std::size_t i = 0; i <= WebRoot::maxFiles; ++i)
         std::ofstream(crowded + "/f" + std::to_string(i) + ".txt");
     try {
-        ServerProcess server({"--db", database(), "--web-root", crowded}, directory().file("crowded.log"));
+        ServerProcess server(withStore({"--web-root", crowded}), directory().file("crowded.log"));
         ADD_FAILURE() << "the server published a folder of more than " << WebRoot::maxFiles << " files";
     } catch (const std::runtime_error& error) {
         EXPECT_NE(std::string(error.what()).find("holds more than 10000 files"), std::string::npos)
