@@ -24,6 +24,7 @@
 #include "platform/Random.h"
 #include "platform/SceneManager.h"
 #include "platform/Settings.h"
+#include "platform/Texture.h"
 #include "scenes/Scenes.h"
 #include "shell/Links.h"
 
@@ -77,11 +78,15 @@ bool App::start(const Options& options) {
     // The driver ends the app itself, so it can still report that the app asked to end.
     Application::endsOnQuit = !options.driver;
     Log::info("Cascade " + Application::version() + " starting; data folder " + options.dataDir.string());
+    Assets::setRoot(options.assetDir.empty() ? executableDir() / "assets" : options.assetDir);
+    IMG_Init(IMG_INIT_PNG);
+    // Opening the settings and the window takes a while; the first frame's largest images are decoded
+    // meanwhile.
+    TextureCache::decodeAhead(firstFrameImages(options.scene));
     Settings::instance().open(options.dataDir / "settings.db");
     Application::setPersistentDataPath(options.dataDir);
     startOnline(options);
 
-    Assets::setRoot(options.assetDir.empty() ? executableDir() / "assets" : options.assetDir);
     if (options.seed)
         Random::seed(*options.seed);
     else
@@ -94,7 +99,6 @@ bool App::start(const Options& options) {
         Log::error(std::string("SDL could not start: ") + SDL_GetError());
         return false;
     }
-    IMG_Init(IMG_INIT_PNG);
     if (TTF_Init() != 0) Log::error(std::string("Font system failed: ") + TTF_GetError());
     AudioMixer::instance().open(options.headless);
     if (!Display::instance().open(options.headless, options.width, options.height, "Cascade")) return false;
@@ -111,6 +115,7 @@ bool App::start(const Options& options) {
 
 void App::stop() {
     const int framesDrawn = Display::instance().framesDrawn();
+    TextureCache::finishDecodingAhead();
     SceneManager::shutdown();
     BackendClient::instance().reset();
     Http::setTransport(nullptr);

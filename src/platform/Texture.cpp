@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstddef>
 #include <map>
+#include <thread>
 #include <unordered_set>
 
 #include "platform/Assets.h"
@@ -59,6 +60,48 @@ std::map<std::string, std::shared_ptr<Texture>>& cache() {
     return textures;
 }
 
+// A PNG file's pixels as RGBA; null when it cannot be read (SDL_GetError says why).
+SDL_Surface* decodeFile(const std::filesystem::path& file) {
+    SDL_Surface* loaded = IMG_Load(file.string().c_str());
+    if (!loaded) return nullptr;
+    SDL_Surface* rgba = SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_RGBA32, 0);
+    SDL_FreeSurface(loaded);
+    return rgba;
+}
+
+// The background decoding of TextureCache::decodeAhead. Only the main thread touches this; the worker writes
+// only its own results, which the main thread reads after joining it.
+struct DecodedAhead {
+    std::thread worker;
+    std::vector<std::pair<std::string, SDL_Surface*>> results;  // filled by the worker
+    std::map<std::string, SDL_Surface*> waiting;                // taken over from results, not used yet
+
+    void join() {
+        if (!worker.joinable()) return;
+        worker.join();
+        for (auto& [path, surface] : results)
+            if (surface) waiting.emplace(path, surface);
+        results.clear();
+    }
+    SDL_Surface* take(const std::string& path) {
+        join();
+        const auto it = waiting.find(path);
+        if (it == waiting.end()) return nullptr;
+        SDL_Surface* surface = it->second;
+        waiting.erase(it);
+        return surface;
+    }
+    ~DecodedAhead() {
+        join();
+        for (auto& [path, surface] : waiting) SDL_FreeSurface(surface);
+    }
+};
+
+DecodedAhead& decodedAhead() {
+    static DecodedAhead ahead;
+    return ahead;
+}
+
 }  // namespace
 
 Texture::Texture(std::string resourcePath) : name_(std::move(resourcePath)) {}
@@ -86,18 +129,21 @@ void Texture::decode() {
 }
 
 void Texture::readFile() {
+    if (SDL_Surface* pixels = decodedAhead().take(name_)) {
+        adopt(pixels);
+        return;
+    }
     const auto file = Assets::resolve(name_, ".png");
     if (!file) {
         Log::error("Image not found: " + name_);
         return;
     }
-    SDL_Surface* loaded = IMG_Load(file->string().c_str());
-    if (!loaded) {
+    SDL_Surface* pixels = decodeFile(*file);
+    if (!pixels) {
         Log::error("Image could not be read: " + file->string() + ": " + IMG_GetError());
         return;
     }
-    adopt(SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_RGBA32, 0));
-    SDL_FreeSurface(loaded);
+    adopt(pixels);
 }
 
 void Texture::adopt(SDL_Surface* rgba) {
@@ -203,6 +249,26 @@ std::vector<std::shared_ptr<Texture>> TextureCache::getFolder(const std::string&
 
 int TextureCache::loadedCount() {
     return static_cast<int>(cache().size());
+}
+
+void TextureCache::decodeAhead(const std::vector<std::string>& resourcePaths) {
+    DecodedAhead& ahead = decodedAhead();
+    ahead.join();
+    std::vector<std::filesystem::path> files;
+    for (const auto& path : resourcePaths) {
+        if (const auto file = Assets::resolve(path, ".png")) {
+            ahead.results.emplace_back(path, nullptr);
+            files.push_back(*file);
+        }
+    }
+    // A file that does not decode is left out; its first use reads it again and logs why.
+    ahead.worker = std::thread([&results = ahead.results, files = std::move(files)] {
+        for (size_t i = 0; i < files.size(); ++i) results[i].second = decodeFile(files[i]);
+    });
+}
+
+void TextureCache::finishDecodingAhead() {
+    decodedAhead().join();
 }
 
 }  // namespace cascade

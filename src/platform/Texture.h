@@ -57,6 +57,14 @@ public:
     // Every image directly in a resource folder, in name order.
     static std::vector<std::shared_ptr<Texture>> getFolder(const std::string& resourceFolder);
     static int loadedCount();
+
+    // Starts decoding these images on a background thread, so that their decoding overlaps whatever the
+    // caller does next (opening the window). The first image decoded from a file afterwards waits for the
+    // thread, takes the ones it decoded, and decodes every other image itself: the pixels are the same
+    // either way, and the image library is never used by two threads at once.
+    static void decodeAhead(const std::vector<std::string>& resourcePaths);
+    // Waits for that thread; the app calls it before it shuts down.
+    static void finishDecodingAhead();
 };
 
 }  // namespace cascade

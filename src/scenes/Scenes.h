@@ -1,5 +1,7 @@
 #pragma once
 // The app's scenes and templates, registered with the engine in build order.
+#include <string>
+#include <vector>
 
 namespace cascade {
 
@@ -8,6 +10,9 @@ class SceneObject;
 // Registers the templates ("Prefabs/Card", "Prefabs/Pile", ...) and the scenes "Splash", "Menu",
 // "Game-Landscape" and "Game-Portrait", in that build order.
 void registerScenes();
+// The images the first frame of a scene (empty: the first of the build order) draws that take longest to
+// decode: the app decodes them while the window opens.
+std::vector<std::string> firstFrameImages(const std::string& scene);
 
 void buildGameScene(SceneObject& root, bool portrait);
 void buildMenuScene(SceneObject& root);
