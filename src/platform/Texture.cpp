@@ -3,8 +3,10 @@
 #include <SDL.h>
 #include <SDL_image.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <cstdint>
 #include <map>
 #include <thread>
 #include <unordered_set>
@@ -42,6 +44,56 @@ SDL_Surface* halve(SDL_Surface* src) {
             for (int c = 0; c < 3; ++c)
                 q[c] = static_cast<Uint8>(a > 0 ? std::min(255.f, acc[c] / acc[3]) : 0);
             q[3] = static_cast<Uint8>(std::lround(a * 255.f));
+        }
+    }
+    return dst;
+}
+
+// Resamples a 32-bit RGBA surface to width x height with a bilinear filter in 8-bit fixed point, sampling at
+// the positions a GPU's linear filter does (pixel centres mapped onto the source, edges clamped). Sets opaque
+// when every source pixel is.
+SDL_Surface* resample(SDL_Surface* src, int width, int height, bool& opaque) {
+    SDL_Surface* dst = SDL_CreateRGBSurfaceWithFormat(0, width, height, 32, SDL_PIXELFORMAT_RGBA32);
+    if (!dst) return nullptr;
+    struct Tap {
+        int first, second, weight;  // the two source columns (rows) and the second one's weight of 256
+    };
+    const auto taps = [](int from, int to) {
+        std::vector<Tap> out(static_cast<size_t>(to));
+        for (int i = 0; i < to; ++i) {
+            // Source position of this pixel's centre, in 1/256 of a pixel, less half a pixel.
+            const int64_t at = (int64_t{2 * i + 1} * from * 256) / (int64_t{2} * to) - 128;
+            const int whole = static_cast<int>(at >> 8);
+            const int first = std::clamp(whole, 0, from - 1), second = std::clamp(whole + 1, 0, from - 1);
+            out[static_cast<size_t>(i)] = {first, second, at < 0 ? 0 : static_cast<int>(at & 255)};
+        }
+        return out;
+    };
+    const std::vector<Tap> columns = taps(src->w, width), rows = taps(src->h, height);
+    const auto* s = static_cast<const Uint8*>(src->pixels);
+    opaque = true;
+    for (int y = 0; y < src->h && opaque; ++y)
+        for (int x = 0; x < src->w; ++x)
+            if (s[static_cast<std::ptrdiff_t>(y) * src->pitch + std::ptrdiff_t{4} * x + 3] != 255) {
+                opaque = false;
+                break;
+            }
+    for (int y = 0; y < height; ++y) {
+        const Tap& row = rows[static_cast<size_t>(y)];
+        const Uint8* top = s + static_cast<std::ptrdiff_t>(row.first) * src->pitch;
+        const Uint8* bottom = s + static_cast<std::ptrdiff_t>(row.second) * src->pitch;
+        Uint8* out = static_cast<Uint8*>(dst->pixels) + static_cast<std::ptrdiff_t>(y) * dst->pitch;
+        for (int x = 0; x < width; ++x) {
+            const Tap& column = columns[static_cast<size_t>(x)];
+            const std::ptrdiff_t left = std::ptrdiff_t{4} * column.first,
+                                 right = std::ptrdiff_t{4} * column.second;
+            for (int c = 0; c < 4; ++c) {
+                const int upper = top[left + c] * (256 - column.weight) + top[right + c] * column.weight;
+                const int lower =
+                    bottom[left + c] * (256 - column.weight) + bottom[right + c] * column.weight;
+                out[4 * x + c] =
+                    static_cast<Uint8>((upper * (256 - row.weight) + lower * row.weight + 32768) >> 16);
+            }
         }
     }
     return dst;
@@ -172,6 +224,8 @@ void Texture::releaseUploads() {
     for (SDL_Texture* t : levels_)
         if (t) SDL_DestroyTexture(t);
     levels_.clear();
+    if (sized_) SDL_DestroyTexture(sized_);
+    sized_ = nullptr;
     uploadedFor_ = nullptr;
     withUploads().erase(this);
 }
@@ -182,18 +236,35 @@ void Texture::releaseAllUploads() {
     while (!textures.empty()) (*textures.begin())->releaseUploads();
 }
 
+void Texture::bindTo(SDL_Renderer* renderer) {
+    if (uploadedFor_ == renderer) return;
+    releaseUploads();
+    uploadedFor_ = renderer;
+    withUploads().insert(this);
+    // Halved copies down to the first one under 64 pixels on a side; each is made when first drawn.
+    size_t count = 1;
+    for (int w = width_, h = height_; w >= 64 && h >= 64; w = std::max(1, w / 2), h = std::max(1, h / 2))
+        ++count;
+    levels_.assign(count, nullptr);
+}
+
+SDL_Surface* Texture::pixels() {
+    if (!surface_) readFile();
+    return surface_;
+}
+
+void Texture::dropPixels() {
+    // The renderer keeps its own copy, so an image from a file lets go of its pixels (a card face's would
+    // otherwise stay in memory twice); a copy not made yet reads the file again.
+    if (fromFile_ && surface_) {
+        SDL_FreeSurface(surface_);
+        surface_ = nullptr;
+    }
+}
+
 SDL_Texture* Texture::forSize(SDL_Renderer* renderer, float pixelWidth) {
     if (!valid() || !renderer) return nullptr;
-    if (uploadedFor_ != renderer) {
-        releaseUploads();
-        uploadedFor_ = renderer;
-        withUploads().insert(this);
-        // Halved copies down to the first one under 64 pixels on a side; each is made when first drawn.
-        size_t count = 1;
-        for (int w = width_, h = height_; w >= 64 && h >= 64; w = std::max(1, w / 2), h = std::max(1, h / 2))
-            ++count;
-        levels_.assign(count, nullptr);
-    }
+    bindTo(renderer);
     // The smallest level that is still at least as wide as the target, so downscaling stays below 2:1.
     size_t best = 0;
     float w = static_cast<float>(width_);
@@ -203,16 +274,31 @@ SDL_Texture* Texture::forSize(SDL_Renderer* renderer, float pixelWidth) {
         best = i;
     }
     if (!levels_[best]) {
-        if (!surface_) readFile();
+        pixels();
         levels_[best] = upload(renderer, best);
-        // The renderer keeps its own copy, so an image from a file lets go of its pixels (a card face's
-        // would otherwise stay in memory twice); a level not made yet reads the file again.
-        if (fromFile_ && surface_) {
-            SDL_FreeSurface(surface_);
-            surface_ = nullptr;
-        }
+        dropPixels();
     }
     return levels_[best];
+}
+
+SDL_Texture* Texture::atSize(SDL_Renderer* renderer, int width, int height) {
+    if (!valid() || !renderer || width < 1 || height < 1) return nullptr;
+    bindTo(renderer);
+    if (sized_ && sizedWidth_ == width && sizedHeight_ == height) return sized_;
+    if (sized_) SDL_DestroyTexture(sized_);
+    sized_ = nullptr;
+    SDL_Surface* source = pixels();
+    SDL_Surface* copy = source ? resample(source, width, height, opaque_) : nullptr;
+    dropPixels();
+    if (!copy) return nullptr;
+    sized_ = SDL_CreateTextureFromSurface(renderer, copy);
+    SDL_FreeSurface(copy);
+    if (!sized_) return nullptr;
+    // Drawn pixel for pixel: the nearest pixel is the exact one, and needs no filtering.
+    SDL_SetTextureScaleMode(sized_, SDL_ScaleModeNearest);
+    sizedWidth_ = width;
+    sizedHeight_ = height;
+    return sized_;
 }
 
 SDL_Texture* Texture::upload(SDL_Renderer* renderer, size_t level) const {

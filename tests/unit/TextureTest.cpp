@@ -38,15 +38,58 @@ TEST(Texture, EachSizeGetsItsOwnCopyAndALaterOneReadsTheFileAgain) {
     SDL_FreeSurface(screen);
 }
 
-// The pixels a texture shows at its full size, read back through a software renderer.
+// The texels of a texture uploaded to a software renderer, copied without blending to the top-left corner of
+// its surface and read back.
+std::vector<Uint32> texels(SDL_Renderer* renderer, SDL_Texture* texture) {
+    int w = 0, h = 0;
+    SDL_QueryTexture(texture, nullptr, nullptr, &w, &h);
+    SDL_SetRenderDrawColor(renderer, 0, 0, 0, 0);
+    SDL_RenderClear(renderer);
+    SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_NONE);
+    const SDL_Rect at{0, 0, w, h};
+    SDL_RenderCopy(renderer, texture, nullptr, &at);
+    std::vector<Uint32> out(static_cast<size_t>(w) * h);
+    SDL_RenderReadPixels(renderer, &at, SDL_PIXELFORMAT_RGBA32, out.data(), w * 4);
+    return out;
+}
+
+// A copy made at the image's own size samples every pixel at its centre, so it is the image itself; it is
+// kept while that size is asked for, and another size makes another copy. Only an image without any
+// transparent pixel counts as opaque.
+TEST(Texture, ACopyAtItsOwnSizeIsTheImageItselfAndStaysUntilAnotherSize) {
+    Assets::setRoot(CASCADE_TEST_ASSET_DIR);
+    SDL_Surface* screen = SDL_CreateRGBSurfaceWithFormat(0, 360, 504, 32, SDL_PIXELFORMAT_RGBA32);
+    SDL_Renderer* renderer = SDL_CreateSoftwareRenderer(screen);
+    Texture back("Textures/Back");
+    SDL_Texture* own = back.atSize(renderer, 360, 504);
+    ASSERT_NE(own, nullptr);
+    EXPECT_EQ(back.atSize(renderer, 360, 504), own);
+    const std::vector<Uint32> copied = texels(renderer, own);
+    EXPECT_EQ(copied, texels(renderer, back.forSize(renderer, 360)));
+    EXPECT_NE(copied, std::vector<Uint32>(copied.size(), 0));
+    SDL_Texture* smaller = back.atSize(renderer, 108, 151);
+    ASSERT_NE(smaller, nullptr);
+    int w = 0, h = 0;
+    SDL_QueryTexture(smaller, nullptr, nullptr, &w, &h);
+    EXPECT_EQ(w, 108);
+    EXPECT_EQ(h, 151);
+    EXPECT_FALSE(back.opaque());
+    Texture felt("Textures/Felt");
+    ASSERT_NE(felt.atSize(renderer, 64, 36), nullptr);
+    EXPECT_TRUE(felt.opaque());
+    back.releaseUploads();
+    felt.releaseUploads();
+    SDL_DestroyRenderer(renderer);
+    SDL_FreeSurface(screen);
+}
+
+// The pixels a texture shows at its full size, drawn through a software renderer of its own.
 std::vector<Uint32> drawnPixels(Texture& texture) {
     SDL_Surface* screen =
         SDL_CreateRGBSurfaceWithFormat(0, texture.width(), texture.height(), 32, SDL_PIXELFORMAT_RGBA32);
     SDL_Renderer* renderer = SDL_CreateSoftwareRenderer(screen);
-    SDL_RenderCopy(renderer, texture.forSize(renderer, static_cast<float>(texture.width())), nullptr,
-                   nullptr);
-    const auto* first = static_cast<const Uint32*>(screen->pixels);
-    std::vector<Uint32> pixels(first, first + screen->w * screen->h);
+    const std::vector<Uint32> pixels =
+        texels(renderer, texture.forSize(renderer, static_cast<float>(texture.width())));
     texture.releaseUploads();
     SDL_DestroyRenderer(renderer);
     SDL_FreeSurface(screen);
@@ -72,7 +115,9 @@ TEST(Texture, ImagesDecodedAheadAreTheOnesDrawn) {
     EXPECT_FALSE(missing.valid());
     Assets::setRoot(CASCADE_TEST_ASSET_DIR);
     Texture direct("Textures/Back");
-    EXPECT_EQ(drawnPixels(ahead), drawnPixels(direct));
+    const std::vector<Uint32> shown = drawnPixels(ahead);
+    EXPECT_EQ(shown, drawnPixels(direct));
+    EXPECT_NE(shown, std::vector<Uint32>(shown.size(), 0));
     fs::remove_all(root);
 }
 
