@@ -149,8 +149,9 @@ class Bench:
 
     def idle(self, seconds, samples=()):
         """A windowed play scene left alone for a while; `samples` are the seconds at which its CPU time is read."""
-        return Run(self.game_cmd("--scene", PLAY_SCENE, "--frames", str(int(seconds * 60))), self.env,
-                   cpu_samples=samples)
+        # --verbose: the frames drawn are in the last info line.
+        return Run(self.game_cmd("--verbose", "--scene", PLAY_SCENE, "--frames", str(int(seconds * 60))),
+                   self.env, cpu_samples=samples)
 
     def plain_redraw(self):
         return Run([self.bare, "--frames", "600"], self.env)
