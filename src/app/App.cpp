@@ -100,7 +100,8 @@ bool App::start(const Options& options) {
         return false;
     }
     if (TTF_Init() != 0) Log::error(std::string("Font system failed: ") + TTF_GetError());
-    AudioMixer::instance().open(options.headless);
+    // The sound device opens once the first frame is shown.
+    AudioMixer::instance().open(options.headless, true);
     if (!Display::instance().open(options.headless, options.width, options.height, "Cascade")) return false;
     Engine::instance().drawFrames = !options.headless;
 
