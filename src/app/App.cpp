@@ -8,6 +8,7 @@
 #include <iostream>
 #include <memory>
 #include <system_error>
+#include <thread>
 
 #include "app/Driver.h"
 #include "online/BackendManager.h"
@@ -83,7 +84,10 @@ bool App::start(const Options& options) {
     // Opening the settings and the window takes a while; the first frame's largest images are decoded
     // meanwhile.
     TextureCache::decodeAhead(firstFrameImages(options.scene));
-    Settings::instance().open(options.dataDir / "settings.db");
+    // Opening the settings file costs disk syncs; it runs while SDL and the window start, and is done before
+    // the scene, the first reader of the settings, is built (or, when start-up fails, before this returns).
+    std::jthread openingSettings(
+        [file = options.dataDir / "settings.db"] { Settings::instance().open(file); });
     Application::setPersistentDataPath(options.dataDir);
     startOnline(options);
 
@@ -105,6 +109,7 @@ bool App::start(const Options& options) {
     if (!Display::instance().open(options.headless, options.width, options.height, "Cascade")) return false;
     Engine::instance().drawFrames = !options.headless;
 
+    openingSettings.join();
     registerScenes();
     const std::string scene = !options.scene.empty() ? options.scene : SceneManager::buildOrder().front();
     if (!SceneManager::loadImmediately(scene)) {
