@@ -83,7 +83,7 @@ bool App::start(const Options& options) {
     IMG_Init(IMG_INIT_PNG);
     // Opening the settings and the window takes a while; the first frame's largest images are decoded
     // meanwhile.
-    TextureCache::decodeAhead(firstFrameImages(options.scene));
+    TextureCache::decodeAhead(firstFrameImages(options.scene, options.width, options.height));
     // Opening the settings file costs disk syncs; it runs while SDL and the window start, and is done before
     // the scene, the first reader of the settings, is built (or, when start-up fails, before this returns).
     std::jthread openingSettings(

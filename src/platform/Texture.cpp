@@ -10,6 +10,7 @@
 #include <map>
 #include <thread>
 #include <unordered_set>
+#include <utility>
 
 #include "platform/Assets.h"
 #include "platform/Log.h"
@@ -124,28 +125,49 @@ SDL_Surface* decodeFile(const std::filesystem::path& file) {
 // The background decoding of TextureCache::decodeAhead. Only the main thread touches this; the worker writes
 // only its own results, which the main thread reads after joining it.
 struct DecodedAhead {
+    struct Result {
+        TextureCache::Ahead image;
+        std::filesystem::path file;
+        SDL_Surface* pixels = nullptr;
+        SDL_Surface* sized = nullptr;  // the copy at image.width x image.height, when asked for
+        bool opaque = false;
+    };
     std::thread worker;
-    std::vector<std::pair<std::string, SDL_Surface*>> results;  // filled by the worker
-    std::map<std::string, SDL_Surface*> waiting;                // taken over from results, not used yet
+    std::vector<Result> results;            // filled by the worker
+    std::map<std::string, Result> waiting;  // taken over from results once joined, not used yet
 
     void join() {
         if (!worker.joinable()) return;
         worker.join();
-        for (auto& [path, surface] : results)
-            if (surface) waiting.emplace(path, surface);
+        for (Result& result : results)
+            if (result.pixels) waiting.emplace(result.image.resourcePath, result);
         results.clear();
     }
     SDL_Surface* take(const std::string& path) {
         join();
         const auto it = waiting.find(path);
         if (it == waiting.end()) return nullptr;
-        SDL_Surface* surface = it->second;
-        waiting.erase(it);
-        return surface;
+        return std::exchange(it->second.pixels, nullptr);
+    }
+    // The copy made ahead for this size (null when none was, or for another size); sets opaque with it.
+    SDL_Surface* takeSized(const std::string& path, int width, int height, bool& opaque) {
+        join();
+        const auto it = waiting.find(path);
+        if (it == waiting.end() || !it->second.sized) return nullptr;
+        SDL_Surface* sized = std::exchange(it->second.sized, nullptr);
+        if (it->second.image.width == width && it->second.image.height == height) {
+            opaque = it->second.opaque;
+            return sized;
+        }
+        SDL_FreeSurface(sized);
+        return nullptr;
     }
     ~DecodedAhead() {
         join();
-        for (auto& [path, surface] : waiting) SDL_FreeSurface(surface);
+        for (auto& [path, result] : waiting) {
+            if (result.pixels) SDL_FreeSurface(result.pixels);
+            if (result.sized) SDL_FreeSurface(result.sized);
+        }
     }
 };
 
@@ -287,8 +309,11 @@ SDL_Texture* Texture::atSize(SDL_Renderer* renderer, int width, int height) {
     if (sized_ && sizedWidth_ == width && sizedHeight_ == height) return sized_;
     if (sized_) SDL_DestroyTexture(sized_);
     sized_ = nullptr;
-    SDL_Surface* source = pixels();
-    SDL_Surface* copy = source ? resample(source, width, height, opaque_) : nullptr;
+    SDL_Surface* copy = decodedAhead().takeSized(name_, width, height, opaque_);
+    if (!copy) {
+        SDL_Surface* source = pixels();
+        copy = source ? resample(source, width, height, opaque_) : nullptr;
+    }
     dropPixels();
     if (!copy) return nullptr;
     sized_ = SDL_CreateTextureFromSurface(renderer, copy);
@@ -337,19 +362,20 @@ int TextureCache::loadedCount() {
     return static_cast<int>(cache().size());
 }
 
-void TextureCache::decodeAhead(const std::vector<std::string>& resourcePaths) {
+void TextureCache::decodeAhead(const std::vector<Ahead>& images) {
     DecodedAhead& ahead = decodedAhead();
     ahead.join();
-    std::vector<std::filesystem::path> files;
-    for (const auto& path : resourcePaths) {
-        if (const auto file = Assets::resolve(path, ".png")) {
-            ahead.results.emplace_back(path, nullptr);
-            files.push_back(*file);
-        }
-    }
+    for (const Ahead& image : images)
+        if (const auto file = Assets::resolve(image.resourcePath, ".png"))
+            ahead.results.push_back({image, *file});
     // A file that does not decode is left out; its first use reads it again and logs why.
-    ahead.worker = std::thread([&results = ahead.results, files = std::move(files)] {
-        for (size_t i = 0; i < files.size(); ++i) results[i].second = decodeFile(files[i]);
+    ahead.worker = std::thread([&results = ahead.results] {
+        for (DecodedAhead::Result& result : results) {
+            result.pixels = decodeFile(result.file);
+            if (result.pixels && result.image.width > 0 && result.image.height > 0)
+                result.sized =
+                    resample(result.pixels, result.image.width, result.image.height, result.opaque);
+        }
     });
 }
 

@@ -74,11 +74,18 @@ public:
     static std::vector<std::shared_ptr<Texture>> getFolder(const std::string& resourceFolder);
     static int loadedCount();
 
+    // An image to decode ahead, and the size it will be drawn at pixel for pixel (Texture::atSize), whose
+    // copy is then made ahead too; 0 x 0 for none.
+    struct Ahead {
+        std::string resourcePath;
+        int width = 0, height = 0;
+    };
     // Starts decoding these images on a background thread, so that their decoding overlaps whatever the
     // caller does next (opening the window). The first image decoded from a file afterwards waits for the
     // thread, takes the ones it decoded, and decodes every other image itself: the pixels are the same
-    // either way, and the image library is never used by two threads at once.
-    static void decodeAhead(const std::vector<std::string>& resourcePaths);
+    // either way, and the image library is never used by two threads at once. A copy made ahead for a size
+    // that is not the one drawn is dropped.
+    static void decodeAhead(const std::vector<Ahead>& images);
     // Waits for that thread; the app calls it before it shuts down.
     static void finishDecodingAhead();
 };

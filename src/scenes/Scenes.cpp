@@ -16,12 +16,14 @@ void registerScenes() {
     SceneManager::registerScene("Game-Portrait", [](SceneObject& root) { buildGameScene(root, true); });
 }
 
-std::vector<std::string> firstFrameImages(const std::string& scene) {
-    // The felt is the one large image; the logo shows over it on the splash and the menu, the card back and
-    // the empty piles' frames on the table.
-    if (scene.empty() || scene == "Splash" || scene == "Menu") return {"Textures/Felt", "Textures/Logo"};
+std::vector<TextureCache::Ahead> firstFrameImages(const std::string& scene, int screenWidth,
+                                                  int screenHeight) {
+    // The felt is the one large image, drawn over the whole screen; the logo shows over it on the splash and
+    // the menu, the card back and the empty piles' frames on the table.
+    const TextureCache::Ahead felt{"Textures/Felt", screenWidth, screenHeight};
+    if (scene.empty() || scene == "Splash" || scene == "Menu") return {felt, {"Textures/Logo"}};
     if (scene.starts_with("Game-"))
-        return {"Textures/Felt", "Textures/Back", "Textures/frame1", "Textures/border-back", "Textures/deck"};
+        return {felt, {"Textures/Back"}, {"Textures/frame1"}, {"Textures/border-back"}, {"Textures/deck"}};
     return {};
 }
 

@@ -3,6 +3,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/Texture.h"
+
 namespace cascade {
 
 class SceneObject;
@@ -11,8 +13,9 @@ class SceneObject;
 // "Game-Landscape" and "Game-Portrait", in that build order.
 void registerScenes();
 // The images the first frame of a scene (empty: the first of the build order) draws that take longest to
-// decode: the app decodes them while the window opens.
-std::vector<std::string> firstFrameImages(const std::string& scene);
+// decode, the felt with its copy at the screen's size: the app makes them while the window opens.
+std::vector<TextureCache::Ahead> firstFrameImages(const std::string& scene, int screenWidth,
+                                                  int screenHeight);
 
 void buildGameScene(SceneObject& root, bool portrait);
 void buildMenuScene(SceneObject& root);

@@ -96,9 +96,9 @@ std::vector<Uint32> drawnPixels(Texture& texture) {
     return pixels;
 }
 
-// An image decoded on the background thread is the one its texture shows, even when the file has gone by
-// the time the texture first needs it; a path that could not be decoded ahead is read (and reported) on
-// first use as before.
+// An image decoded on the background thread is the one its texture shows, and so is its copy made ahead at
+// the size it is drawn at, even when the file has gone by the time the texture first needs them; a path that
+// could not be decoded ahead is read (and reported) on first use as before.
 TEST(Texture, ImagesDecodedAheadAreTheOnesDrawn) {
     namespace fs = std::filesystem;
     const fs::path root = fs::temp_directory_path() / ("cascade-ahead-" + std::to_string(getpid()));
@@ -106,7 +106,7 @@ TEST(Texture, ImagesDecodedAheadAreTheOnesDrawn) {
     fs::copy_file(fs::path(CASCADE_TEST_ASSET_DIR) / "Textures/Back.png", root / "Textures/Ahead.png",
                   fs::copy_options::overwrite_existing);
     Assets::setRoot(root);
-    TextureCache::decodeAhead({"Textures/Ahead", "Textures/Missing"});
+    TextureCache::decodeAhead({{"Textures/Ahead", 108, 151}, {"Textures/Missing"}});
     TextureCache::finishDecodingAhead();
     fs::remove(root / "Textures/Ahead.png");
     Texture ahead("Textures/Ahead");
@@ -118,6 +118,16 @@ TEST(Texture, ImagesDecodedAheadAreTheOnesDrawn) {
     const std::vector<Uint32> shown = drawnPixels(ahead);
     EXPECT_EQ(shown, drawnPixels(direct));
     EXPECT_NE(shown, std::vector<Uint32>(shown.size(), 0));
+    // The copy at the size asked for was made ahead too.
+    SDL_Surface* screen = SDL_CreateRGBSurfaceWithFormat(0, 360, 504, 32, SDL_PIXELFORMAT_RGBA32);
+    SDL_Renderer* renderer = SDL_CreateSoftwareRenderer(screen);
+    const std::vector<Uint32> sized = texels(renderer, ahead.atSize(renderer, 108, 151));
+    EXPECT_EQ(sized.size(), 108u * 151u);
+    EXPECT_EQ(sized, texels(renderer, direct.atSize(renderer, 108, 151)));
+    ahead.releaseUploads();
+    direct.releaseUploads();
+    SDL_DestroyRenderer(renderer);
+    SDL_FreeSurface(screen);
     fs::remove_all(root);
 }
 
