@@ -290,14 +290,15 @@ void Renderer::drawTextureAtScreenSize(Texture& texture, Rect local, const Affin
         return;
     }
     if (tint.a <= 0.001f) return;
-    // The rectangle drawTexture would fill: centred where it is, its edges snapped to whole pixels.
+    // Its top-left corner snapped as drawTexture snaps it, its size rounded to whole pixels wherever it is
+    // (a gliding card keeps one copy).
     const float ppu = camera_.pixelsPerUnit();
     const float wpx = local.w * world.scaleX() * ppu, hpx = local.h * world.scaleY() * ppu;
     const Vec2 centre = camera_.worldToScreen(world.apply({local.x + local.w / 2, local.y + local.h / 2}));
     if (wpx < 0.25f || hpx < 0.25f || outside(centre, wpx + hpx)) return;
     const float x0 = std::round(centre.x - wpx / 2), y0 = std::round(centre.y - hpx / 2);
-    const int w = std::max(1, static_cast<int>(std::round(centre.x + wpx / 2) - x0)),
-              h = std::max(1, static_cast<int>(std::round(centre.y + hpx / 2) - y0));
+    const int w = std::max(1, static_cast<int>(std::round(wpx))),
+              h = std::max(1, static_cast<int>(std::round(hpx)));
     SDL_Texture* copy = texture.atSize(sdl_, w, h);
     if (!copy) return;
     SDL_SetTextureBlendMode(copy, texture.opaque() && tint.a >= 1 ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);

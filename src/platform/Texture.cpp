@@ -100,6 +100,46 @@ SDL_Surface* resample(SDL_Surface* src, int width, int height, bool& opaque) {
     return dst;
 }
 
+// How many halved copies an image has: down to the first one under 64 pixels on a side.
+size_t levelCount(int width, int height) {
+    size_t count = 1;
+    for (int w = width, h = height; w >= 64 && h >= 64; w = std::max(1, w / 2), h = std::max(1, h / 2))
+        ++count;
+    return count;
+}
+
+// The smallest level that is still at least as wide as the target, so downscaling stays below 2:1.
+size_t levelFor(int width, int height, float pixelWidth) {
+    size_t best = 0;
+    float w = static_cast<float>(width);
+    for (size_t i = 1; i < levelCount(width, height); ++i) {
+        w /= 2;
+        if (w + 0.5f < pixelWidth) break;
+        best = i;
+    }
+    return best;
+}
+
+// The image halved `level` times: the image itself for 0, otherwise a surface the caller frees.
+SDL_Surface* halved(SDL_Surface* image, size_t level) {
+    SDL_Surface* pixels = image;
+    for (size_t i = 0; i < level && pixels; ++i) {
+        SDL_Surface* next = halve(pixels);
+        if (pixels != image) SDL_FreeSurface(pixels);
+        pixels = next;
+    }
+    return pixels;
+}
+
+// The copy Texture::atSize draws: resampled from the level a filtered draw of that width uses, so a small
+// copy keeps the detail such a draw shows.
+SDL_Surface* sizedCopy(SDL_Surface* image, int width, int height, bool& opaque) {
+    SDL_Surface* level = halved(image, levelFor(image->w, image->h, static_cast<float>(width)));
+    SDL_Surface* copy = level ? resample(level, width, height, opaque) : nullptr;
+    if (level != image) SDL_FreeSurface(level);
+    return copy;
+}
+
 // Every texture that holds uploaded copies. Never destroyed: textures kept in statics (the cache below, the
 // renderer's plain white) die at exit in no fixed order relative to the display, and each one still leaves
 // this set when it goes.
@@ -263,11 +303,8 @@ void Texture::bindTo(SDL_Renderer* renderer) {
     releaseUploads();
     uploadedFor_ = renderer;
     withUploads().insert(this);
-    // Halved copies down to the first one under 64 pixels on a side; each is made when first drawn.
-    size_t count = 1;
-    for (int w = width_, h = height_; w >= 64 && h >= 64; w = std::max(1, w / 2), h = std::max(1, h / 2))
-        ++count;
-    levels_.assign(count, nullptr);
+    // Each halved copy is made when first drawn.
+    levels_.assign(levelCount(width_, height_), nullptr);
 }
 
 SDL_Surface* Texture::pixels() {
@@ -287,14 +324,7 @@ void Texture::dropPixels() {
 SDL_Texture* Texture::forSize(SDL_Renderer* renderer, float pixelWidth) {
     if (!valid() || !renderer) return nullptr;
     bindTo(renderer);
-    // The smallest level that is still at least as wide as the target, so downscaling stays below 2:1.
-    size_t best = 0;
-    float w = static_cast<float>(width_);
-    for (size_t i = 1; i < levels_.size(); ++i) {
-        w /= 2;
-        if (w + 0.5f < pixelWidth) break;
-        best = i;
-    }
+    const size_t best = levelFor(width_, height_, pixelWidth);
     if (!levels_[best]) {
         pixels();
         levels_[best] = upload(renderer, best);
@@ -310,10 +340,7 @@ SDL_Texture* Texture::atSize(SDL_Renderer* renderer, int width, int height) {
     if (sized_) SDL_DestroyTexture(sized_);
     sized_ = nullptr;
     SDL_Surface* copy = decodedAhead().takeSized(name_, width, height, opaque_);
-    if (!copy) {
-        SDL_Surface* source = pixels();
-        copy = source ? resample(source, width, height, opaque_) : nullptr;
-    }
+    if (!copy && pixels()) copy = sizedCopy(surface_, width, height, opaque_);
     dropPixels();
     if (!copy) return nullptr;
     sized_ = SDL_CreateTextureFromSurface(renderer, copy);
@@ -327,13 +354,7 @@ SDL_Texture* Texture::atSize(SDL_Renderer* renderer, int width, int height) {
 }
 
 SDL_Texture* Texture::upload(SDL_Renderer* renderer, size_t level) const {
-    SDL_Surface* pixels = surface_;
-    if (!pixels) return nullptr;
-    for (size_t i = 0; i < level && pixels; ++i) {
-        SDL_Surface* next = halve(pixels);
-        if (pixels != surface_) SDL_FreeSurface(pixels);
-        pixels = next;
-    }
+    SDL_Surface* pixels = surface_ ? halved(surface_, level) : nullptr;
     if (!pixels) return nullptr;
     SDL_Texture* t = SDL_CreateTextureFromSurface(renderer, pixels);
     if (pixels != surface_) SDL_FreeSurface(pixels);
@@ -374,7 +395,7 @@ void TextureCache::decodeAhead(const std::vector<Ahead>& images) {
             result.pixels = decodeFile(result.file);
             if (result.pixels && result.image.width > 0 && result.image.height > 0)
                 result.sized =
-                    resample(result.pixels, result.image.width, result.image.height, result.opaque);
+                    sizedCopy(result.pixels, result.image.width, result.image.height, result.opaque);
         }
     });
 }

@@ -26,10 +26,10 @@ public:
     bool valid();
     // The uploaded copy best suited to draw at about this many pixels wide (null when missing).
     SDL_Texture* forSize(SDL_Renderer* renderer, float pixelWidth);
-    // A copy of the whole image resampled to exactly this many pixels (bilinear, sampled where a GPU's
-    // linear filter samples), uploaded to be drawn pixel for pixel: for large images that fill the screen,
-    // which a software rasteriser would otherwise filter anew every frame. One such copy is kept and made
-    // again when another size is asked for. Null when missing.
+    // A copy of the whole image resampled to exactly this many pixels (bilinear from the halved level a
+    // filtered draw of that width uses, sampled where a GPU's linear filter samples), uploaded to be drawn
+    // pixel for pixel, which costs a software rasteriser far less than filtering every frame. One such copy
+    // is kept and made again when another size is asked for. Null when missing.
     SDL_Texture* atSize(SDL_Renderer* renderer, int width, int height);
     // Whether every pixel of the image is opaque (known once a copy at a size has been made).
     bool opaque() const { return opaque_; }
