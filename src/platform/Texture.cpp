@@ -73,28 +73,30 @@ SDL_Surface* resample(SDL_Surface* src, int width, int height, bool& opaque) {
     const std::vector<Tap> columns = taps(src->w, width), rows = taps(src->h, height);
     const auto* s = static_cast<const Uint8*>(src->pixels);
     opaque = true;
-    for (int y = 0; y < src->h && opaque; ++y)
-        for (int x = 0; x < src->w; ++x)
-            if (s[static_cast<std::ptrdiff_t>(y) * src->pitch + std::ptrdiff_t{4} * x + 3] != 255) {
-                opaque = false;
-                break;
-            }
+    for (int y = 0; y < src->h && opaque; ++y) {
+        const Uint8* row = s + static_cast<std::ptrdiff_t>(y) * src->pitch;
+        for (int x = 0; x < src->w; ++x) opaque = opaque && row[std::ptrdiff_t{4} * x + 3] == 255;
+    }
+    // Separably: the two source rows are blended first, unrounded (at most 255 * 256 fits 16 bits), then
+    // the two columns, with one rounding at the end, which gives exactly the two-dimensional blend.
+    const size_t rowValues = static_cast<size_t>(src->w) * 4;
+    std::vector<uint16_t> blended(rowValues);
     for (int y = 0; y < height; ++y) {
         const Tap& row = rows[static_cast<size_t>(y)];
         const Uint8* top = s + static_cast<std::ptrdiff_t>(row.first) * src->pitch;
         const Uint8* bottom = s + static_cast<std::ptrdiff_t>(row.second) * src->pitch;
+        const int upper = 256 - row.weight, lower = row.weight;
+        for (size_t i = 0; i < rowValues; ++i)
+            blended[i] = static_cast<uint16_t>(top[i] * upper + bottom[i] * lower);
         Uint8* out = static_cast<Uint8*>(dst->pixels) + static_cast<std::ptrdiff_t>(y) * dst->pitch;
         for (int x = 0; x < width; ++x) {
             const Tap& column = columns[static_cast<size_t>(x)];
-            const std::ptrdiff_t left = std::ptrdiff_t{4} * column.first,
-                                 right = std::ptrdiff_t{4} * column.second;
-            for (int c = 0; c < 4; ++c) {
-                const int upper = top[left + c] * (256 - column.weight) + top[right + c] * column.weight;
-                const int lower =
-                    bottom[left + c] * (256 - column.weight) + bottom[right + c] * column.weight;
+            const uint16_t* left = blended.data() + size_t{4} * static_cast<size_t>(column.first);
+            const uint16_t* right = blended.data() + size_t{4} * static_cast<size_t>(column.second);
+            const int leftWeight = 256 - column.weight, rightWeight = column.weight;
+            for (int c = 0; c < 4; ++c)
                 out[4 * x + c] =
-                    static_cast<Uint8>((upper * (256 - row.weight) + lower * row.weight + 32768) >> 16);
-            }
+                    static_cast<Uint8>((left[c] * leftWeight + right[c] * rightWeight + 32768) >> 16);
         }
     }
     return dst;
