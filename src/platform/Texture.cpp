@@ -72,11 +72,12 @@ SDL_Surface* resample(SDL_Surface* src, int width, int height, bool& opaque) {
     };
     const std::vector<Tap> columns = taps(src->w, width), rows = taps(src->h, height);
     const auto* s = static_cast<const Uint8*>(src->pixels);
-    opaque = true;
-    for (int y = 0; y < src->h && opaque; ++y) {
+    Uint8 alpha = 255;
+    for (int y = 0; y < src->h; ++y) {
         const Uint8* row = s + static_cast<std::ptrdiff_t>(y) * src->pitch;
-        for (int x = 0; x < src->w; ++x) opaque = opaque && row[std::ptrdiff_t{4} * x + 3] == 255;
+        for (int x = 0; x < src->w; ++x) alpha &= row[std::ptrdiff_t{4} * x + 3];
     }
+    opaque = alpha == 255;
     // Separably: the two source rows are blended first, unrounded (at most 255 * 256 fits 16 bits), then
     // the two columns, with one rounding at the end, which gives exactly the two-dimensional blend.
     const size_t rowValues = static_cast<size_t>(src->w) * 4;
