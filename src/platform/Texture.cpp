@@ -196,7 +196,7 @@ struct DecodedAhead {
     SDL_Surface* takeSized(const std::string& path, int width, int height, bool& opaque) {
         join();
         const auto it = waiting.find(path);
-        if (it == waiting.end() || !it->second.sized) return nullptr;
+        if (it == waiting.end() || it->second.sized == nullptr) return nullptr;
         SDL_Surface* sized = std::exchange(it->second.sized, nullptr);
         if (it->second.image.width == width && it->second.image.height == height) {
             opaque = it->second.opaque;

@@ -88,7 +88,7 @@ std::vector<Uint32> drawnPixels(Texture& texture) {
     SDL_Surface* screen =
         SDL_CreateRGBSurfaceWithFormat(0, texture.width(), texture.height(), 32, SDL_PIXELFORMAT_RGBA32);
     SDL_Renderer* renderer = SDL_CreateSoftwareRenderer(screen);
-    const std::vector<Uint32> pixels =
+    std::vector<Uint32> pixels =
         texels(renderer, texture.forSize(renderer, static_cast<float>(texture.width())));
     texture.releaseUploads();
     SDL_DestroyRenderer(renderer);
