@@ -174,6 +174,9 @@ struct DecodedAhead {
         SDL_Surface* pixels = nullptr;
         SDL_Surface* sized = nullptr;  // the copy at image.width x image.height, when asked for
         bool opaque = false;
+        // With a copy made, the decoded pixels are let go (read again when a draw needs them); their size
+        // until a texture takes it.
+        int fullWidth = 0, fullHeight = 0;
     };
     std::thread worker;
     std::vector<Result> results;            // filled by the worker
@@ -183,13 +186,17 @@ struct DecodedAhead {
         if (!worker.joinable()) return;
         worker.join();
         for (Result& result : results)
-            if (result.pixels) waiting.emplace(result.image.resourcePath, result);
+            if (result.pixels || result.sized) waiting.emplace(result.image.resourcePath, result);
         results.clear();
     }
-    SDL_Surface* take(const std::string& path) {
+    // The decoded pixels (null when none are waiting); when only a copy was kept, its image's size instead,
+    // once.
+    SDL_Surface* take(const std::string& path, int& width, int& height) {
         join();
         const auto it = waiting.find(path);
         if (it == waiting.end()) return nullptr;
+        width = std::exchange(it->second.fullWidth, 0);
+        height = std::exchange(it->second.fullHeight, 0);
         return std::exchange(it->second.pixels, nullptr);
     }
     // The copy made ahead for this size (null when none was, or for another size); sets opaque with it.
@@ -246,8 +253,15 @@ void Texture::decode() {
 }
 
 void Texture::readFile() {
-    if (SDL_Surface* pixels = decodedAhead().take(name_)) {
+    int width = 0, height = 0;
+    if (SDL_Surface* pixels = decodedAhead().take(name_, width, height)) {
         adopt(pixels);
+        return;
+    }
+    if (width > 0 && height > 0) {
+        // Only the copy at its drawn size was kept ahead; a draw at another size reads the file.
+        width_ = width;
+        height_ = height;
         return;
     }
     const auto file = Assets::resolve(name_, ".png");
@@ -399,6 +413,11 @@ void TextureCache::decodeAhead(const std::vector<Ahead>& images) {
             if (result.pixels && result.image.width > 0 && result.image.height > 0)
                 result.sized =
                     sizedCopy(result.pixels, result.image.width, result.image.height, result.opaque);
+            if (result.sized) {
+                result.fullWidth = result.pixels->w;
+                result.fullHeight = result.pixels->h;
+                SDL_FreeSurface(std::exchange(result.pixels, nullptr));
+            }
         }
     });
 }

@@ -103,15 +103,19 @@ TEST(Texture, ImagesDecodedAheadAreTheOnesDrawn) {
     namespace fs = std::filesystem;
     const fs::path root = fs::temp_directory_path() / ("cascade-ahead-" + std::to_string(getpid()));
     fs::create_directories(root / "Textures");
-    fs::copy_file(fs::path(CASCADE_TEST_ASSET_DIR) / "Textures/Back.png", root / "Textures/Ahead.png",
-                  fs::copy_options::overwrite_existing);
+    for (const char* name : {"Ahead.png", "AheadSized.png"})
+        fs::copy_file(fs::path(CASCADE_TEST_ASSET_DIR) / "Textures/Back.png", root / "Textures" / name,
+                      fs::copy_options::overwrite_existing);
     Assets::setRoot(root);
-    TextureCache::decodeAhead({{"Textures/Ahead", 108, 151}, {"Textures/Missing"}});
+    TextureCache::decodeAhead({{"Textures/Ahead"}, {"Textures/AheadSized", 108, 151}, {"Textures/Missing"}});
     TextureCache::finishDecodingAhead();
     fs::remove(root / "Textures/Ahead.png");
+    fs::remove(root / "Textures/AheadSized.png");
     Texture ahead("Textures/Ahead");
+    Texture aheadSized("Textures/AheadSized");
     Texture missing("Textures/Missing");
     EXPECT_EQ(ahead.width(), 360);
+    EXPECT_EQ(aheadSized.width(), 360);
     EXPECT_FALSE(missing.valid());
     Assets::setRoot(CASCADE_TEST_ASSET_DIR);
     Texture direct("Textures/Back");
@@ -121,10 +125,10 @@ TEST(Texture, ImagesDecodedAheadAreTheOnesDrawn) {
     // The copy at the size asked for was made ahead too.
     SDL_Surface* screen = SDL_CreateRGBSurfaceWithFormat(0, 360, 504, 32, SDL_PIXELFORMAT_RGBA32);
     SDL_Renderer* renderer = SDL_CreateSoftwareRenderer(screen);
-    const std::vector<Uint32> sized = texels(renderer, ahead.atSize(renderer, 108, 151));
+    const std::vector<Uint32> sized = texels(renderer, aheadSized.atSize(renderer, 108, 151));
     EXPECT_EQ(sized.size(), 108u * 151u);
     EXPECT_EQ(sized, texels(renderer, direct.atSize(renderer, 108, 151)));
-    ahead.releaseUploads();
+    aheadSized.releaseUploads();
     direct.releaseUploads();
     SDL_DestroyRenderer(renderer);
     SDL_FreeSurface(screen);
