@@ -82,8 +82,10 @@ bool App::start(const Options& options) {
     Assets::setRoot(options.assetDir.empty() ? executableDir() / "assets" : options.assetDir);
     IMG_Init(IMG_INIT_PNG);
     // Opening the settings and the window takes a while; the first frame's largest images are decoded
-    // meanwhile.
-    TextureCache::decodeAhead(firstFrameImages(options.scene, options.width, options.height));
+    // meanwhile. Headless there is no window to wait for: decoding ahead saved 4 ms there and held 4 MiB more
+    // at the peak.
+    if (!options.headless)
+        TextureCache::decodeAhead(firstFrameImages(options.scene, options.width, options.height));
     // Opening the settings file costs disk syncs; it runs while SDL and the window start, and is done before
     // the scene, the first reader of the settings, is built (or, when start-up fails, before this returns).
     std::jthread openingSettings(
