@@ -26,6 +26,12 @@ DEAL_FROM, DEAL_UNTIL = 1, 2.5
 IDLE_FROM, IDLE_UNTIL = 5, 12
 HINT_FROM, HINT_UNTIL = 15, 25
 LONGEST = HINT_UNTIL
+# Foundations up to the tens, the court cards face up in four columns: the auto-complete wins.
+SUIT_BURST_TABLE = {pile: [[f"{suit}_{rank}", True] for rank in range(1, 11)]
+                    for suit, pile in enumerate(["PileDiamond", "PileHeart", "PileSpade", "PileClub"])}
+SUIT_BURST_TABLE.update({pile: [[card, True] for card in cards] for pile, cards in {
+    "PileTable1": ["2_13", "1_12", "3_11"], "PileTable2": ["1_13", "3_12", "0_11"],
+    "PileTable3": ["3_13", "0_12", "2_11"], "PileTable4": ["0_13", "2_12", "1_11"]}.items()})
 
 
 class Run:
@@ -130,7 +136,8 @@ class Bench:
     # ---- the measures; each returns (game figure, bare figure or None) per round
 
     def window_first_frame(self, *scene):
-        game = Run(self.game_cmd("--frames", "1", *scene), self.env, marker=FIRST_FRAME)
+        # --verbose puts the game's info lines, "First frame shown" among them, on standard error.
+        game = Run(self.game_cmd("--verbose", "--frames", "1", *scene), self.env, marker=FIRST_FRAME)
         bare = Run([self.bare], self.env, marker=FIRST_FRAME)
         return game, bare
 
@@ -142,23 +149,18 @@ class Bench:
 
     def idle(self, seconds, samples=()):
         """A windowed play scene left alone for a while; `samples` are the seconds at which its CPU time is read."""
-        return Run(self.game_cmd("--scene", PLAY_SCENE, "--frames", str(int(seconds * 60))), self.env,
-                   cpu_samples=samples)
+        # --verbose: the frames drawn are in the last info line.
+        return Run(self.game_cmd("--verbose", "--scene", PLAY_SCENE, "--frames", str(int(seconds * 60))),
+                   self.env, cpu_samples=samples)
 
     def plain_redraw(self):
         return Run([self.bare, "--frames", "600"], self.env)
 
     def suit_burst(self):
         """Resident memory of a headless game before and after 30 s of the suit-burst win animation."""
-        # Foundations up to the tens, the court cards face up in four columns: the auto-complete wins.
-        piles = {p: [f"{s}_{r}" for r in range(1, 11)]
-                 for s, p in enumerate(["PileDiamond", "PileHeart", "PileSpade", "PileClub"])}
-        piles.update({"PileTable1": ["2_13", "1_12", "3_11"], "PileTable2": ["1_13", "3_12", "0_11"],
-                      "PileTable3": ["3_13", "0_12", "2_11"], "PileTable4": ["0_13", "2_12", "1_11"]})
-        piles = {pile: [[card, True] for card in cards] for pile, cards in piles.items()}
         rss = {"cmd": "rss"}
         lines = [{"cmd": "step", "seconds": 4},
-                 {"cmd": "arrange", "piles": piles, "state": "playing"},
+                 {"cmd": "arrange", "piles": SUIT_BURST_TABLE, "state": "playing"},
                  {"cmd": "frames", "n": 1, "dt": 0.5},
                  {"cmd": "set_setting", "key": "endAnimation", "type": "bool", "value": True},
                  {"cmd": "render"}, rss,
@@ -170,28 +172,66 @@ class Bench:
         return DriverSession(self.game_cmd("--driver", "--scene", PLAY_SCENE), self.env, lines)
 
 
+    def windowed_session(self):
+        """Peak memory of about 60 s of play in a window: the splash, the menu with its first-run panels and
+        the options, a game of a few hundred stock taps and undos, then a win with each of the three win
+        animations. The driver runs the frames (each one drawn to the window) as fast as it can."""
+        step = lambda seconds: {"cmd": "step", "seconds": seconds}
+        lines = [step(3), {"cmd": "click", "object": "ButtonPolicyClose"},
+                 {"cmd": "type", "object": "InputFieldName", "text": "Bench"},
+                 {"cmd": "click", "object": "ButtonSaveName"}, step(0.5),
+                 {"cmd": "click", "object": "ButtonOptions"}, step(0.5),
+                 {"cmd": "toggle", "object": "Sound", "on": False}, {"cmd": "toggle", "object": "Sound", "on": True},
+                 {"cmd": "select", "object": "DrawCards", "index": 1},
+                 {"cmd": "select", "object": "DrawCards", "index": 0},
+                 {"cmd": "click", "object": "ButtonCloseOptions"}, step(0.5),
+                 {"cmd": "click", "object": "ButtonPlay"}, step(4)]
+        for move in range(300):
+            lines.append({"cmd": "undo"} if move % 4 == 3 else {"draw": 1})
+        lines.append({"cmd": "set_setting", "key": "endAnimation", "type": "bool", "value": True})
+        for kind in range(3):
+            lines += [{"cmd": "arrange", "piles": SUIT_BURST_TABLE, "state": "playing"},
+                      {"cmd": "frames", "n": 1, "dt": 0.5},
+                      {"cmd": "set_random", "values": [kind]}, {"cmd": "tap", "object": "ButtonSolve"}, step(10)]
+        lines += [{"cmd": "peak"}, {"cmd": "quit"}]
+        return DriverSession(self.game_cmd("--driver", "--window"), self.env, lines)
+
+
 class DriverSession:
-    """A driver session that reads the game's resident memory wherever a line is {"cmd": "rss"}."""
+    """A driver session that reads the game's resident memory wherever a line is {"cmd": "rss"} and its peak
+    where it is {"cmd": "peak"}; {"draw": 1} taps the stock's top card (its frame when it is empty)."""
 
     def __init__(self, cmd, env, lines):
         proc = subprocess.Popen(cmd, env=env, stdin=subprocess.PIPE, stdout=subprocess.PIPE,
                                 stderr=subprocess.DEVNULL, text=True)
         self.rss_mib = []
+        self.peak_mib = None
         self.state = None
-        for line in lines:
-            if line == {"cmd": "rss"}:
-                with open(f"/proc/{proc.pid}/status") as f:
-                    for row in f:
-                        if row.startswith("VmRSS:"):
-                            self.rss_mib.append(int(row.split()[1]) / 1024)
-                continue
+
+        def send(line):
             proc.stdin.write(json.dumps(line) + "\n")
             proc.stdin.flush()
             answer = json.loads(proc.stdout.readline())
             if not answer.get("ok"):
                 sys.exit(f"driver refused {line}: {answer}")
-            if line["cmd"] == "state":
-                self.state = answer
+            return answer
+
+        for line in lines:
+            if line in ({"cmd": "rss"}, {"cmd": "peak"}):
+                field = "VmRSS:" if line["cmd"] == "rss" else "VmHWM:"
+                with open(f"/proc/{proc.pid}/status") as f:
+                    mib = next(int(row.split()[1]) / 1024 for row in f if row.startswith(field))
+                if line["cmd"] == "rss":
+                    self.rss_mib.append(mib)
+                else:
+                    self.peak_mib = mib
+            elif "draw" in line:
+                stock = send({"cmd": "state"})["piles"]["PileDraw"]
+                send({"cmd": "tap", "object": stock[-1][0] if stock else "PileDraw"})
+            else:
+                answer = send(line)
+                if line["cmd"] == "state":
+                    self.state = answer
         proc.stdin.close()
         proc.wait()
 
@@ -220,7 +260,7 @@ def ratio(a, b):
 
 
 def measure(bench):
-    splash, scene, headless, plain, bursts = [], [], [], [], []
+    splash, scene, headless, plain, bursts, windowed = [], [], [], [], [], []
     idle = {IDLE_FROM: [], IDLE_UNTIL: [], HINT_FROM: [], HINT_UNTIL: []}
     for r in range(bench.rounds):
         print(f"round {r + 1} of {bench.rounds}", file=sys.stderr)
@@ -232,6 +272,7 @@ def measure(bench):
             samples = (DEAL_FROM, DEAL_UNTIL, *idle) if seconds == LONGEST else ()
             idle[seconds].append(bench.idle(seconds, samples))
         bursts.append(bench.suit_burst())
+        windowed.append(bench.windowed_session())
 
     def first_frame(pairs):
         return median([g.marker_ms for g, _ in pairs]), median([b.marker_ms for _, b in pairs])
@@ -278,6 +319,10 @@ def measure(bench):
     after = median([s.rss_mib[1] for s in bursts])
     rows.append(["Resident memory before and after 30 s of the suit-burst win animation, headless",
                  f"{before:.1f} then {after:.1f} MiB (+{after - before:.1f})", "", "", "growth <= 10 MiB"])
+    g, b = median([s.peak_mib for s in windowed]), median([p.peak_mib for p in plain])
+    rows.append(["Window: peak memory of a session (menu, options, 300 stock taps and undos, a win with each "
+                 "animation; about 60 s of play)", f"{g:.1f} MiB", f"{b:.1f} MiB (plain redraw loop)",
+                 f"{ratio(g, b)} (+{g - b:.1f} MiB)", "<= bare + 40 MiB"])
     return rows
 
 

@@ -111,19 +111,22 @@ void Options::readConfig(const std::filesystem::path& file) {
 }
 
 std::string Options::usage() {
-    return "usage: cascade [--headless] [--driver] [--verbose] [--seed N] [--scene NAME] [--data-dir DIR]\n"
-           "               [--assets DIR] [--size WIDTHxHEIGHT] [--frames N] [--config FILE]\n"
+    return "usage: cascade [--headless] [--driver [--window]] [--verbose] [--seed N] [--scene NAME]\n"
+           "               [--data-dir DIR] [--assets DIR] [--size WIDTHxHEIGHT] [--frames N] [--config "
+           "FILE]\n"
            "               [--privacy-url URL] [--store-url URL] [--feedback-url URL]\n"
            "               [--app-version VERSION] [--backend-url URL] [--location-url URL]\n"
            "               [--flag-url URL] [--password-suffix C] [--ca-file FILE]\n"
            "  --verbose  show every log line on the terminal, not only warnings and errors (the log file in\n"
-           "             the data folder keeps them all)\n";
+           "             the data folder keeps them all)\n"
+           "  --window   with --driver: a real window and sound device, drawn every frame the driver runs\n";
 }
 
 Options Options::parse(const std::vector<std::string>& args) {
     Options o;
     o.dataDir = defaultDataDir();
     std::optional<std::filesystem::path> config;
+    bool window = false, headless = false;
     using Field = std::optional<std::string> Options::*;
     static const std::map<std::string, std::pair<std::string, Field>> valueFlags = {
         {"--privacy-url", {"privacy_url", &Options::privacyUrl}},
@@ -149,9 +152,12 @@ Options Options::parse(const std::vector<std::string>& args) {
         long long n = 0;
         if (a == "--headless") {
             o.headless = true;
+            headless = true;
         } else if (a == "--driver") {
             o.driver = true;
             o.headless = true;
+        } else if (a == "--window") {
+            window = true;
         } else if (a == "--verbose") {
             o.verbose = true;
         } else if (a == "--seed") {
@@ -192,6 +198,12 @@ Options Options::parse(const std::vector<std::string>& args) {
             o.error = "unknown option " + a;
         }
         if (!o.error.empty()) break;
+    }
+    if (o.error.empty() && window) {
+        if (!o.driver || headless)
+            o.error = "--window goes with --driver only (and not with --headless)";
+        else
+            o.headless = false;
     }
     if (o.error.empty() && config) o.readConfig(*config);
     return o;

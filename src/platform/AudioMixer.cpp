@@ -98,6 +98,7 @@ struct AudioMixer::Impl {
     SDL_AudioDeviceID device = 0;
     VoiceId nextId = 1;
     double silentCarry = 0.0;  // fraction of a frame left over from the previous advanceSilent
+    bool openPending = false;  // open(..., later): the device opens at openPending(); voices wait for it
     std::unordered_map<std::string, std::shared_ptr<const AudioClip>> cache;
     std::vector<std::string> played;
 
@@ -176,8 +177,13 @@ AudioMixer::~AudioMixer() {
     close();
 }
 
-void AudioMixer::open(bool headless) {
+void AudioMixer::open(bool headless, bool later) {
     if (impl_->device != 0 || headless) return;
+    if (later) {
+        impl_->openPending = true;
+        return;
+    }
+    impl_->openPending = false;
     SDL_AudioSpec want;
     SDL_zero(want);
     want.freq = kSampleRate;
@@ -201,7 +207,12 @@ void AudioMixer::open(bool headless) {
     SDL_PauseAudioDevice(impl_->device, 0);
 }
 
+void AudioMixer::openPending() {
+    if (impl_->openPending) open(false);
+}
+
 void AudioMixer::close() {
+    impl_->openPending = false;
     if (impl_->device != 0) {
         // Not under the mutex: closing waits for a callback that may be waiting for it.
         SDL_CloseAudioDevice(impl_->device);
@@ -284,7 +295,7 @@ int AudioMixer::activeVoices() const {
 
 void AudioMixer::advanceSilent(double seconds) {
     std::lock_guard lock(impl_->mutex);
-    if (impl_->device == 0 && std::isfinite(seconds) && seconds > 0.0) {
+    if (impl_->device == 0 && !impl_->openPending && std::isfinite(seconds) && seconds > 0.0) {
         // Whole frames only, the remainder carried, so many small steps add up to the same as one large one.
         const double total = std::min(seconds, kMaxSilentStep) * kSampleRate + impl_->silentCarry;
         const double whole = std::floor(total + 1e-6);

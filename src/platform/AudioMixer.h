@@ -27,8 +27,11 @@ public:
     static AudioMixer& instance();
 
     // Opens the default audio device (SDL audio must be initialised by the caller); with headless true, or
-    // when no device opens (that is logged), runs silent.
-    void open(bool headless);
+    // when no device opens (that is logged), runs silent. With later set the device is opened by the first
+    // openPending() instead (the app calls it once its first frame is shown, as opening a device can take a
+    // while); voices started before then wait for it at their beginning.
+    void open(bool headless, bool later = false);
+    void openPending();
     void close();
     bool hasDevice() const;
 

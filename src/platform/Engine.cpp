@@ -140,6 +140,7 @@ void Engine::frame(float dt, float realDt) {
         Display::instance().renderArea(clearColor, lastSignature_.motionArea.united(signature.motionArea));
     lastSignature_ = signature;
     forceDraw_ = false;
+    AudioMixer::instance().openPending();
 }
 
 }  // namespace cascade

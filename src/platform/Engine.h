@@ -2,7 +2,8 @@
 // One frame, in order: input events to the event system; the actions handed to the main thread (web and
 // backend answers); Start of new components; Update of every active component; routines whose waits are over;
 // tweens; particles; deferred destruction and a requested scene load; drawing, when something changed since
-// the last frame drawn (only the particles' areas when nothing but particles changed).
+// the last frame drawn (only the particles' areas when nothing but particles changed); at start-up, once the
+// first frame is drawn, the sound device.
 #include <deque>
 #include <functional>
 #include <vector>

@@ -24,7 +24,10 @@ void Image::draw(Renderer& renderer, const Affine& world, float alpha) {
             const float w = tw * scale, h = th * scale;
             r = {r.x + (r.w - w) / 2, r.y + (r.h - h) / 2, w, h};
         }
-        renderer.drawTexture(*sprite, r, world, tint);
+        if (atScreenSize)
+            renderer.drawTextureAtScreenSize(*sprite, r, world, tint);
+        else
+            renderer.drawTexture(*sprite, r, world, tint);
         return;
     }
     // Nine parts: columns and rows split at the borders (texture y runs down, local y up).
@@ -53,6 +56,7 @@ void Image::hashInto(uint64_t& hash) const {
     hashCombine(hash, std::hash<const void*>{}(sprite.get()));
     hashCombine(hash, static_cast<uint64_t>(type));
     hashCombine(hash, preserveAspect ? 1 : 0);
+    hashCombine(hash, atScreenSize ? 1 : 0);
 }
 
 }  // namespace cascade

@@ -21,6 +21,10 @@ public:
     float border[4] = {0, 0, 0, 0};
     float unitsPerPixel = 1;
     bool preserveAspect = false;
+    // Simple images only: drawn from a copy of the sprite made at its size on the screen (made again when
+    // that changes), for large images that fill the screen. Drawing a copy pixel for pixel costs a software
+    // rasteriser a fraction of filtering a large image every frame.
+    bool atScreenSize = false;
 
     void setSliced(float borderPixels, float units) {
         type = Type::Sliced;

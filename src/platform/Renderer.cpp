@@ -283,6 +283,28 @@ void Renderer::drawTexturePart(Texture& texture, Rect src, Rect local, const Aff
     blit(sdl_, level, &srcRect, dst, angle, det < 0 ? SDL_FLIP_VERTICAL : SDL_FLIP_NONE, tint);
 }
 
+void Renderer::drawTextureAtScreenSize(Texture& texture, Rect local, const Affine& world, Color tint) {
+    const float det = world.a * world.d - world.b * world.c;
+    if (std::fabs(world.rotationDegrees()) >= 0.01 || det <= 0 || local.w <= 0 || local.h <= 0) {
+        drawTexture(texture, local, world, tint);
+        return;
+    }
+    if (tint.a <= 0.001f) return;
+    // Its top-left corner snapped as drawTexture snaps it, its size rounded to whole pixels wherever it is
+    // (a gliding card keeps one copy).
+    const float ppu = camera_.pixelsPerUnit();
+    const float wpx = local.w * world.scaleX() * ppu, hpx = local.h * world.scaleY() * ppu;
+    const Vec2 centre = camera_.worldToScreen(world.apply({local.x + local.w / 2, local.y + local.h / 2}));
+    if (wpx < 0.25f || hpx < 0.25f || outside(centre, wpx + hpx)) return;
+    const float x0 = std::round(centre.x - wpx / 2), y0 = std::round(centre.y - hpx / 2);
+    const int w = std::max(1, static_cast<int>(std::round(wpx))),
+              h = std::max(1, static_cast<int>(std::round(hpx)));
+    SDL_Texture* copy = texture.atSize(sdl_, w, h);
+    if (!copy) return;
+    SDL_SetTextureBlendMode(copy, texture.opaque() && tint.a >= 1 ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
+    blit(sdl_, copy, nullptr, {x0, y0, static_cast<float>(w), static_cast<float>(h)}, 0, SDL_FLIP_NONE, tint);
+}
+
 void Renderer::fillRect(Rect local, const Affine& world, Color color) {
     // An upright rectangle is filled directly: in software that is several times cheaper than stretching a
     // texture over it, and an opaque fill needs no blending at all.

@@ -51,6 +51,9 @@ public:
     // Draws the part src (texture pixels, y down from the top-left) of the texture into local.
     void drawTexturePart(Texture& texture, Rect src, Rect local, const Affine& world, Color tint,
                          BlendMode blend = BlendMode::Alpha);
+    // Draws the whole texture from a copy made at its on-screen size, pixel for pixel (without blending when
+    // the image and the tint are opaque); a turned or mirrored draw goes the way of drawTexture.
+    void drawTextureAtScreenSize(Texture& texture, Rect local, const Affine& world, Color tint);
     void fillRect(Rect local, const Affine& world, Color color);
 
     struct TextMetrics {

@@ -3,10 +3,14 @@
 #include <SDL.h>
 #include <SDL_image.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <cstdint>
 #include <map>
+#include <thread>
 #include <unordered_set>
+#include <utility>
 
 #include "platform/Assets.h"
 #include "platform/Log.h"
@@ -46,6 +50,99 @@ SDL_Surface* halve(SDL_Surface* src) {
     return dst;
 }
 
+// Resamples a 32-bit RGBA surface to width x height with a bilinear filter in 8-bit fixed point, sampling at
+// the positions a GPU's linear filter does (pixel centres mapped onto the source, edges clamped). Sets opaque
+// when every source pixel is.
+SDL_Surface* resample(SDL_Surface* src, int width, int height, bool& opaque) {
+    SDL_Surface* dst = SDL_CreateRGBSurfaceWithFormat(0, width, height, 32, SDL_PIXELFORMAT_RGBA32);
+    if (!dst) return nullptr;
+    struct Tap {
+        int first, second, weight;  // the two source columns (rows) and the second one's weight of 256
+    };
+    const auto taps = [](int from, int to) {
+        std::vector<Tap> out(static_cast<size_t>(to));
+        for (int i = 0; i < to; ++i) {
+            // Source position of this pixel's centre, in 1/256 of a pixel, less half a pixel.
+            const int64_t at = (int64_t{2 * i + 1} * from * 256) / (int64_t{2} * to) - 128;
+            const int whole = static_cast<int>(at >> 8);
+            const int first = std::clamp(whole, 0, from - 1), second = std::clamp(whole + 1, 0, from - 1);
+            out[static_cast<size_t>(i)] = {first, second, at < 0 ? 0 : static_cast<int>(at & 255)};
+        }
+        return out;
+    };
+    const std::vector<Tap> columns = taps(src->w, width), rows = taps(src->h, height);
+    const auto* s = static_cast<const Uint8*>(src->pixels);
+    Uint8 alpha = 255;
+    for (int y = 0; y < src->h; ++y) {
+        const Uint8* row = s + static_cast<std::ptrdiff_t>(y) * src->pitch;
+        for (int x = 0; x < src->w; ++x) alpha &= row[std::ptrdiff_t{4} * x + 3];
+    }
+    opaque = alpha == 255;
+    // Separably: the two source rows are blended first, unrounded (at most 255 * 256 fits 16 bits), then
+    // the two columns, with one rounding at the end, which gives exactly the two-dimensional blend.
+    const size_t rowValues = static_cast<size_t>(src->w) * 4;
+    std::vector<uint16_t> blended(rowValues);
+    for (int y = 0; y < height; ++y) {
+        const Tap& row = rows[static_cast<size_t>(y)];
+        const Uint8* top = s + static_cast<std::ptrdiff_t>(row.first) * src->pitch;
+        const Uint8* bottom = s + static_cast<std::ptrdiff_t>(row.second) * src->pitch;
+        const int upper = 256 - row.weight, lower = row.weight;
+        for (size_t i = 0; i < rowValues; ++i)
+            blended[i] = static_cast<uint16_t>(top[i] * upper + bottom[i] * lower);
+        Uint8* out = static_cast<Uint8*>(dst->pixels) + static_cast<std::ptrdiff_t>(y) * dst->pitch;
+        for (int x = 0; x < width; ++x) {
+            const Tap& column = columns[static_cast<size_t>(x)];
+            const uint16_t* left = blended.data() + size_t{4} * static_cast<size_t>(column.first);
+            const uint16_t* right = blended.data() + size_t{4} * static_cast<size_t>(column.second);
+            const int leftWeight = 256 - column.weight, rightWeight = column.weight;
+            for (int c = 0; c < 4; ++c)
+                out[4 * x + c] =
+                    static_cast<Uint8>((left[c] * leftWeight + right[c] * rightWeight + 32768) >> 16);
+        }
+    }
+    return dst;
+}
+
+// How many halved copies an image has: down to the first one under 64 pixels on a side.
+size_t levelCount(int width, int height) {
+    size_t count = 1;
+    for (int w = width, h = height; w >= 64 && h >= 64; w = std::max(1, w / 2), h = std::max(1, h / 2))
+        ++count;
+    return count;
+}
+
+// The smallest level that is still at least as wide as the target, so downscaling stays below 2:1.
+size_t levelFor(int width, int height, float pixelWidth) {
+    size_t best = 0;
+    float w = static_cast<float>(width);
+    for (size_t i = 1; i < levelCount(width, height); ++i) {
+        w /= 2;
+        if (w + 0.5f < pixelWidth) break;
+        best = i;
+    }
+    return best;
+}
+
+// The image halved `level` times: the image itself for 0, otherwise a surface the caller frees.
+SDL_Surface* halved(SDL_Surface* image, size_t level) {
+    SDL_Surface* pixels = image;
+    for (size_t i = 0; i < level && pixels; ++i) {
+        SDL_Surface* next = halve(pixels);
+        if (pixels != image) SDL_FreeSurface(pixels);
+        pixels = next;
+    }
+    return pixels;
+}
+
+// The copy Texture::atSize draws: resampled from the level a filtered draw of that width uses, so a small
+// copy keeps the detail such a draw shows.
+SDL_Surface* sizedCopy(SDL_Surface* image, int width, int height, bool& opaque) {
+    SDL_Surface* level = halved(image, levelFor(image->w, image->h, static_cast<float>(width)));
+    SDL_Surface* copy = level ? resample(level, width, height, opaque) : nullptr;
+    if (level != image) SDL_FreeSurface(level);
+    return copy;
+}
+
 // Every texture that holds uploaded copies. Never destroyed: textures kept in statics (the cache below, the
 // renderer's plain white) die at exit in no fixed order relative to the display, and each one still leaves
 // this set when it goes.
@@ -57,6 +154,76 @@ std::unordered_set<Texture*>& withUploads() {
 std::map<std::string, std::shared_ptr<Texture>>& cache() {
     static std::map<std::string, std::shared_ptr<Texture>> textures;
     return textures;
+}
+
+// A PNG file's pixels as RGBA; null when it cannot be read (SDL_GetError says why).
+SDL_Surface* decodeFile(const std::filesystem::path& file) {
+    SDL_Surface* loaded = IMG_Load(file.string().c_str());
+    if (!loaded) return nullptr;
+    SDL_Surface* rgba = SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_RGBA32, 0);
+    SDL_FreeSurface(loaded);
+    return rgba;
+}
+
+// The background decoding of TextureCache::decodeAhead. Only the main thread touches this; the worker writes
+// only its own results, which the main thread reads after joining it.
+struct DecodedAhead {
+    struct Result {
+        TextureCache::Ahead image;
+        std::filesystem::path file;
+        SDL_Surface* pixels = nullptr;
+        SDL_Surface* sized = nullptr;  // the copy at image.width x image.height, when asked for
+        bool opaque = false;
+        // With a copy made, the decoded pixels are let go (read again when a draw needs them); their size
+        // until a texture takes it.
+        int fullWidth = 0, fullHeight = 0;
+    };
+    std::thread worker;
+    std::vector<Result> results;            // filled by the worker
+    std::map<std::string, Result> waiting;  // taken over from results once joined, not used yet
+
+    void join() {
+        if (!worker.joinable()) return;
+        worker.join();
+        for (Result& result : results)
+            if (result.pixels || result.sized) waiting.emplace(result.image.resourcePath, result);
+        results.clear();
+    }
+    // The decoded pixels (null when none are waiting); when only a copy was kept, its image's size instead,
+    // once.
+    SDL_Surface* take(const std::string& path, int& width, int& height) {
+        join();
+        const auto it = waiting.find(path);
+        if (it == waiting.end()) return nullptr;
+        width = std::exchange(it->second.fullWidth, 0);
+        height = std::exchange(it->second.fullHeight, 0);
+        return std::exchange(it->second.pixels, nullptr);
+    }
+    // The copy made ahead for this size (null when none was, or for another size); sets opaque with it.
+    SDL_Surface* takeSized(const std::string& path, int width, int height, bool& opaque) {
+        join();
+        const auto it = waiting.find(path);
+        if (it == waiting.end() || it->second.sized == nullptr) return nullptr;
+        SDL_Surface* sized = std::exchange(it->second.sized, nullptr);
+        if (it->second.image.width == width && it->second.image.height == height) {
+            opaque = it->second.opaque;
+            return sized;
+        }
+        SDL_FreeSurface(sized);
+        return nullptr;
+    }
+    ~DecodedAhead() {
+        join();
+        for (auto& [path, result] : waiting) {
+            if (result.pixels) SDL_FreeSurface(result.pixels);
+            if (result.sized) SDL_FreeSurface(result.sized);
+        }
+    }
+};
+
+DecodedAhead& decodedAhead() {
+    static DecodedAhead ahead;
+    return ahead;
 }
 
 }  // namespace
@@ -86,18 +253,28 @@ void Texture::decode() {
 }
 
 void Texture::readFile() {
+    int width = 0, height = 0;
+    if (SDL_Surface* pixels = decodedAhead().take(name_, width, height)) {
+        adopt(pixels);
+        return;
+    }
+    if (width > 0 && height > 0) {
+        // Only the copy at its drawn size was kept ahead; a draw at another size reads the file.
+        width_ = width;
+        height_ = height;
+        return;
+    }
     const auto file = Assets::resolve(name_, ".png");
     if (!file) {
         Log::error("Image not found: " + name_);
         return;
     }
-    SDL_Surface* loaded = IMG_Load(file->string().c_str());
-    if (!loaded) {
+    SDL_Surface* pixels = decodeFile(*file);
+    if (!pixels) {
         Log::error("Image could not be read: " + file->string() + ": " + IMG_GetError());
         return;
     }
-    adopt(SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_RGBA32, 0));
-    SDL_FreeSurface(loaded);
+    adopt(pixels);
 }
 
 void Texture::adopt(SDL_Surface* rgba) {
@@ -126,6 +303,8 @@ void Texture::releaseUploads() {
     for (SDL_Texture* t : levels_)
         if (t) SDL_DestroyTexture(t);
     levels_.clear();
+    if (sized_) SDL_DestroyTexture(sized_);
+    sized_ = nullptr;
     uploadedFor_ = nullptr;
     withUploads().erase(this);
 }
@@ -136,47 +315,63 @@ void Texture::releaseAllUploads() {
     while (!textures.empty()) (*textures.begin())->releaseUploads();
 }
 
+void Texture::bindTo(SDL_Renderer* renderer) {
+    if (uploadedFor_ == renderer) return;
+    releaseUploads();
+    uploadedFor_ = renderer;
+    withUploads().insert(this);
+    // Each halved copy is made when first drawn.
+    levels_.assign(levelCount(width_, height_), nullptr);
+}
+
+SDL_Surface* Texture::pixels() {
+    if (!surface_) readFile();
+    return surface_;
+}
+
+void Texture::dropPixels() {
+    // The renderer keeps its own copy, so an image from a file lets go of its pixels (a card face's would
+    // otherwise stay in memory twice); a copy not made yet reads the file again.
+    if (fromFile_ && surface_) {
+        SDL_FreeSurface(surface_);
+        surface_ = nullptr;
+    }
+}
+
 SDL_Texture* Texture::forSize(SDL_Renderer* renderer, float pixelWidth) {
     if (!valid() || !renderer) return nullptr;
-    if (uploadedFor_ != renderer) {
-        releaseUploads();
-        uploadedFor_ = renderer;
-        withUploads().insert(this);
-        // Halved copies down to the first one under 64 pixels on a side; each is made when first drawn.
-        size_t count = 1;
-        for (int w = width_, h = height_; w >= 64 && h >= 64; w = std::max(1, w / 2), h = std::max(1, h / 2))
-            ++count;
-        levels_.assign(count, nullptr);
-    }
-    // The smallest level that is still at least as wide as the target, so downscaling stays below 2:1.
-    size_t best = 0;
-    float w = static_cast<float>(width_);
-    for (size_t i = 1; i < levels_.size(); ++i) {
-        w /= 2;
-        if (w + 0.5f < pixelWidth) break;
-        best = i;
-    }
+    bindTo(renderer);
+    const size_t best = levelFor(width_, height_, pixelWidth);
     if (!levels_[best]) {
-        if (!surface_) readFile();
+        pixels();
         levels_[best] = upload(renderer, best);
-        // The renderer keeps its own copy, so an image from a file lets go of its pixels (a card face's
-        // would otherwise stay in memory twice); a level not made yet reads the file again.
-        if (fromFile_ && surface_) {
-            SDL_FreeSurface(surface_);
-            surface_ = nullptr;
-        }
+        dropPixels();
     }
     return levels_[best];
 }
 
+SDL_Texture* Texture::atSize(SDL_Renderer* renderer, int width, int height) {
+    if (!valid() || !renderer || width < 1 || height < 1) return nullptr;
+    bindTo(renderer);
+    if (sized_ && sizedWidth_ == width && sizedHeight_ == height) return sized_;
+    if (sized_) SDL_DestroyTexture(sized_);
+    sized_ = nullptr;
+    SDL_Surface* copy = decodedAhead().takeSized(name_, width, height, opaque_);
+    if (!copy && pixels()) copy = sizedCopy(surface_, width, height, opaque_);
+    dropPixels();
+    if (!copy) return nullptr;
+    sized_ = SDL_CreateTextureFromSurface(renderer, copy);
+    SDL_FreeSurface(copy);
+    if (!sized_) return nullptr;
+    // Drawn pixel for pixel: the nearest pixel is the exact one, and needs no filtering.
+    SDL_SetTextureScaleMode(sized_, SDL_ScaleModeNearest);
+    sizedWidth_ = width;
+    sizedHeight_ = height;
+    return sized_;
+}
+
 SDL_Texture* Texture::upload(SDL_Renderer* renderer, size_t level) const {
-    SDL_Surface* pixels = surface_;
-    if (!pixels) return nullptr;
-    for (size_t i = 0; i < level && pixels; ++i) {
-        SDL_Surface* next = halve(pixels);
-        if (pixels != surface_) SDL_FreeSurface(pixels);
-        pixels = next;
-    }
+    SDL_Surface* pixels = surface_ ? halved(surface_, level) : nullptr;
     if (!pixels) return nullptr;
     SDL_Texture* t = SDL_CreateTextureFromSurface(renderer, pixels);
     if (pixels != surface_) SDL_FreeSurface(pixels);
@@ -203,6 +398,32 @@ std::vector<std::shared_ptr<Texture>> TextureCache::getFolder(const std::string&
 
 int TextureCache::loadedCount() {
     return static_cast<int>(cache().size());
+}
+
+void TextureCache::decodeAhead(const std::vector<Ahead>& images) {
+    DecodedAhead& ahead = decodedAhead();
+    ahead.join();
+    for (const Ahead& image : images)
+        if (const auto file = Assets::resolve(image.resourcePath, ".png"))
+            ahead.results.push_back({image, *file});
+    // A file that does not decode is left out; its first use reads it again and logs why.
+    ahead.worker = std::thread([&results = ahead.results] {
+        for (DecodedAhead::Result& result : results) {
+            result.pixels = decodeFile(result.file);
+            if (result.pixels && result.image.width > 0 && result.image.height > 0)
+                result.sized =
+                    sizedCopy(result.pixels, result.image.width, result.image.height, result.opaque);
+            if (result.sized) {
+                result.fullWidth = result.pixels->w;
+                result.fullHeight = result.pixels->h;
+                SDL_FreeSurface(std::exchange(result.pixels, nullptr));
+            }
+        }
+    });
+}
+
+void TextureCache::finishDecodingAhead() {
+    decodedAhead().join();
 }
 
 }  // namespace cascade

@@ -26,6 +26,13 @@ public:
     bool valid();
     // The uploaded copy best suited to draw at about this many pixels wide (null when missing).
     SDL_Texture* forSize(SDL_Renderer* renderer, float pixelWidth);
+    // A copy of the whole image resampled to exactly this many pixels (bilinear from the halved level a
+    // filtered draw of that width uses, sampled where a GPU's linear filter samples), uploaded to be drawn
+    // pixel for pixel, which costs a software rasteriser far less than filtering every frame. One such copy
+    // is kept and made again when another size is asked for. Null when missing.
+    SDL_Texture* atSize(SDL_Renderer* renderer, int width, int height);
+    // Whether every pixel of the image is opaque (known once a copy at a size has been made).
+    bool opaque() const { return opaque_; }
     bool hasUploads() const { return !levels_.empty(); }
     void releaseUploads();
     // Releases the uploads of every live texture, cached or generated; the renderer calls it before it goes
@@ -41,12 +48,21 @@ private:
     void adopt(SDL_Surface* rgba);
     // Halves the decoded image `level` times and uploads the result (null on failure).
     SDL_Texture* upload(SDL_Renderer* renderer, size_t level) const;
+    // Makes the renderer the one the uploads belong to, dropping those made for another.
+    void bindTo(SDL_Renderer* renderer);
+    // The decoded pixels, read from the file again when they were let go; null when missing.
+    SDL_Surface* pixels();
+    // Lets go of the decoded pixels of an image from a file once the renderer holds what it needs.
+    void dropPixels();
     std::string name_;
     bool decoded_ = false;
     bool fromFile_ = false;  // its pixels can be read again, so they are dropped once uploaded
     SDL_Surface* surface_ = nullptr;
     SDL_Renderer* uploadedFor_ = nullptr;
     std::vector<SDL_Texture*> levels_;  // level 0 = full size; null until first drawn
+    SDL_Texture* sized_ = nullptr;      // the copy atSize made, sizedWidth_ x sizedHeight_
+    int sizedWidth_ = 0, sizedHeight_ = 0;
+    bool opaque_ = false;
     int width_ = 0, height_ = 0;
 };
 
@@ -57,6 +73,21 @@ public:
     // Every image directly in a resource folder, in name order.
     static std::vector<std::shared_ptr<Texture>> getFolder(const std::string& resourceFolder);
     static int loadedCount();
+
+    // An image to decode ahead, and the size it will be drawn at pixel for pixel (Texture::atSize), whose
+    // copy is then made ahead too; 0 x 0 for none.
+    struct Ahead {
+        std::string resourcePath;
+        int width = 0, height = 0;
+    };
+    // Starts decoding these images on a background thread, so that their decoding overlaps whatever the
+    // caller does next (opening the window). The first image decoded from a file afterwards waits for the
+    // thread, takes the ones it decoded, and decodes every other image itself: the pixels are the same
+    // either way, and the image library is never used by two threads at once. A copy made ahead for a size
+    // that is not the one drawn is dropped.
+    static void decodeAhead(const std::vector<Ahead>& images);
+    // Waits for that thread; the app calls it before it shuts down.
+    static void finishDecodingAhead();
 };
 
 }  // namespace cascade

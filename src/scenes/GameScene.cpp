@@ -92,6 +92,7 @@ void buildGameScene(SceneObject& root, bool portrait) {
     Canvas& background = makeCanvas(root, "Background", portrait, -100);
     SceneObject& felt = ui::panel(background.gameObject(), "Felt", "Textures/Felt", {1, 1, 1, 1});
     ui::fill(felt);
+    felt.GetComponent<Image>()->atScreenSize = true;
     felt.AddComponent<BackGroundScript>();
     auto& borders = felt.AddComponent<CardClickEffect>();
 
@@ -214,6 +215,7 @@ void buildGameScene(SceneObject& root, bool portrait) {
     // The pause panel covers the table, so a paused game can be neither played nor studied.
     SceneObject& pause = ui::panel(ui, "PausePanel", "Textures/Felt", {0.55f, 0.55f, 0.55f, 1});
     ui::fill(pause);
+    pause.GetComponent<Image>()->atScreenSize = true;
     SceneObject& board = ui::panel(pause, "Board", "UI/Panel", ui::kPaper, 48);
     ui::place(board, {0.5f, 0.5f}, {0.5f, 0.5f}, {0.5f, 0.5f}, {0, 0}, {440, 260});
     Text& paused = ui::label(board, "Title", "Paused", 44, ui::kInk, TextAnchor::MiddleCenter, true);

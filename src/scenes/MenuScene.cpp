@@ -49,6 +49,7 @@ SceneObject& backdrop(SceneObject& root, Vec2 logoAt, float logoHeight) {
     canvasObject.AddComponent<OrientedCanvas>();
     SceneObject& felt = ui::panel(canvasObject, "Felt", "Textures/Felt", {1, 1, 1, 1});
     ui::fill(felt);
+    felt.GetComponent<Image>()->atScreenSize = true;
     SceneObject& logo = ui::panel(canvasObject, "Logo", "Textures/Logo", {1, 1, 1, 1});
     logo.GetComponent<Image>()->preserveAspect = true;
     logo.GetComponent<Image>()->raycastTarget = false;

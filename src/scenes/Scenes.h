@@ -1,5 +1,9 @@
 #pragma once
 // The app's scenes and templates, registered with the engine in build order.
+#include <string>
+#include <vector>
+
+#include "platform/Texture.h"
 
 namespace cascade {
 
@@ -8,6 +12,10 @@ class SceneObject;
 // Registers the templates ("Prefabs/Card", "Prefabs/Pile", ...) and the scenes "Splash", "Menu",
 // "Game-Landscape" and "Game-Portrait", in that build order.
 void registerScenes();
+// The images the first frame of a scene (empty: the first of the build order) draws that take longest to
+// decode, the felt with its copy at the screen's size: the app makes them while the window opens.
+std::vector<TextureCache::Ahead> firstFrameImages(const std::string& scene, int screenWidth,
+                                                  int screenHeight);
 
 void buildGameScene(SceneObject& root, bool portrait);
 void buildMenuScene(SceneObject& root);

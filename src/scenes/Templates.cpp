@@ -79,7 +79,9 @@ void registerTemplates() {
         auto& shadow = card.AddComponent<DropShadow>();
         shadow.sprite = TextureCache::get("Textures/Shadow");
         shadow.enabled = false;
-        card.AddComponent<Image>().raycastTarget = true;
+        auto& face = card.AddComponent<Image>();
+        face.raycastTarget = true;
+        face.atScreenSize = true;
         card.AddComponent<DragCard>();
     });
     // A pile's frame on the table.

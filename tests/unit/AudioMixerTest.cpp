@@ -356,6 +356,22 @@ TEST_F(AudioMixerDeviceTest, MixesScaledOneShotsAndSoftClipsTheirSum) {
     EXPECT_TRUE(std::any_of(samples.begin(), samples.end(), [](float v) { return v > 0.9f && v < 0.99f; }));
 }
 
+// The app opens the device once its first frame is shown: a sound started in that frame waits for the device
+// at its beginning, however long the frame, and is then heard whole.
+TEST_F(AudioMixerDeviceTest, ADeviceOpenedLaterPlaysTheSoundsStartedBeforeItWhole) {
+    mixer.close();
+    mixer.open(false, true);
+    EXPECT_FALSE(mixer.hasDevice());
+    const auto first = mixer.play(constantClip("First", 0.25f, 3000), 1.0f, false);
+    mixer.advanceSilent(1.0);
+    ASSERT_TRUE(mixer.isPlaying(first));
+    mixer.openPending();
+    ASSERT_TRUE(mixer.hasDevice());
+    ASSERT_TRUE(waitFor([&] { return !mixer.isPlaying(first); }));
+    const auto samples = closeAndRead();
+    EXPECT_EQ(std::count(samples.begin(), samples.end(), 0.25f), 2 * 3000);
+}
+
 TEST_F(AudioMixerDeviceTest, LoopingVoiceFinishesWholePassesAtItsCurrentVolume) {
     constexpr int kPass = 6000;
     const auto clip = constantClip("Music", 0.25f, kPass);

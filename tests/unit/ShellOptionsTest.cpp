@@ -69,6 +69,16 @@ TEST_F(ShellOptionsTest, CommandLineLinksMustBeWebLinks) {
     EXPECT_FALSE(Options::parse({"--app-version", ""}).error.empty());
 }
 
+TEST(ShellOptions, TheDriverKeepsAWindowOnlyWhenAskedAndNeverWithHeadless) {
+    const Options windowed = Options::parse({"--window", "--driver"});
+    ASSERT_EQ(windowed.error, "");
+    EXPECT_TRUE(windowed.driver);
+    EXPECT_FALSE(windowed.headless);
+    EXPECT_TRUE(Options::parse({"--driver"}).headless);
+    EXPECT_FALSE(Options::parse({"--window"}).error.empty());
+    EXPECT_FALSE(Options::parse({"--driver", "--window", "--headless"}).error.empty());
+}
+
 TEST(Application, OnlyWebLinksWithoutSpacesOrControlsOpen) {
     Application::resetRecords();
     for (const char* good :

@@ -1,6 +1,10 @@
 // Images: halved copies made as draws need them, and a file's pixels read again for a copy made later.
 #include <SDL.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <vector>
 
 #include "platform/Assets.h"
 #include "platform/Texture.h"
@@ -32,6 +36,103 @@ TEST(Texture, EachSizeGetsItsOwnCopyAndALaterOneReadsTheFileAgain) {
     face.releaseUploads();
     SDL_DestroyRenderer(renderer);
     SDL_FreeSurface(screen);
+}
+
+// The texels of a texture uploaded to a software renderer, copied without blending to the top-left corner of
+// its surface and read back.
+std::vector<Uint32> texels(SDL_Renderer* renderer, SDL_Texture* texture) {
+    int w = 0, h = 0;
+    SDL_QueryTexture(texture, nullptr, nullptr, &w, &h);
+    SDL_SetRenderDrawColor(renderer, 0, 0, 0, 0);
+    SDL_RenderClear(renderer);
+    SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_NONE);
+    const SDL_Rect at{0, 0, w, h};
+    SDL_RenderCopy(renderer, texture, nullptr, &at);
+    std::vector<Uint32> out(static_cast<size_t>(w) * h);
+    SDL_RenderReadPixels(renderer, &at, SDL_PIXELFORMAT_RGBA32, out.data(), w * 4);
+    return out;
+}
+
+// A copy made at the image's own size samples every pixel at its centre, so it is the image itself; it is
+// kept while that size is asked for, and another size makes another copy. Only an image without any
+// transparent pixel counts as opaque.
+TEST(Texture, ACopyAtItsOwnSizeIsTheImageItselfAndStaysUntilAnotherSize) {
+    Assets::setRoot(CASCADE_TEST_ASSET_DIR);
+    SDL_Surface* screen = SDL_CreateRGBSurfaceWithFormat(0, 360, 504, 32, SDL_PIXELFORMAT_RGBA32);
+    SDL_Renderer* renderer = SDL_CreateSoftwareRenderer(screen);
+    Texture back("Textures/Back");
+    SDL_Texture* own = back.atSize(renderer, 360, 504);
+    ASSERT_NE(own, nullptr);
+    EXPECT_EQ(back.atSize(renderer, 360, 504), own);
+    const std::vector<Uint32> copied = texels(renderer, own);
+    EXPECT_EQ(copied, texels(renderer, back.forSize(renderer, 360)));
+    EXPECT_NE(copied, std::vector<Uint32>(copied.size(), 0));
+    SDL_Texture* smaller = back.atSize(renderer, 108, 151);
+    ASSERT_NE(smaller, nullptr);
+    int w = 0, h = 0;
+    SDL_QueryTexture(smaller, nullptr, nullptr, &w, &h);
+    EXPECT_EQ(w, 108);
+    EXPECT_EQ(h, 151);
+    EXPECT_FALSE(back.opaque());
+    Texture felt("Textures/Felt");
+    ASSERT_NE(felt.atSize(renderer, 64, 36), nullptr);
+    EXPECT_TRUE(felt.opaque());
+    back.releaseUploads();
+    felt.releaseUploads();
+    SDL_DestroyRenderer(renderer);
+    SDL_FreeSurface(screen);
+}
+
+// The pixels a texture shows at its full size, drawn through a software renderer of its own.
+std::vector<Uint32> drawnPixels(Texture& texture) {
+    SDL_Surface* screen =
+        SDL_CreateRGBSurfaceWithFormat(0, texture.width(), texture.height(), 32, SDL_PIXELFORMAT_RGBA32);
+    SDL_Renderer* renderer = SDL_CreateSoftwareRenderer(screen);
+    std::vector<Uint32> pixels =
+        texels(renderer, texture.forSize(renderer, static_cast<float>(texture.width())));
+    texture.releaseUploads();
+    SDL_DestroyRenderer(renderer);
+    SDL_FreeSurface(screen);
+    return pixels;
+}
+
+// An image decoded on the background thread is the one its texture shows, and so is its copy made ahead at
+// the size it is drawn at, even when the file has gone by the time the texture first needs them; a path that
+// could not be decoded ahead is read (and reported) on first use as before.
+TEST(Texture, ImagesDecodedAheadAreTheOnesDrawn) {
+    namespace fs = std::filesystem;
+    const fs::path root = fs::temp_directory_path() / ("cascade-ahead-" + std::to_string(getpid()));
+    fs::create_directories(root / "Textures");
+    for (const char* name : {"Ahead.png", "AheadSized.png"})
+        fs::copy_file(fs::path(CASCADE_TEST_ASSET_DIR) / "Textures/Back.png", root / "Textures" / name,
+                      fs::copy_options::overwrite_existing);
+    Assets::setRoot(root);
+    TextureCache::decodeAhead({{"Textures/Ahead"}, {"Textures/AheadSized", 108, 151}, {"Textures/Missing"}});
+    TextureCache::finishDecodingAhead();
+    fs::remove(root / "Textures/Ahead.png");
+    fs::remove(root / "Textures/AheadSized.png");
+    Texture ahead("Textures/Ahead");
+    Texture aheadSized("Textures/AheadSized");
+    Texture missing("Textures/Missing");
+    EXPECT_EQ(ahead.width(), 360);
+    EXPECT_EQ(aheadSized.width(), 360);
+    EXPECT_FALSE(missing.valid());
+    Assets::setRoot(CASCADE_TEST_ASSET_DIR);
+    Texture direct("Textures/Back");
+    const std::vector<Uint32> shown = drawnPixels(ahead);
+    EXPECT_EQ(shown, drawnPixels(direct));
+    EXPECT_NE(shown, std::vector<Uint32>(shown.size(), 0));
+    // The copy at the size asked for was made ahead too.
+    SDL_Surface* screen = SDL_CreateRGBSurfaceWithFormat(0, 360, 504, 32, SDL_PIXELFORMAT_RGBA32);
+    SDL_Renderer* renderer = SDL_CreateSoftwareRenderer(screen);
+    const std::vector<Uint32> sized = texels(renderer, aheadSized.atSize(renderer, 108, 151));
+    EXPECT_EQ(sized.size(), 108u * 151u);
+    EXPECT_EQ(sized, texels(renderer, direct.atSize(renderer, 108, 151)));
+    aheadSized.releaseUploads();
+    direct.releaseUploads();
+    SDL_DestroyRenderer(renderer);
+    SDL_FreeSurface(screen);
+    fs::remove_all(root);
 }
 
 }  // namespace
