@@ -102,14 +102,15 @@ bool App::start(const Options& options) {
     // at the peak. A page has no threads, so it does both in turn.
     if (!options.headless && !kInBrowser)
         TextureCache::decodeAhead(firstFrameImages(options.scene, options.width, options.height));
-    // Opening the settings file costs disk syncs; it runs while SDL and the window start, and is done before
-    // the scene, the first reader of the settings, is built (or, when start-up fails, before this returns).
-    const auto openSettings = [file = options.dataDir / "settings.db"] { Settings::instance().open(file); };
-    std::jthread openingSettings;
-    if (kInBrowser)
-        openSettings();
-    else
-        openingSettings = std::jthread(openSettings);
+        // Opening the settings file costs disk syncs; it runs while SDL and the window start, and is done
+        // before the scene, the first reader of the settings, is built (or, when start-up fails, before this
+        // returns).
+#ifdef __EMSCRIPTEN__
+    Settings::instance().open(options.dataDir / "settings.db");
+#else
+    std::jthread openingSettings(
+        [file = options.dataDir / "settings.db"] { Settings::instance().open(file); });
+#endif
     Application::setPersistentDataPath(options.dataDir);
     startOnline(options);
 
@@ -133,7 +134,9 @@ bool App::start(const Options& options) {
     if (!Display::instance().open(headless, options.width, options.height, "Cascade")) return false;
     Engine::instance().drawFrames = !headless;
 
-    if (openingSettings.joinable()) openingSettings.join();
+#ifndef __EMSCRIPTEN__
+    openingSettings.join();
+#endif
     registerScenes();
     const std::string scene = !options.scene.empty() ? options.scene : SceneManager::buildOrder().front();
     if (!SceneManager::loadImmediately(scene)) {
