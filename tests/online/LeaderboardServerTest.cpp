@@ -173,7 +173,9 @@ TEST_F(LeaderboardServerTest, TheCacheShowsAtOnceTheDownloadReplacesItAndOffline
     SceneObject& first = *screen->rankObject[1][0];
     EXPECT_EQ(shown(first, "TextTen"), "<size=400>Eve from Hanoi - Vietnam");
     const std::vector<std::string> cached = LeaderManager::entryFields(s.getString("Top1"));
-    ASSERT_EQ(cached.size(), 4u) << "the flag was not here at the download";
+    // The entry names its flag only when the file was here at the download: the other list's rows may have
+    // fetched it first.
+    ASSERT_TRUE(cached.size() == 4u || (cached.size() == 5u && cached[4] == "vn.png")) << s.getString("Top1");
     EXPECT_EQ(cached[0], "10000");
     EXPECT_EQ(cached[1], "<size=400>Eve");
     EXPECT_EQ(cached[3], "Hanoi - Vietnam");
