@@ -396,19 +396,19 @@ void ApiHandler::event(Request& request, std::int64_t playerId, Reply& reply) {
         playerId, form.xu, services_.leaderboard.nextSeq(), form.name, "", std::move(country)});
     const std::int64_t now = unixNow();
     services_.writes.submit([score, now](Storage& storage) { storage.storeScore(*score, now); },
-                            [this, score, reply = std::move(reply)](bool committed) {
+                            [this, score, reply = std::move(reply)](bool committed) mutable {
                                 if (!committed) {
                                     reply(errorResponse(unavailable()));
                                     return;
                                 }
-                                std::uint64_t rank = 0;
-                                try {
-                                    rank = services_.leaderboard.record(*score);
-                                } catch (const Storage::Unavailable&) {
-                                    reply(storageGone());
-                                    return;
-                                }
-                                reply(jsonResponse({{"scriptData", {{"rank", rank}}}}));
+                                services_.leaderboard.recordThen(
+                                    *score, [reply = std::move(reply)](std::optional<std::uint64_t> rank) {
+                                        if (!rank) {
+                                            reply(storageGone());
+                                            return;
+                                        }
+                                        reply(jsonResponse({{"scriptData", {{"rank", *rank}}}}));
+                                    });
                             });
 }
 

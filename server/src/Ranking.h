@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -25,6 +26,20 @@ public:
     virtual std::int64_t nextSeq() = 0;
     // Puts a committed save on the board; the player's rank right after it.
     virtual std::uint64_t record(const Storage::Score& score) = 0;
+    // The player's rank right after a recorded save, or nothing when the index could not take it
+    // (record() would have thrown Storage::Unavailable).
+    using Recorded = std::function<void(std::optional<std::uint64_t> rank)>;
+    // As record(), and hands the rank to `done` instead of returning it. A shared index may call
+    // `done` later, on a thread of its own, once it has put this save on the board together with
+    // others queued meanwhile (one round trip for all of them).
+    virtual void recordThen(const Storage::Score& score, Recorded done) {
+        std::optional<std::uint64_t> rank;
+        try {
+            rank = record(score);
+        } catch (const Storage::Unavailable&) {
+        }
+        done(rank);
+    }
     virtual std::vector<Entry> top(std::size_t count) const = 0;
     // The block of `count` ranks that holds the player (ranks count*b+1 to count*b+count, fewer at
     // the end of the board); nothing when the player is not on the board.

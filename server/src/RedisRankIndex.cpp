@@ -5,6 +5,7 @@
 #include <openssl/rand.h>
 #include <openssl/sha.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <stdexcept>
@@ -23,13 +24,13 @@ const std::string readyKey = "cascade:ready";
 const std::string lockKey = "cascade:rebuild";
 
 // Puts ARGV's triples (user id, version, member) on the board, each unless the player's entry comes
-// from the same or a later save. Returns the rank (from 0) of the last triple's player, or -1 while
-// the board is not whole.
+// from the same or a later save. Returns each triple's player's rank (from 0) right after its put, or
+// -1 for all while the board is not whole.
 const std::string putScript = R"lua(
-local rank = -1
-local member
+local whole = redis.call('EXISTS', KEYS[3]) == 1
+local ranks = {}
 for i = 1, #ARGV, 3 do
-  member = ARGV[i + 2]
+  local member = ARGV[i + 2]
   local old = redis.call('HGET', KEYS[2], ARGV[i])
   local keep = false
   if old then
@@ -46,9 +47,9 @@ for i = 1, #ARGV, 3 do
     redis.call('ZADD', KEYS[1], 0, member)
     redis.call('HSET', KEYS[2], ARGV[i], ARGV[i + 1] .. ' ' .. member)
   end
+  ranks[#ranks + 1] = whole and redis.call('ZRANK', KEYS[1], member) or -1
 end
-if member and redis.call('EXISTS', KEYS[3]) == 1 then rank = redis.call('ZRANK', KEYS[1], member) end
-return rank
+return ranks
 )lua";
 
 // The first ARGV[1] members, or nil while the board is not whole.
@@ -152,9 +153,16 @@ private:
 RedisRankIndex::RedisRankIndex(const std::string& url, Storage& storage) : url_(url), storage_(storage) {
     // Checks the URL at once, so that a malformed one stops the start.
     idle_.push_back(std::make_unique<RedisConnection>(url_));
+    recorder_ = std::thread([this] { recordLoop(); });
 }
 
 RedisRankIndex::~RedisRankIndex() {
+    {
+        const std::lock_guard lock(recordMutex_);
+        recordStopping_ = true;
+    }
+    recordWake_.notify_all();
+    recorder_.join();
     {
         const std::lock_guard lock(watchMutex_);
         stopping_ = true;
@@ -338,22 +346,99 @@ void RedisRankIndex::watchLoop() {
     }
 }
 
-std::uint64_t RedisRankIndex::record(const Storage::Score& score) {
+std::vector<long long> RedisRankIndex::put(const std::vector<const Storage::Score*>& scores) {
+    // Triples per script call: a call holds Redis for its whole run, so a long queue is split.
+    constexpr std::size_t perCall = 128;
     try {
         auto redis = connection();
-        const auto rank = script(
-            *redis, putScript, putSha,
-            {boardKey, playersKey, readyKey, std::to_string(score.playerId), std::to_string(score.version),
-             BoardMember::encode(
-                 {score.playerId, score.xu, score.reachedSeq, score.name, score.city, score.country})},
-            3);
-        if (rank.integer < 0) throw notWhole();
-        return static_cast<std::uint64_t>(rank.integer) + 1;
-    } catch (const RedisConnection::Broken& error) {
-        // The save is in the store but perhaps not in Redis: once Redis answers, the board is rebuilt.
+        std::vector<std::vector<std::string>> calls;
+        for (std::size_t first = 0; first < scores.size(); first += perCall) {
+            std::vector<std::string> words{"EVALSHA", putSha, "3", boardKey, playersKey, readyKey};
+            for (std::size_t i = first; i < std::min(scores.size(), first + perCall); ++i) {
+                const auto& score = *scores[i];
+                words.push_back(std::to_string(score.playerId));
+                words.push_back(std::to_string(score.version));
+                words.push_back(BoardMember::encode(
+                    {score.playerId, score.xu, score.reachedSeq, score.name, score.city, score.country}));
+            }
+            calls.push_back(std::move(words));
+        }
+        auto replies = (*redis).pipeline(calls);
+        const auto unknownScript = [](const Reply& reply) {
+            return reply.type == Reply::Type::error && reply.text.rfind("NOSCRIPT", 0) == 0;
+        };
+        if (std::any_of(replies.begin(), replies.end(), unknownScript)) {
+            // A Redis restarted since the script was last sent; sending a put again is harmless, as
+            // the version check keeps the entry already there.
+            (*redis).command({"SCRIPT", "LOAD", putScript});
+            replies = (*redis).pipeline(calls);
+        }
+        std::vector<long long> ranks;
+        ranks.reserve(scores.size());
+        for (const auto& reply : replies) {
+            if (reply.type != Reply::Type::array) throw RedisConnection::Broken("redis: " + reply.text);
+            for (const auto& rank : reply.elements) ranks.push_back(rank.integer);
+        }
+        if (ranks.size() != scores.size())
+            throw RedisConnection::Broken("redis: a put answered too few ranks");
+        return ranks;
+    } catch (const RedisConnection::Broken&) {
+        // The saves are in the store but perhaps not in Redis: once Redis answers, the board is rebuilt.
         missedWrite_ = true;
         wake_.notify_all();
+        throw;
+    }
+}
+
+std::uint64_t RedisRankIndex::record(const Storage::Score& score) {
+    try {
+        const auto rank = put({&score}).front();
+        if (rank < 0) throw notWhole();
+        return static_cast<std::uint64_t>(rank) + 1;
+    } catch (const RedisConnection::Broken& error) {
         throw Storage::Unavailable(error.what());
+    }
+}
+
+void RedisRankIndex::recordThen(const Storage::Score& score, Recorded done) {
+    {
+        const std::lock_guard lock(recordMutex_);
+        if (!recordStopping_) {
+            recordQueue_.push_back(Queued{score, std::move(done)});
+            recordWake_.notify_one();
+            return;
+        }
+    }
+    done(std::nullopt);
+}
+
+void RedisRankIndex::recordLoop() {
+    std::unique_lock lock(recordMutex_);
+    for (;;) {
+        recordWake_.wait(lock, [this] { return recordStopping_ || !recordQueue_.empty(); });
+        if (recordQueue_.empty()) return;
+        std::deque<Queued> batch;
+        batch.swap(recordQueue_);
+        lock.unlock();
+        std::vector<const Storage::Score*> scores;
+        scores.reserve(batch.size());
+        for (const auto& queued : batch) scores.push_back(&queued.score);
+        std::vector<long long> ranks;
+        try {
+            ranks = put(scores);
+        } catch (const RedisConnection::Broken&) {
+            // Every save of the batch is answered as unavailable; the watcher rebuilds the board.
+        }
+        for (std::size_t i = 0; i < batch.size(); ++i) {
+            std::optional<std::uint64_t> rank;
+            if (i < ranks.size() && ranks[i] >= 0) rank = static_cast<std::uint64_t>(ranks[i]) + 1;
+            try {
+                batch[i].done(rank);
+            } catch (const std::exception& error) {
+                Logger::line(std::string("after recording: ") + error.what());
+            }
+        }
+        lock.lock();
     }
 }
 

@@ -3,6 +3,7 @@
 
 #include <atomic>
 #include <condition_variable>
+#include <deque>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -45,6 +46,10 @@ public:
 
     std::int64_t nextSeq() override { return 0; }
     std::uint64_t record(const Storage::Score& score) override;
+    // Queues the save for the recording thread, which puts every save queued meanwhile on the
+    // board in one round trip and then calls their `done`s. A failed round trip answers each of
+    // them with nothing and has the board rebuilt.
+    void recordThen(const Storage::Score& score, Recorded done) override;
     std::vector<Entry> top(std::size_t count) const override;
     std::optional<std::vector<Entry>> aroundMe(std::int64_t userId, std::size_t count) const override;
 
@@ -63,6 +68,14 @@ private:
     Rebuilt rebuild(RedisConnection& redis, bool dropFirst, std::size_t* players);
     void watchLoop();
     std::vector<Entry> entries(const RedisConnection::Reply& members, std::uint64_t firstRank) const;
+    // Puts the scores on the board in one round trip: each one's rank, or -1 while the board is not
+    // whole. Throws RedisConnection::Broken (and marks the board for a rebuild).
+    std::vector<long long> put(const std::vector<const Storage::Score*>& scores);
+    struct Queued {
+        Storage::Score score;
+        Recorded done;
+    };
+    void recordLoop();
 
     std::string url_;
     Storage& storage_;
@@ -75,4 +88,10 @@ private:
     std::condition_variable wake_;
     bool stopping_ = false;
     std::thread watcher_;
+
+    std::mutex recordMutex_;
+    std::condition_variable recordWake_;
+    std::deque<Queued> recordQueue_;
+    bool recordStopping_ = false;
+    std::thread recorder_;
 };

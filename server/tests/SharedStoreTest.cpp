@@ -192,6 +192,93 @@ TEST_F(SharedStoreTest, ConcurrentSavesOfOnePlayerEndAsStored) {
     }
 }
 
+// Saves that reach Redis together (several clients at once on each server) are each answered
+// with their own player's rank: every player saves its unchanged score again and again, so its rank
+// never moves.
+TEST_F(SharedStoreTest, SavesRecordedTogetherAnswerEachTheirOwnRank) {
+    const auto a = startServer();
+    const auto b = startServer();
+    constexpr int count = 16;
+    std::vector<Player> players;
+    players.reserve(count);
+    for (int i = 0; i < count; ++i) {
+        players.push_back(registerOn(on(a), "r" + std::to_string(i)));
+        ASSERT_EQ(saveOn(on(b), players.back(), std::to_string(1000 - i)).status, 200u);
+    }
+    std::atomic<int> wrong{0};
+    std::vector<std::thread> threads;
+    threads.reserve(count);
+    for (int i = 0; i < count; ++i) {
+        threads.emplace_back([&, i] {
+            HttpClient own(servers_[i % 2 == 0 ? a : b]->port());
+            for (int round = 0; round < 40; ++round) {
+                const auto reply = saveOn(own, players[i], std::to_string(1000 - i));
+                if (reply.status != 200 || reply.json()["scriptData"]["rank"] != i + 1) {
+                    ADD_FAILURE() << "player " << i << ": " << reply.status << " " << reply.body;
+                    ++wrong;
+                }
+                if (wrong > 5) return;
+            }
+        });
+    }
+    for (auto& thread : threads) thread.join();
+}
+
+// Redis stopped under a stream of saves: a save is answered 200 with its rank or 503 UNAVAILABLE,
+// never anything else, and once Redis is back the rebuilt board holds every acknowledged save.
+TEST_F(SharedStoreTest, RedisStoppedUnderSavesAnswers503AndTheBoardKeepsEveryAcknowledgedSave) {
+    const auto a = startServer();
+    constexpr int writers = 6;
+    std::vector<Player> players;
+    players.reserve(writers);
+    for (int i = 0; i < writers; ++i) players.push_back(registerOn(on(a), "stream-" + std::to_string(i)));
+    std::vector<std::atomic<long>> acknowledged(writers);
+    std::atomic<int> refused{0};
+    std::atomic<bool> running{true};
+    std::vector<std::thread> threads;
+    threads.reserve(writers);
+    for (int i = 0; i < writers; ++i) {
+        threads.emplace_back([&, i] {
+            HttpClient own(servers_[a]->port());
+            for (long xu = 1; running; ++xu) {
+                const auto reply = saveOn(own, players[i], std::to_string(xu), "S" + std::to_string(i));
+                if (reply.status == 200) {
+                    EXPECT_GE(reply.json()["scriptData"]["rank"].get<long>(), 1) << reply.body;
+                    acknowledged[i] = xu;
+                } else {
+                    EXPECT_EQ(reply.status, 503u) << reply.body;
+                    EXPECT_EQ(reply.details(), "UNAVAILABLE");
+                    ++refused;
+                    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+                }
+            }
+        });
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(600));
+    redis_.stop();
+    std::this_thread::sleep_for(std::chrono::milliseconds(600));
+    redis_.start();
+    const auto back =
+        until(200, [&] { return on(a).get("/leaderboards/LEADERBOARD/top", players[0].token); });
+    ASSERT_EQ(back.status, 200u) << back.body;
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    running = false;
+    for (auto& thread : threads) thread.join();
+    EXPECT_GT(refused.load(), 0) << "no save ran while Redis was away";
+
+    PostgresConnection db(postgres_.url());
+    const auto data = topOn(on(a), players[0]);
+    ASSERT_EQ(data.size(), static_cast<std::size_t>(writers));
+    for (const auto& entry : data) {
+        const int i = std::stoi(entry["NAME"].get<std::string>().substr(1));
+        ASSERT_GT(acknowledged[i].load(), 10) << "the writers barely ran";
+        EXPECT_GE(entry["XU"].get<long>(), acknowledged[i].load()) << i;
+        const auto stored =
+            db.exec("SELECT xu FROM players WHERE id = $1", {std::stoll(entry["userId"].get<std::string>())});
+        EXPECT_EQ(stored.number(0, 0), entry["XU"].get<long>()) << i;
+    }
+}
+
 // One address's sign-in budget (a burst of 5) is spent across both servers together: through
 // HAProxy, which sends consecutive requests to alternate servers and adds the client's address to
 // X-Forwarded-For, and directly on each server.
