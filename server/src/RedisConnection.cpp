@@ -3,9 +3,11 @@
 #include "RedisConnection.h"
 
 #include <hiredis/hiredis.h>
+#include <openssl/sha.h>
 #include <sys/time.h>
 
 #include <charconv>
+#include <cstdio>
 
 namespace {
 
@@ -181,4 +183,16 @@ std::vector<RedisConnection::Reply> RedisConnection::pipeline(
     replies.reserve(commands.size());
     for (std::size_t i = 0; i < commands.size(); ++i) replies.push_back(read());
     return replies;
+}
+
+std::string RedisConnection::scriptSha(std::string_view script) {
+    unsigned char digest[SHA_DIGEST_LENGTH];
+    SHA1(reinterpret_cast<const unsigned char*>(script.data()), script.size(), digest);
+    std::string hex;
+    char pair[3];
+    for (const unsigned char byte : digest) {
+        std::snprintf(pair, sizeof pair, "%02x", byte);
+        hex += pair;
+    }
+    return hex;
 }

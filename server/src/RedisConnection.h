@@ -45,6 +45,8 @@ public:
 
     // The URL with its password replaced by "***", for messages.
     static std::string redacted(std::string_view url);
+    // The name EVALSHA knows a Lua script by: the hex SHA-1 of its text.
+    static std::string scriptSha(std::string_view script);
 
 private:
     void connect();

@@ -3,7 +3,6 @@
 #include "RedisRankIndex.h"
 
 #include <openssl/rand.h>
-#include <openssl/sha.h>
 
 #include <algorithm>
 #include <chrono>
@@ -86,23 +85,11 @@ if redis.call('GET', KEYS[1]) ~= ARGV[1] then return 0 end
 return redis.call('PEXPIRE', KEYS[1], ARGV[2])
 )lua";
 
-std::string sha1Hex(const std::string& text) {
-    unsigned char digest[SHA_DIGEST_LENGTH];
-    SHA1(reinterpret_cast<const unsigned char*>(text.data()), text.size(), digest);
-    std::string hex;
-    char pair[3];
-    for (const unsigned char byte : digest) {
-        std::snprintf(pair, sizeof pair, "%02x", byte);
-        hex += pair;
-    }
-    return hex;
-}
-
-const std::string putSha = sha1Hex(putScript);
-const std::string topSha = sha1Hex(topScript);
-const std::string aroundSha = sha1Hex(aroundScript);
-const std::string finishSha = sha1Hex(finishScript);
-const std::string extendSha = sha1Hex(extendScript);
+const std::string putSha = RedisConnection::scriptSha(putScript);
+const std::string topSha = RedisConnection::scriptSha(topScript);
+const std::string aroundSha = RedisConnection::scriptSha(aroundScript);
+const std::string finishSha = RedisConnection::scriptSha(finishScript);
+const std::string extendSha = RedisConnection::scriptSha(extendScript);
 
 Storage::Unavailable notWhole() {
     return Storage::Unavailable("the leaderboard is being rebuilt");

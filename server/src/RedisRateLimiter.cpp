@@ -2,8 +2,6 @@
 
 #include "RedisRateLimiter.h"
 
-#include <openssl/sha.h>
-
 #include <cstdio>
 
 #include "Logger.h"
@@ -36,19 +34,7 @@ std::string decimal(double value) {
     return text;
 }
 
-std::string sha1Hex(const std::string& text) {
-    unsigned char digest[SHA_DIGEST_LENGTH];
-    SHA1(reinterpret_cast<const unsigned char*>(text.data()), text.size(), digest);
-    std::string hex;
-    char pair[3];
-    for (const unsigned char byte : digest) {
-        std::snprintf(pair, sizeof pair, "%02x", byte);
-        hex += pair;
-    }
-    return hex;
-}
-
-const std::string bucketSha = sha1Hex(bucketScript);
+const std::string bucketSha = RedisConnection::scriptSha(bucketScript);
 
 }  // namespace
 
