@@ -32,6 +32,7 @@ public:
     // As record(), and hands the rank to `done` instead of returning it. A shared index may call
     // `done` later, on a thread of its own, once it has put this save on the board together with
     // others queued meanwhile (one round trip for all of them).
+    // NOLINTNEXTLINE(performance-unnecessary-value-param): taken by value for the overrides that keep it
     virtual void recordThen(const Storage::Score& score, Recorded done) {
         std::optional<std::uint64_t> rank;
         try {
