@@ -18,6 +18,7 @@ Module.cascadeData = (function() {
   var generation = 0;
   var copying = false;
   var copyAgain = false;
+  var journalFailed = false;  // said once until a journal is written again
 
   var storage = function() {
     try {
@@ -137,9 +138,10 @@ Module.cascadeData = (function() {
           store.setItem(journalKey, generation + " " + path + " " + encode(FS.readFile(path)));
         }
       } catch (e) {
-        console.warn("Cascade: the save could not be journalled in localStorage: " + e);
+        if (!journalFailed) console.warn("Cascade: the save could not be journalled in localStorage: " + e);
         journalled = false;
       }
+      journalFailed = !journalled;
       copy();
       return journalled;
     },
