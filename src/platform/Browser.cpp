@@ -4,30 +4,16 @@
 
 #include "platform/Display.h"
 #include "platform/Engine.h"
+#include "platform/Log.h"
 #include "platform/Settings.h"
 #include "platform/TextInput.h"
 
 // The JavaScript halves. FS is the module's file system; the data folder is an IDBFS mount (src/app/web).
 
-// One copy at a time: a request during a copy marks one more to follow, which then takes everything.
-EM_JS(void, cascade_persist_data, (), {
-    var sync = Module.cascadeDataSync || (Module.cascadeDataSync = {running : false, again : false});
-    if (sync.running) {
-        sync.again = true;
-        return;
-    }
-    var copy = function() {
-        sync.running = true;
-        sync.again = false;
-        FS.syncfs(
-            false, function(error) {
-                sync.running = false;
-                if (error) console.warn("Cascade: the data folder could not be kept in IndexedDB: " + error);
-                if (sync.again) copy();
-            });
-    };
-    copy();
-});
+// The data folder's journal and its copies are the page's (Module.cascadeData, src/app/web/pre.js); the
+// answer is 0 when the journal could not be written.
+EM_JS(int, cascade_persist_data, (const char* savedFile),
+      { return Module.cascadeData.persist(UTF8ToString(savedFile)) ? 1 : 0; });
 
 EM_JS(void, cascade_open_link, (const char* url),
       { window.open(UTF8ToString(url), "_blank", "noopener,noreferrer"); });
@@ -65,8 +51,15 @@ EM_JS(void, cascade_game_ended, (), { window.dispatchEvent(new Event("cascade-en
 
 namespace cascade::Browser {
 
-void persistData() {
-    cascade_persist_data();
+void persistData(const std::string& savedFile) {
+    // Said once until a journal is written again, not at every move.
+    static bool journalFailed = false;
+    const bool journalled = cascade_persist_data(savedFile.c_str()) != 0;
+    if (!journalled && !journalFailed)
+        Log::warning(
+            "Browser: " + savedFile +
+            " could not be journalled in localStorage; it is kept once its copy to IndexedDB is done");
+    journalFailed = !journalled;
 }
 
 void openLink(const std::string& url) {

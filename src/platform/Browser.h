@@ -8,8 +8,12 @@ namespace cascade::Browser {
 
 // Copies the data folder (the settings store, the log, downloaded pictures) to IndexedDB. The copy is one
 // IndexedDB transaction made between two frames, when no store write is half done, so what is kept is
-// always a whole saved state. A copy asked for while one runs follows it.
-void persistData();
+// always a whole saved state. A copy asked for while one runs follows it. The copy takes a few turns of the
+// browser's event loop, so `savedFile`, a file just saved whole (the settings store), first goes into the
+// page's journal in localStorage at once, which the next start reads back when the copy did not finish
+// (src/app/web/pre.js). When the journal cannot be written (localStorage full or refused) a warning is logged
+// and the copy alone keeps the file.
+void persistData(const std::string& savedFile = {});
 
 // Opens an http or https link in a new tab, without giving the new page a handle on this one.
 void openLink(const std::string& url);

@@ -24,8 +24,9 @@ namespace fs = std::filesystem;
 
 #ifdef __EMSCRIPTEN__
 // In the browser the file lives in memory and reaches IndexedDB as a whole, copied between two frames after a
-// save (Browser::persistData). A journal file beside it could only be caught half-way there and replayed over
-// a newer store at the next start, so the journal stays in memory.
+// save, with the page's own journal of the whole file in localStorage until the copy is done
+// (Browser::persistData). A rollback journal file beside it could only be caught half-way there and replayed
+// over a newer store at the next start, so SQLite's journal stays in memory.
 constexpr const char* kJournalMode = "memory";
 #else
 constexpr const char* kJournalMode = "wal";
@@ -592,7 +593,7 @@ bool Settings::save() {
                 pending_.clear();
                 clearAll_ = false;
 #ifdef __EMSCRIPTEN__
-                Browser::persistData();
+                Browser::persistData(utf8(file_));
 #endif
                 return false;
             }
@@ -606,7 +607,7 @@ bool Settings::save() {
     clearAll_ = false;
     rowChanges_.clear();
 #ifdef __EMSCRIPTEN__
-    Browser::persistData();
+    Browser::persistData(utf8(file_));
 #endif
     return true;
 }

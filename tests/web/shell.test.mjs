@@ -88,9 +88,6 @@ test('the choices and the nickname are kept across a reload', async (t) => {
   let settings = await game.send({ cmd: 'settings' });
   assert.equal(setting(settings, 'drawCards'), 1);
 
-  // The page copies its data folder to IndexedDB after each save; a reload while the copy of the last change is
-  // still under way can lose that change, so the reload comes once the copy is done, as it would a moment later.
-  await game.tab.waitUntil('!globalThis.Module?.cascadeDataSync?.running', 30000, 'the copy to IndexedDB');
   await game.reload();
   settings = await game.send({ cmd: 'settings' });
   assert.equal(setting(settings, 'playerName'), 'Anh Web');
