@@ -8,8 +8,42 @@
 #include "platform/Camera.h"
 #include "platform/Log.h"
 #include "platform/Renderer.h"
+#include "platform/WindowRenderer.h"
 
 namespace cascade {
+namespace {
+
+WindowRenderer windowRendererFor() {
+#ifdef __EMSCRIPTEN__
+    // The page's canvas is always drawn through WebGL.
+    return WindowRenderer::Accelerated;
+#else
+    const char* requested = SDL_GetHint(SDL_HINT_RENDER_DRIVER);
+    const char* video = SDL_GetCurrentVideoDriver();
+    return chooseWindowRenderer(requested ? requested : "", video ? video : "", hasGpuDeviceNode());
+#endif
+}
+
+SDL_Renderer* createWindowRenderer(SDL_Window* window) {
+    if (windowRendererFor() == WindowRenderer::Software) {
+        // SDL shows a window's own pixels through an OpenGL texture unless told not to, which would start
+        // the GL driver after all; without it they go to the display server as they are.
+        SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+        if (SDL_Renderer* renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE)) {
+            Log::info("No GPU driver: drawing with the software renderer");
+            return renderer;
+        }
+        Log::info(std::string("Software renderer failed: ") + SDL_GetError() +
+                  "; trying the accelerated one");
+    }
+    if (SDL_Renderer* renderer =
+            SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC))
+        return renderer;
+    Log::info("No accelerated renderer; using the software renderer");
+    return SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
+}
+
+}  // namespace
 
 Display& Display::instance() {
     static Display display;
@@ -42,11 +76,7 @@ bool Display::open(bool headless, int width, int height, const std::string& titl
             Log::error(std::string("Window could not be opened: ") + SDL_GetError());
             return false;
         }
-        sdlRenderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
-        if (!sdlRenderer_) {
-            Log::info("No accelerated renderer; using the software renderer");
-            sdlRenderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
-        }
+        sdlRenderer_ = createWindowRenderer(window_);
         if (!sdlRenderer_) {
             Log::error(std::string("Renderer failed: ") + SDL_GetError());
             return false;
@@ -56,10 +86,14 @@ bool Display::open(bool headless, int width, int height, const std::string& titl
         size_ = {static_cast<float>(w), static_cast<float>(h)};
         Camera::main().screenSize = size_;
     }
-    // SDL's software renderer resamples a scaled image differently once it is clipped, so an area redrawn
-    // through it would not match the frame around it; there every frame is drawn whole.
     SDL_RendererInfo info;
-    areaRedraws_ = SDL_GetRendererInfo(sdlRenderer_, &info) == 0 && (info.flags & SDL_RENDERER_SOFTWARE) == 0;
+    const bool software =
+        SDL_GetRendererInfo(sdlRenderer_, &info) != 0 || (info.flags & SDL_RENDERER_SOFTWARE);
+    // SDL's software renderer draws a window's frames into the window's own pixels, which keep the picture
+    // from one frame to the next: an area is redrawn there in place.
+    drawsInWindow_ = !headless && software;
+    // Headless, every frame is drawn whole (frames are drawn only when asked for).
+    areaRedraws_ = !headless;
     renderer_ = std::make_unique<Renderer>(sdlRenderer_, Camera::main());
     return true;
 }
@@ -199,10 +233,11 @@ void Display::resize(int width, int height) {
     }
     size_ = {static_cast<float>(width), static_cast<float>(height)};
     Camera::main().screenSize = size_;
+    // The window's pixels are made anew at its new size too.
+    kept_ = false;
     if (target_) {
         SDL_DestroyTexture(target_);
         target_ = nullptr;
-        kept_ = false;
     }
 }
 
@@ -239,6 +274,12 @@ void Display::render(Color clear) {
         ++framesDrawn_;
         return;
     }
+    if (drawsInWindow_) {
+        renderer_->renderScene(clear);
+        kept_ = true;
+        present();
+        return;
+    }
     if (target_) {
         // Once areas have been redrawn, whole frames keep the picture too, so that the next area redraw
         // need not draw everything again.
@@ -262,14 +303,19 @@ void Display::showTarget() {
 
 void Display::renderArea(Color clear, PixelRect area) {
     if (!renderer_) return;
-    if (headless_ || !areaRedraws_ || !ensureTarget()) {
+    const PixelRect onScreen = area.intersected({0, 0, static_cast<int>(size_.x), static_cast<int>(size_.y)});
+    if (drawsInWindow_ && kept_) {
+        renderer_->renderSceneArea(clear, onScreen);
+        present();
+        return;
+    }
+    if (!areaRedraws_ || drawsInWindow_ || !ensureTarget()) {
         render(clear);
         return;
     }
     SDL_SetRenderTarget(sdlRenderer_, target_);
     if (kept_)
-        renderer_->renderSceneArea(
-            clear, area.intersected({0, 0, static_cast<int>(size_.x), static_cast<int>(size_.y)}));
+        renderer_->renderSceneArea(clear, onScreen);
     else
         renderer_->renderScene(clear);
     kept_ = true;
@@ -297,14 +343,17 @@ bool Display::screenshot(const std::filesystem::path& file, Color clear) {
         return writePicture(file);
     }
     renderer_->renderScene(clear);
-    kept_ = false;
+    // Drawn straight to the window, the picture stays there only where the window keeps its pixels.
+    kept_ = drawsInWindow_;
     const bool ok = writePicture(file);
     SDL_RenderPresent(sdlRenderer_);
     return ok;
 }
 
 bool Display::writeShown(const std::filesystem::path& file) {
-    if (!target_ || !kept_) return false;
+    if (!kept_) return false;
+    if (drawsInWindow_) return writePicture(file);
+    if (!target_) return false;
     SDL_SetRenderTarget(sdlRenderer_, target_);
     const bool ok = writePicture(file);
     if (!headless_) SDL_SetRenderTarget(sdlRenderer_, nullptr);

@@ -1,9 +1,11 @@
 #pragma once
 // The window, or its headless stand-in: OS events as plain input events, the screen size, and drawing.
 // Headless there is no window; frames are drawn through SDL's software renderer into an off-screen target
-// only when asked for (a screenshot, a timing). A window draws whole frames straight to itself until a frame
-// changes one area only (Engine); from then on it keeps the picture in a target of its size, redraws just
-// the area there when it can, and shows the target.
+// only when asked for (a screenshot, a timing). A window drawn by SDL's software renderer (the choice when
+// there is no GPU driver: WindowRenderer.h) keeps its picture in its own pixels and redraws a frame that
+// changes one area only (Engine) just there. Any other window draws whole frames straight to itself until
+// such a frame; from then on it keeps the picture in a target of its size, redraws just the area there, and
+// shows the target.
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -58,7 +60,7 @@ public:
     // Draws the scene and writes it as a PNG; false (with a log line) on failure.
     bool screenshot(const std::filesystem::path& file, Color clear);
     // Writes the kept picture as the frames drawn so far left it, without drawing; false when none is kept
-    // (a window keeps one only while it redraws areas).
+    // (an accelerated window keeps one only while it redraws areas).
     bool writeShown(const std::filesystem::path& file);
     int framesDrawn() const { return framesDrawn_; }
     Renderer* renderer() { return renderer_.get(); }
@@ -82,7 +84,9 @@ private:
     SDL_Texture* target_ = nullptr;
     bool targetFailed_ = false;  // a window draws whole frames only after the target could not be made
     bool kept_ = false;          // the target holds the picture of the last frame drawn
-    bool areaRedraws_ = false;   // the renderer clips without changing what it draws inside the clip
+    bool areaRedraws_ = false;   // frames where only an area changed redraw just that area
+    bool drawsInWindow_ =
+        false;  // SDL's software renderer draws into the window's pixels, which keep the picture
     std::unique_ptr<Renderer> renderer_;
     int framesDrawn_ = 0;
 };

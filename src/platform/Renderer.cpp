@@ -61,16 +61,8 @@ void hashObject(const SceneObject& object, const Affine& parentWorld, const Came
     for (const auto& ch : object.children()) hashObject(*ch, world, camera, signature);
 }
 
-// Draws a texture (tinted) into a screen rectangle, turned by a clockwise screen angle about its centre.
-void blit(SDL_Renderer* sdl, SDL_Texture* texture, const SDL_Rect* src, const SDL_FRect& dst, double angle,
-          SDL_RendererFlip flip, Color tint) {
-    const auto channel = [](float v) { return static_cast<Uint8>(std::clamp(v, 0.f, 1.f) * 255); };
-    SDL_SetTextureColorMod(texture, channel(tint.r), channel(tint.g), channel(tint.b));
-    SDL_SetTextureAlphaMod(texture, channel(tint.a));
-    if (std::fabs(angle) < 0.01 && flip == SDL_FLIP_NONE)
-        SDL_RenderCopyF(sdl, texture, src, &dst);
-    else
-        SDL_RenderCopyExF(sdl, texture, src, &dst, angle, nullptr, flip);
+Uint8 channel(float v) {
+    return static_cast<Uint8>(std::clamp(v, 0.f, 1.f) * 255);
 }
 
 }  // namespace
@@ -96,9 +88,13 @@ void Graphic::hashInto(uint64_t& hash) const {
 
 Renderer::Renderer(SDL_Renderer* sdl, const Camera& camera) : sdl_(sdl), camera_(camera) {
     if (!TTF_WasInit() && TTF_Init() != 0) Log::error(std::string("Font system failed: ") + TTF_GetError());
+    SDL_RendererInfo info;
+    stretchCopies_ = SDL_RenderGetWindow(sdl) && SDL_GetRendererInfo(sdl, &info) == 0 &&
+                     (info.flags & SDL_RENDERER_SOFTWARE) && (info.flags & SDL_RENDERER_TARGETTEXTURE);
 }
 
 Renderer::~Renderer() {
+    for (auto& [key, copy] : stretched_) SDL_DestroyTexture(copy.texture);
     for (auto& [key, cached] : textCache_) SDL_DestroyTexture(cached.texture);
     for (auto& [key, f] : fonts_) TTF_CloseFont(f);
     Texture::releaseAllUploads();
@@ -139,6 +135,7 @@ void Renderer::drawAll(Color clear, const PixelRect* area) {
     if (area) SDL_RenderSetClipRect(sdl_, nullptr);
     area_ = {};
     evictText();
+    evictStretched();
 }
 
 Rect Renderer::screenBounds(const SceneObject& object, const Affine& world) const {
@@ -280,7 +277,7 @@ void Renderer::drawTexturePart(Texture& texture, Rect src, Rect local, const Aff
     }
     // Textures are shared by every graphic that shows them, so the mode is set for each draw.
     SDL_SetTextureBlendMode(level, blend == BlendMode::Additive ? SDL_BLENDMODE_ADD : SDL_BLENDMODE_BLEND);
-    blit(sdl_, level, &srcRect, dst, angle, det < 0 ? SDL_FLIP_VERTICAL : SDL_FLIP_NONE, tint);
+    copy(level, &srcRect, dst, angle, det < 0 ? SDL_FLIP_VERTICAL : SDL_FLIP_NONE, tint);
 }
 
 void Renderer::drawTextureAtScreenSize(Texture& texture, Rect local, const Affine& world, Color tint) {
@@ -302,7 +299,7 @@ void Renderer::drawTextureAtScreenSize(Texture& texture, Rect local, const Affin
     SDL_Texture* copy = texture.atSize(sdl_, w, h);
     if (!copy) return;
     SDL_SetTextureBlendMode(copy, texture.opaque() && tint.a >= 1 ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
-    blit(sdl_, copy, nullptr, {x0, y0, static_cast<float>(w), static_cast<float>(h)}, 0, SDL_FLIP_NONE, tint);
+    this->copy(copy, nullptr, {x0, y0, static_cast<float>(w), static_cast<float>(h)}, 0, SDL_FLIP_NONE, tint);
 }
 
 void Renderer::fillRect(Rect local, const Affine& world, Color color) {
@@ -313,7 +310,6 @@ void Renderer::fillRect(Rect local, const Affine& world, Color color) {
         const Vec2 b = camera_.worldToScreen(world.apply({local.x + local.w, local.y + local.h}));
         const SDL_FRect rect{std::min(a.x, b.x), std::min(a.y, b.y), std::fabs(b.x - a.x),
                              std::fabs(b.y - a.y)};
-        const auto channel = [](float v) { return static_cast<Uint8>(std::clamp(v, 0.f, 1.f) * 255); };
         const bool opaque = color.a >= 1;
         SDL_SetRenderDrawBlendMode(sdl_, opaque ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
         SDL_SetRenderDrawColor(sdl_, channel(color.r), channel(color.g), channel(color.b), channel(color.a));
@@ -386,7 +382,78 @@ void Renderer::drawText(const std::string& utf8, bool bold, bool italic, int pix
     const float wpx = w * world.scaleX() * ppu, hpx = h * world.scaleY() * ppu;
     if (outside(centre, wpx + hpx)) return;
     const SDL_FRect dst{centre.x - wpx / 2, centre.y - hpx / 2, wpx, hpx};
-    blit(sdl_, cached.texture, nullptr, dst, -world.rotationDegrees(), SDL_FLIP_NONE, color);
+    copy(cached.texture, nullptr, dst, -world.rotationDegrees(), SDL_FLIP_NONE, color);
+}
+
+void Renderer::copy(SDL_Texture* texture, const SDL_Rect* src, const SDL_FRect& dst, double angle, int flip,
+                    Color tint) {
+    const bool upright = std::fabs(angle) < 0.01 && flip == SDL_FLIP_NONE;
+    if (upright && stretchCopies_ && drawStretched(texture, src, dst, tint)) return;
+    SDL_SetTextureColorMod(texture, channel(tint.r), channel(tint.g), channel(tint.b));
+    SDL_SetTextureAlphaMod(texture, channel(tint.a));
+    if (upright)
+        SDL_RenderCopyF(sdl_, texture, src, &dst);
+    else
+        SDL_RenderCopyExF(sdl_, texture, src, &dst, angle, nullptr, static_cast<SDL_RendererFlip>(flip));
+}
+
+bool Renderer::drawStretched(SDL_Texture* texture, const SDL_Rect* src, const SDL_FRect& dst, Color tint) {
+    int textureWidth = 0, textureHeight = 0;
+    SDL_QueryTexture(texture, nullptr, nullptr, &textureWidth, &textureHeight);
+    const SDL_Rect part = src ? *src : SDL_Rect{0, 0, textureWidth, textureHeight};
+    // The pixels SDL's software renderer would cover: each of the rectangle's numbers cut to a whole one.
+    const SDL_Rect at{static_cast<int>(dst.x), static_cast<int>(dst.y), static_cast<int>(dst.w),
+                      static_cast<int>(dst.h)};
+    if (at.w == part.w && at.h == part.h) return false;  // pixel for pixel already
+    if (at.w < 1 || at.h < 1) return true;               // nothing to cover
+    const StretchKey key{
+        textureId(texture), part.x,          part.y,          part.w,         part.h, at.w, at.h,
+        channel(tint.r),    channel(tint.g), channel(tint.b), channel(tint.a)};
+    auto it = stretched_.find(key);
+    if (it == stretched_.end()) {
+        SDL_Texture* stretched =
+            SDL_CreateTexture(sdl_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, at.w, at.h);
+        if (!stretched) return false;
+        // Stretched as SDL stretches a draw (linearly, from the part to the whole size), the tint applied.
+        SDL_Texture* shown = SDL_GetRenderTarget(sdl_);
+        SDL_BlendMode mode = SDL_BLENDMODE_BLEND;
+        SDL_GetTextureBlendMode(texture, &mode);
+        SDL_SetRenderTarget(sdl_, stretched);
+        SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_NONE);
+        SDL_SetTextureColorMod(texture, key.r, key.g, key.b);
+        SDL_SetTextureAlphaMod(texture, key.a);
+        SDL_RenderCopy(sdl_, texture, &part, nullptr);
+        SDL_SetTextureBlendMode(texture, mode);
+        SDL_SetRenderTarget(sdl_, shown);
+        it = stretched_.emplace(key, Stretched{stretched, frame_}).first;
+    }
+    it->second.lastFrame = frame_;
+    SDL_BlendMode mode = SDL_BLENDMODE_BLEND;
+    SDL_GetTextureBlendMode(texture, &mode);
+    SDL_SetTextureBlendMode(it->second.texture, mode);
+    SDL_RenderCopy(sdl_, it->second.texture, nullptr, &at);
+    return true;
+}
+
+uint64_t Renderer::textureId(SDL_Texture* texture) {
+    auto id = reinterpret_cast<uintptr_t>(SDL_GetTextureUserData(texture));
+    if (id == 0) {
+        id = static_cast<uintptr_t>(++lastTextureId_);
+        SDL_SetTextureUserData(texture, reinterpret_cast<void*>(id));
+    }
+    return id;
+}
+
+void Renderer::evictStretched() {
+    // A copy not drawn in this frame or the one before goes: a fading image makes a new one every frame.
+    for (auto it = stretched_.begin(); it != stretched_.end();) {
+        if (frame_ - it->second.lastFrame > 1) {
+            SDL_DestroyTexture(it->second.texture);
+            it = stretched_.erase(it);
+        } else {
+            ++it;
+        }
+    }
 }
 
 void Renderer::evictText() {

@@ -12,6 +12,8 @@
 
 struct SDL_Renderer;
 struct SDL_Texture;
+struct SDL_Rect;
+struct SDL_FRect;
 typedef struct _TTF_Font TTF_Font;
 
 namespace cascade {
@@ -80,6 +82,16 @@ private:
     void applyClip();
     TTF_Font* font(bool bold, int pixelSize);
     void evictText();
+    // Draws a texture (tinted) into a screen rectangle, turned by a clockwise screen angle about its centre.
+    void copy(SDL_Texture* texture, const SDL_Rect* src, const SDL_FRect& dst, double angle, int flip,
+              Color tint);
+    // Software renderer into a window: an upright draw at another size than its source goes through a copy
+    // stretched to that size with the tint applied (copyStretched), drawn pixel for pixel.
+    bool drawStretched(SDL_Texture* texture, const SDL_Rect* src, const SDL_FRect& dst, Color tint);
+    // A number of its own for each texture drawn stretched, kept with the texture, so that a texture made
+    // later at the same address is never taken for it.
+    uint64_t textureId(SDL_Texture* texture);
+    void evictStretched();
 
     SDL_Renderer* sdl_;
     const Camera& camera_;
@@ -90,6 +102,25 @@ private:
         int64_t lastFrame = 0;
     };
     std::map<std::string, CachedText> textCache_;
+    // SDL's software renderer stretches an image anew at every draw, into a scratch image it then blends
+    // (through a blend many times slower once the image is tinted), and stretches a clipped image from
+    // other positions than a whole one. Into a window it draws (stretchCopies_) such a draw is made from a
+    // copy stretched the way SDL stretches it, with the tint applied, kept while it is drawn from frame to
+    // frame: drawn pixel for pixel, it costs one plain blend and is clipped exactly.
+    bool stretchCopies_ = false;
+    struct StretchKey {
+        uint64_t texture;
+        int x, y, w, h;      // the part of the texture
+        int width, height;   // the size drawn
+        uint8_t r, g, b, a;  // the tint
+        auto operator<=>(const StretchKey&) const = default;
+    };
+    struct Stretched {
+        SDL_Texture* texture = nullptr;
+        int64_t lastFrame = 0;
+    };
+    std::map<StretchKey, Stretched> stretched_;
+    uint64_t lastTextureId_ = 0;
     int64_t frame_ = 0;
     // The clip of the RectMask being drawn, in whole screen pixels; none outside every mask.
     std::optional<Rect> clip_;

@@ -18,6 +18,27 @@
 namespace cascade {
 namespace {
 
+// A texture of an image's pixels. SDL's software renderer converts an image whose channels come in another
+// order than the pixels it draws into (a window's are XRGB, images RGBA) at every draw, through a blend
+// several times slower than the one for images in the same order: for a window it draws into, the image is
+// uploaded in the window's order, and an opaque one in the window's very format, which is drawn by copying.
+SDL_Texture* textureFrom(SDL_Renderer* renderer, SDL_Surface* rgba, bool opaque = false) {
+    SDL_RendererInfo info;
+    SDL_Window* window = SDL_RenderGetWindow(renderer);
+    if (window && SDL_GetRendererInfo(renderer, &info) == 0 && (info.flags & SDL_RENDERER_SOFTWARE)) {
+        const Uint32 shown = SDL_GetWindowPixelFormat(window);
+        if (shown == SDL_PIXELFORMAT_RGB888 || shown == SDL_PIXELFORMAT_ARGB8888) {
+            const Uint32 format = opaque ? shown : static_cast<Uint32>(SDL_PIXELFORMAT_ARGB8888);
+            if (SDL_Surface* converted = SDL_ConvertSurfaceFormat(rgba, format, 0)) {
+                SDL_Texture* texture = SDL_CreateTextureFromSurface(renderer, converted);
+                SDL_FreeSurface(converted);
+                return texture;
+            }
+        }
+    }
+    return SDL_CreateTextureFromSurface(renderer, rgba);
+}
+
 // Halves a 32-bit RGBA surface with a 2x2 box filter on premultiplied colour, so edges don't darken.
 SDL_Surface* halve(SDL_Surface* src) {
     const int w = std::max(1, src->w / 2), h = std::max(1, src->h / 2);
@@ -360,7 +381,7 @@ SDL_Texture* Texture::atSize(SDL_Renderer* renderer, int width, int height) {
     if (!copy && pixels()) copy = sizedCopy(surface_, width, height, opaque_);
     dropPixels();
     if (!copy) return nullptr;
-    sized_ = SDL_CreateTextureFromSurface(renderer, copy);
+    sized_ = textureFrom(renderer, copy, opaque_);
     SDL_FreeSurface(copy);
     if (!sized_) return nullptr;
     // Drawn pixel for pixel: the nearest pixel is the exact one, and needs no filtering.
@@ -373,7 +394,7 @@ SDL_Texture* Texture::atSize(SDL_Renderer* renderer, int width, int height) {
 SDL_Texture* Texture::upload(SDL_Renderer* renderer, size_t level) const {
     SDL_Surface* pixels = surface_ ? halved(surface_, level) : nullptr;
     if (!pixels) return nullptr;
-    SDL_Texture* t = SDL_CreateTextureFromSurface(renderer, pixels);
+    SDL_Texture* t = textureFrom(renderer, pixels);
     if (pixels != surface_) SDL_FreeSurface(pixels);
     if (!t) return nullptr;
     SDL_SetTextureBlendMode(t, SDL_BLENDMODE_BLEND);

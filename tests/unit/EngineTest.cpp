@@ -268,26 +268,42 @@ struct Pointer : Component {
 };
 
 // An idle table with the hint's sparkle: after the first frame only particles move, so each frame drawn
-// redraws the areas they leave and enter (where the renderer clips exactly). The picture kept must match a
-// full redraw of the same frame. Run headless (software renderer) and in an off-screen OpenGL window.
-class Redraw : public TableFixture, public ::testing::WithParamInterface<bool> {};
+// redraws the areas they leave and enter. The picture kept must match a full redraw of the same frame. Run
+// headless (software renderer, whole frames), in an off-screen OpenGL window (areas redrawn in a target) and
+// in an off-screen window drawn by the software renderer (areas redrawn in the window's own pixels).
+enum class RedrawCase { Headless, OpenGLWindow, SoftwareWindow };
+class Redraw : public TableFixture, public ::testing::WithParamInterface<RedrawCase> {};
 
 TEST_P(Redraw, FramesWhereOnlyParticlesMovedKeepThePictureOfAFullRedraw) {
-    const bool window = GetParam();
+    const bool window = GetParam() != RedrawCase::Headless;
 #if defined(__SANITIZE_ADDRESS__)
     // The GL driver SDL loads for an off-screen window keeps allocations it never frees, and it is unloaded
     // again before the leak check, which then cannot even name it. The normal build runs this case.
-    if (window) GTEST_SKIP() << "the system's GL driver leaks under LeakSanitizer";
+    if (GetParam() == RedrawCase::OpenGLWindow)
+        GTEST_SKIP() << "the system's GL driver leaks under LeakSanitizer";
 #endif
+    // The render driver SDL is asked for, as a user would ask for it.
+    SDL_SetHint(SDL_HINT_RENDER_DRIVER, GetParam() == RedrawCase::SoftwareWindow ? "software" : "opengl");
     if (window) {
         SDL_setenv("SDL_VIDEODRIVER", "offscreen", 1);
         if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) GTEST_SKIP() << "no off-screen video: " << SDL_GetError();
     }
     Display& display = Display::instance();
-    if (!display.open(!window, 640, 360, "test")) {
+    const auto closeDisplay = [&] {
         display.close();
         if (window) SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        SDL_ResetHint(SDL_HINT_RENDER_DRIVER);
+        SDL_ResetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION);
+    };
+    if (!display.open(!window, 640, 360, "test")) {
+        closeDisplay();
         GTEST_SKIP() << "no renderer for an off-screen window";
+    }
+    if (window) {
+        SDL_RendererInfo info;
+        ASSERT_EQ(SDL_GetRendererInfo(display.renderer()->sdl(), &info), 0);
+        EXPECT_EQ((info.flags & SDL_RENDERER_SOFTWARE) != 0, GetParam() == RedrawCase::SoftwareWindow)
+            << info.name;
     }
     const bool drewFrames = Engine::instance().drawFrames;
     Engine::instance().drawFrames = true;
@@ -306,8 +322,7 @@ TEST_P(Redraw, FramesWhereOnlyParticlesMovedKeepThePictureOfAFullRedraw) {
     const bool kept = display.writeShown(dir_ / "kept.png");
     const bool full = display.screenshot(dir_ / "full.png", Engine::instance().clearColor);
     Engine::instance().drawFrames = drewFrames;
-    display.close();
-    if (window) SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    closeDisplay();
     ASSERT_TRUE(kept && full);
     SDL_Surface* a = IMG_Load((dir_ / "kept.png").string().c_str());
     SDL_Surface* b = IMG_Load((dir_ / "full.png").string().c_str());
@@ -318,8 +333,20 @@ TEST_P(Redraw, FramesWhereOnlyParticlesMovedKeepThePictureOfAFullRedraw) {
     SDL_FreeSurface(b);
 }
 
-INSTANTIATE_TEST_SUITE_P(Renderers, Redraw, ::testing::Values(false, true),
-                         [](const auto& info) { return info.param ? "OpenGLWindow" : "Headless"; });
+INSTANTIATE_TEST_SUITE_P(Renderers, Redraw,
+                         ::testing::Values(RedrawCase::Headless, RedrawCase::OpenGLWindow,
+                                           RedrawCase::SoftwareWindow),
+                         [](const auto& info) {
+                             switch (info.param) {
+                                 case RedrawCase::Headless:
+                                     return "Headless";
+                                 case RedrawCase::OpenGLWindow:
+                                     return "OpenGLWindow";
+                                 case RedrawCase::SoftwareWindow:
+                                     return "SoftwareWindow";
+                             }
+                             return "";
+                         });
 
 TEST_F(Engine_, TapDragDropAndCancel) {
     load("Menu");
