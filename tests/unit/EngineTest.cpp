@@ -14,6 +14,7 @@
 #include "platform/Image.h"
 #include "platform/SceneManager.h"
 #include "platform/SceneObject.h"
+#include "platform/Texture.h"
 #include "platform/Time.h"
 #include "platform/Tween.h"
 
@@ -347,6 +348,58 @@ INSTANTIATE_TEST_SUITE_P(Renderers, Redraw,
                              }
                              return "";
                          });
+
+// In a window drawn by the software renderer, an image stretched to its size on the screen and tinted must
+// come out the same when an area cutting through it is redrawn as in a whole frame: SDL's own stretch of a
+// clipped image samples the source from other positions.
+TEST_F(Engine_, AnAreaRedrawnThroughAStretchedTintedImageMatchesAWholeFrame) {
+    SDL_SetHint(SDL_HINT_RENDER_DRIVER, "software");
+    SDL_setenv("SDL_VIDEODRIVER", "offscreen", 1);
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) GTEST_SKIP() << "no off-screen video: " << SDL_GetError();
+    Display& display = Display::instance();
+    const auto closeDisplay = [&] {
+        display.close();
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        SDL_ResetHint(SDL_HINT_RENDER_DRIVER);
+        SDL_ResetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION);
+    };
+    if (!display.open(false, 640, 360, "test")) {
+        closeDisplay();
+        GTEST_SKIP() << "no software renderer for an off-screen window";
+    }
+    // A 16x16 gradient with see-through rows, drawn at 3.1 x 2.3 units (about 112 x 83 pixels).
+    SDL_Surface* pixels = SDL_CreateRGBSurfaceWithFormat(0, 16, 16, 32, SDL_PIXELFORMAT_RGBA32);
+    ASSERT_NE(pixels, nullptr);
+    for (int y = 0; y < 16; ++y)
+        for (int x = 0; x < 16; ++x) {
+            auto* p = static_cast<Uint8*>(pixels->pixels) + y * pixels->pitch + x * 4;
+            p[0] = static_cast<Uint8>(x * 16);
+            p[1] = static_cast<Uint8>(y * 16);
+            p[2] = static_cast<Uint8>((x + y) * 8);
+            p[3] = static_cast<Uint8>(y % 4 == 0 ? 90 : 255);
+        }
+    SceneObject& object = SceneManager::sceneRoot().CreateChild("Stretched");
+    auto& image = object.AddComponent<Image>();
+    image.sprite = Texture::fromSurface("(gradient)", pixels);
+    image.color = {1.f, 0.6f, 0.3f, 0.7f};
+    object.setSize({3.1f, 2.3f});
+    const Color clear{0.1f, 0.3f, 0.2f, 1};
+    display.render(clear);
+    const Vec2 centre = Camera::main().worldToScreen({0, 0});
+    display.renderArea(clear, {static_cast<int>(centre.x) - 23, static_cast<int>(centre.y) - 17, 31, 29});
+    const bool kept = display.writeShown(dir_ / "kept.png");
+    const bool full = display.screenshot(dir_ / "full.png", clear);
+    image.sprite.reset();
+    closeDisplay();
+    ASSERT_TRUE(kept && full);
+    SDL_Surface* a = IMG_Load((dir_ / "kept.png").string().c_str());
+    SDL_Surface* b = IMG_Load((dir_ / "full.png").string().c_str());
+    ASSERT_TRUE(a && b);
+    ASSERT_EQ(a->h * a->pitch, b->h * b->pitch);
+    EXPECT_EQ(std::memcmp(a->pixels, b->pixels, static_cast<size_t>(a->h * a->pitch)), 0);
+    SDL_FreeSurface(a);
+    SDL_FreeSurface(b);
+}
 
 TEST_F(Engine_, TapDragDropAndCancel) {
     load("Menu");
