@@ -4,9 +4,12 @@
 Usage: bench/startup/run-startup-bench.py BUILD_DIR [ROUNDS]
 
 Every measure runs the bare program and the game alternately, ROUNDS times each (default 5), and prints the
-medians as a Markdown table with the ratio of the two. Without a DISPLAY it starts its own Xvfb. Windowed
-runs use SDL's usual renderer (OpenGL, on Mesa's software rasteriser under Xvfb); headless runs use the
-game's driver and, for the bare program, SDL's dummy video driver. Each game run gets a fresh data folder.
+medians as a Markdown table with the ratio of the two. Without a DISPLAY it starts its own Xvfb. In windowed
+runs the bare program asks SDL for its default accelerated renderer (OpenGL; on Mesa's software rasteriser
+under Xvfb), the floor of a bare SDL2 program; the game picks its own (SDL's software renderer where there is
+no GPU driver, as under Xvfb; SDL_RENDER_DRIVER=opengl in the environment gives it OpenGL too). Headless runs
+use the game's driver and, for the bare program, SDL's dummy video driver. Each game run gets a fresh data
+folder.
 """
 import json
 import os

@@ -5,8 +5,9 @@ Usage: bench/startup/screens.py BUILD_DIR OUT_DIR [--window]
        bench/startup/screens.py --compare DIR_A DIR_B
 
 Without --window the driver draws with SDL's software renderer (headless); with --window it draws with the
-window's renderer (OpenGL; on Mesa's software rasteriser under Xvfb, which the script starts when DISPLAY is
-unset). --compare prints, for each picture, whether the two are byte-identical, and otherwise how many pixels
+window's renderer (under Xvfb, which the script starts when DISPLAY is unset, SDL's software renderer drawing
+into the window, as on any machine without a GPU driver; with SDL_RENDER_DRIVER=opengl in the environment,
+OpenGL on Mesa's software rasteriser). --compare prints, for each picture, whether the two are byte-identical, and otherwise how many pixels
 differ and by how much at most (0 to 255 per channel).
 """
 import json

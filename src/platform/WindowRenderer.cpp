@@ -9,7 +9,8 @@ namespace {
 
 bool sameName(std::string_view a, std::string_view b) {
     return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+               return std::tolower(static_cast<unsigned char>(x)) ==
+                      std::tolower(static_cast<unsigned char>(y));
            });
 }
 
@@ -19,7 +20,8 @@ WindowRenderer chooseWindowRenderer(std::string_view requestedDriver, std::strin
                                     bool gpuDriver) {
     if (!requestedDriver.empty())
         return sameName(requestedDriver, "software") ? WindowRenderer::Software : WindowRenderer::Accelerated;
-    return sameName(videoDriver, "x11") && !gpuDriver ? WindowRenderer::Software : WindowRenderer::Accelerated;
+    return sameName(videoDriver, "x11") && !gpuDriver ? WindowRenderer::Software
+                                                      : WindowRenderer::Accelerated;
 }
 
 bool hasGpuDeviceNode(const std::filesystem::path& devices) {

@@ -1,10 +1,10 @@
-#include "platform/WindowRenderer.h"
-
 #include <gtest/gtest.h>
 
 #include <fstream>
 #include <string>
 #include <vector>
+
+#include "platform/WindowRenderer.h"
 
 namespace cascade {
 namespace {
@@ -18,17 +18,17 @@ TEST(WindowRenderer, SoftwareOnlyOnX11WithoutAGpuDriverOrWhenAskedFor) {
     };
     using enum WindowRenderer;
     const Case cases[] = {
-        {"", "x11", false, Software},             // Xvfb, a VM or a desktop without a GPU driver
-        {"", "X11", false, Software},             // names are compared as SDL compares them
-        {"", "x11", true, Accelerated},           // a GPU driver: OpenGL on it
-        {"", "wayland", false, Accelerated},      // SDL2 shows a Wayland window's pixels through OpenGL
-        {"", "offscreen", false, Accelerated},    // other video drivers keep SDL's usual choice
-        {"", "emscripten", false, Accelerated},   // the browser: WebGL
-        {"", "", false, Accelerated},             // no video driver known
-        {"software", "x11", true, Software},      // the user's SDL_RENDER_DRIVER wins either way
-        {"Software", "wayland", true, Software},  //
-        {"opengl", "x11", false, Accelerated},    // OpenGL on the software rasteriser, as asked
-        {"opengles2", "x11", false, Accelerated}, //
+        {"", "x11", false, Software},            // Xvfb, a VM or a desktop without a GPU driver
+        {"", "X11", false, Software},            // names are compared as SDL compares them
+        {"", "x11", true, Accelerated},          // a GPU driver: OpenGL on it
+        {"", "wayland", false, Accelerated},     // SDL2 shows a Wayland window's pixels through OpenGL
+        {"", "offscreen", false, Accelerated},   // other video drivers keep SDL's usual choice
+        {"", "emscripten", false, Accelerated},  // the browser: WebGL
+        {"", "", false, Accelerated},            // no video driver known
+        {"software", "x11", true, Software},     // the user's SDL_RENDER_DRIVER wins either way
+        {"Software", "wayland", true, Software},
+        {"opengl", "x11", false, Accelerated},  // OpenGL on the software rasteriser, as asked
+        {"opengles2", "x11", false, Accelerated},
     };
     for (const Case& c : cases)
         EXPECT_EQ(chooseWindowRenderer(c.requested, c.video, c.gpuDriver), c.expected)
@@ -42,14 +42,14 @@ TEST(WindowRenderer, GpuDriversAreSeenByTheirDeviceNodes) {
         bool expected;
     };
     const Case cases[] = {
-        {{}, false},                                  // no /dev/dri at all (a container, Xvfb here)
-        {{"dri/"}, false},                            // an empty dri folder
-        {{"dri/card0"}, false},                       // a display-only driver (simpledrm) has no render node
-        {{"dri/card0", "dri/renderD128"}, true},      // a Mesa hardware driver
-        {{"dri/by-path/", "dri/renderD129"}, true},   //
-        {{"nvidiactl", "nvidia0"}, true},             // NVIDIA's own driver
-        {{"nvidia0"}, true},                          //
-        {{"nvidia-modeset", "renderD128"}, false},    // neither node where it belongs
+        {{}, false},                              // no /dev/dri at all (a container, Xvfb here)
+        {{"dri/"}, false},                        // an empty dri folder
+        {{"dri/card0"}, false},                   // a display-only driver (simpledrm) has no render node
+        {{"dri/card0", "dri/renderD128"}, true},  // a Mesa hardware driver
+        {{"dri/by-path/", "dri/renderD129"}, true},
+        {{"nvidiactl", "nvidia0"}, true},  // NVIDIA's own driver
+        {{"nvidia0"}, true},
+        {{"nvidia-modeset", "renderD128"}, false},  // neither node where it belongs
     };
     for (const Case& c : cases) {
         std::filesystem::remove_all(root);
