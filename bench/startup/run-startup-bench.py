@@ -289,13 +289,13 @@ def measure(bench):
                  ratio(g, b), "<= 1.2"])
     g, b = median([g.peak_mib for g, _ in scene]), median([b.peak_mib for _, b in scene])
     rows.append(["Window: `--frames 1`, peak memory, play scene first", f"{g:.1f} MiB", f"{b:.1f} MiB",
-                 f"{ratio(g, b)} (+{g - b:.1f} MiB)", "<= bare + 25 MiB"])
+                 f"{ratio(g, b)} ({g - b:+.1f} MiB)", "<= bare + 25 MiB"])
     g, b = median([g.wall_ms for g, _ in headless]), median([b.wall_ms for _, b in headless])
     rows.append(["Headless play scene: `frames 1`, `render`, `quit`, wall time", f"{g:.0f} ms", f"{b:.0f} ms",
                  ratio(g, b), "<= 3"])
     g, b = median([g.peak_mib for g, _ in headless]), median([b.peak_mib for _, b in headless])
     rows.append(["Headless play scene: peak memory", f"{g:.1f} MiB", f"{b:.1f} MiB",
-                 f"{ratio(g, b)} (+{g - b:.1f} MiB)", "<= bare + 15 MiB"])
+                 f"{ratio(g, b)} ({g - b:+.1f} MiB)", "<= bare + 15 MiB"])
 
     def between(early, late):
         """CPU share of a core (read inside the longest run) and frames a second between two moments; the
@@ -321,11 +321,11 @@ def measure(bench):
     before = median([s.rss_mib[0] for s in bursts])
     after = median([s.rss_mib[1] for s in bursts])
     rows.append(["Resident memory before and after 30 s of the suit-burst win animation, headless",
-                 f"{before:.1f} then {after:.1f} MiB (+{after - before:.1f})", "", "", "growth <= 10 MiB"])
+                 f"{before:.1f} then {after:.1f} MiB ({after - before:+.1f})", "", "", "growth <= 10 MiB"])
     g, b = median([s.peak_mib for s in windowed]), median([p.peak_mib for p in plain])
     rows.append(["Window: peak memory of a session (menu, options, 300 stock taps and undos, a win with each "
                  "animation; about 60 s of play)", f"{g:.1f} MiB", f"{b:.1f} MiB (plain redraw loop)",
-                 f"{ratio(g, b)} (+{g - b:.1f} MiB)", "<= bare + 40 MiB"])
+                 f"{ratio(g, b)} ({g - b:+.1f} MiB)", "<= bare + 40 MiB"])
     return rows
 
 

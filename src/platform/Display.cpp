@@ -30,7 +30,7 @@ SDL_Renderer* createWindowRenderer(SDL_Window* window) {
         // the GL driver after all; without it they go to the display server as they are.
         SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
         if (SDL_Renderer* renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE)) {
-            Log::info("No GPU driver: drawing with the software renderer");
+            Log::info("Drawing with the software renderer (no GPU driver, or SDL_RENDER_DRIVER)");
             return renderer;
         }
         Log::info(std::string("Software renderer failed: ") + SDL_GetError() +
