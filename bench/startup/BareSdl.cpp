@@ -1,5 +1,6 @@
-// A bare SDL2 program: opens a 1280x720 window with the renderer the game asks for, draws one line of TTF
-// text and presents it, then writes "First frame shown" to standard error, as the game logs its first frame.
+// A bare SDL2 program: opens a 1280x720 window with SDL's default accelerated renderer (OpenGL; on Mesa's
+// software rasteriser where there is no GPU driver), draws one line of TTF text and presents it, then writes
+// "First frame shown" to standard error, as the game logs its first frame.
 //   bench_bare_sdl [--frames N]
 // With --frames N it goes on redrawing the same picture (clear, the text, present) as fast as it can, N
 // frames in all, and prints the CPU time of one such frame: the cost of a plain redraw. Run it with
