@@ -86,7 +86,8 @@ private:
     void copy(SDL_Texture* texture, const SDL_Rect* src, const SDL_FRect& dst, double angle, int flip,
               Color tint);
     // Software renderer into a window: an upright draw at another size than its source goes through a copy
-    // stretched to that size with the tint applied (copyStretched), drawn pixel for pixel.
+    // stretched to that size with the tint applied (stretched_), drawn pixel for pixel. False when the draw
+    // is left to SDL (already pixel for pixel, or no copy could be made).
     bool drawStretched(SDL_Texture* texture, const SDL_Rect* src, const SDL_FRect& dst, Color tint);
     // A number of its own for each texture drawn stretched, kept with the texture, so that a texture made
     // later at the same address is never taken for it.

@@ -357,11 +357,13 @@ TEST_F(Engine_, AnAreaRedrawnThroughAStretchedTintedImageMatchesAWholeFrame) {
     SDL_setenv("SDL_VIDEODRIVER", "offscreen", 1);
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) GTEST_SKIP() << "no off-screen video: " << SDL_GetError();
     Display& display = Display::instance();
+    const Vec2 screen = Camera::main().screenSize;
     const auto closeDisplay = [&] {
         display.close();
         SDL_QuitSubSystem(SDL_INIT_VIDEO);
         SDL_ResetHint(SDL_HINT_RENDER_DRIVER);
         SDL_ResetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION);
+        Camera::main().screenSize = screen;
     };
     if (!display.open(false, 640, 360, "test")) {
         closeDisplay();
