@@ -129,9 +129,10 @@ SDL_Surface* decodeRgbaPng(std::string& bytes, int maxSide) {
     const size_t filtered = rows * (pitch + 1);
     auto* pixels = static_cast<uint8_t*>(SDL_malloc(filtered));
     if (!pixels) return nullptr;
-    const std::unique_ptr<libdeflate_decompressor, FreeDecompressor> inflater(libdeflate_alloc_decompressor());
-    if (!inflater || libdeflate_zlib_decompress(inflater.get(), data, compressed, pixels, filtered, nullptr) !=
-                         LIBDEFLATE_SUCCESS) {
+    const std::unique_ptr<libdeflate_decompressor, FreeDecompressor> inflater(
+        libdeflate_alloc_decompressor());
+    if (!inflater || libdeflate_zlib_decompress(inflater.get(), data, compressed, pixels, filtered,
+                                                nullptr) != LIBDEFLATE_SUCCESS) {
         SDL_free(pixels);
         return nullptr;
     }
@@ -145,9 +146,9 @@ SDL_Surface* decodeRgbaPng(std::string& bytes, int maxSide) {
             return nullptr;
         }
     }
-    SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormatFrom(pixels, static_cast<int>(width),
-                                                              static_cast<int>(height), 32,
-                                                              static_cast<int>(pitch), SDL_PIXELFORMAT_RGBA32);
+    SDL_Surface* surface =
+        SDL_CreateRGBSurfaceWithFormatFrom(pixels, static_cast<int>(width), static_cast<int>(height), 32,
+                                           static_cast<int>(pitch), SDL_PIXELFORMAT_RGBA32);
     if (!surface) {
         SDL_free(pixels);
         return nullptr;

@@ -45,7 +45,8 @@ SDL_Surface* halve(const SDL_Surface* src) {
             const unsigned alphas = p[0][3] + p[1][3] + p[2][3] + p[3][3];
             if (alphas == 4 * 255) {
                 // All four opaque: the weights are all one, and the float sums are exact.
-                for (int c = 0; c < 3; ++c) q[c] = static_cast<uint8_t>((p[0][c] + p[1][c] + p[2][c] + p[3][c]) / 4);
+                for (int c = 0; c < 3; ++c)
+                    q[c] = static_cast<uint8_t>((p[0][c] + p[1][c] + p[2][c] + p[3][c]) / 4);
                 q[3] = 255;
                 continue;
             }

@@ -1,7 +1,5 @@
 // The fast PNG decoder: the same pixels as SDL_image for every filter and for every generated image, and a
 // refusal (null, so SDL_image reads the file) for any other kind of PNG and for damaged files.
-#include "platform/PngDecode.h"
-
 #include <SDL.h>
 #include <SDL_image.h>
 #include <gtest/gtest.h>
@@ -18,6 +16,7 @@
 #include <vector>
 
 #include "platform/Assets.h"
+#include "platform/PngDecode.h"
 #include "platform/Texture.h"
 
 namespace cascade::test {
@@ -51,17 +50,21 @@ std::string encode(const std::vector<uint8_t>& pixels, int width, int height, in
         const uint8_t* row = pixels.data() + y * pitch;
         const uint8_t* above = y > 0 ? row - pitch : nullptr;
         for (size_t i = 0; i < pitch; ++i) {
-            const int a = i >= static_cast<size_t>(channels) ? row[i - channels] : 0, b = above ? above[i] : 0,
+            const int a = i >= static_cast<size_t>(channels) ? row[i - channels] : 0,
+                      b = above ? above[i] : 0,
                       c = above && i >= static_cast<size_t>(channels) ? above[i - channels] : 0;
-            const int predicted = filter == 1 ? a : filter == 2 ? b : filter == 3 ? (a + b) / 2
-                                              : filter == 4 ? paeth(a, b, c)
-                                                            : 0;
+            const int predicted = filter == 1   ? a
+                                  : filter == 2 ? b
+                                  : filter == 3 ? (a + b) / 2
+                                  : filter == 4 ? paeth(a, b, c)
+                                                : 0;
             filtered.push_back(static_cast<uint8_t>(row[i] - predicted));
         }
     }
     libdeflate_compressor* compressor = libdeflate_alloc_compressor(6);
     std::string zlib(libdeflate_zlib_compress_bound(compressor, filtered.size()), '\0');
-    zlib.resize(libdeflate_zlib_compress(compressor, filtered.data(), filtered.size(), zlib.data(), zlib.size()));
+    zlib.resize(
+        libdeflate_zlib_compress(compressor, filtered.data(), filtered.size(), zlib.data(), zlib.size()));
     libdeflate_free_compressor(compressor);
     std::string png("\x89PNG\r\n\x1a\n", 8), header;
     put32(header, static_cast<uint32_t>(width));
@@ -70,7 +73,8 @@ std::string encode(const std::vector<uint8_t>& pixels, int width, int height, in
     chunk(png, "IHDR", header);
     if (channels == 1) {
         std::string palette;
-        for (int i = 0; i < 256; ++i) palette += std::string{static_cast<char>(i), static_cast<char>(255 - i), 7};
+        for (int i = 0; i < 256; ++i)
+            palette += std::string{static_cast<char>(i), static_cast<char>(255 - i), 7};
         chunk(png, "PLTE", palette);
     }
     const size_t third = zlib.size() / 3 + 1;
@@ -125,11 +129,16 @@ TEST(PngDecode, EveryFilterGivesThePixelsEncoded) {
         int width, height;
         std::vector<int> filters;
     } cases[] = {
-        {1, 6, {0, 1, 2, 3, 4}}, {7, 10, {0, 1, 2, 3, 4}}, {33, 12, {4, 3, 2, 1, 0}}, {64, 3, {3}},
-        {5, 5, {4}},             {300, 4, {1, 2}},
+        {1, 6, {0, 1, 2, 3, 4}},
+        {7, 10, {0, 1, 2, 3, 4}},
+        {33, 12, {4, 3, 2, 1, 0}},
+        {64, 3, {3}},
+        {5, 5, {4}},
+        {300, 4, {1, 2}},
     };
     for (const auto& c : cases) {
-        const std::vector<uint8_t> pixels = randomPixels(static_cast<size_t>(c.width) * c.height * 4, c.width);
+        const std::vector<uint8_t> pixels =
+            randomPixels(static_cast<size_t>(c.width) * c.height * 4, c.width);
         const std::string png = encode(pixels, c.width, c.height, 4, c.filters);
         EXPECT_EQ(decodedPixels(png), pixels) << c.width << " x " << c.height;
         EXPECT_EQ(referencePixels(png), pixels) << c.width << " x " << c.height;

@@ -1,6 +1,4 @@
 // Halving and resampling: the fast loops give the pixels of the plain per-pixel formulas they replaced.
-#include "platform/Resample.h"
-
 #include <SDL.h>
 #include <gtest/gtest.h>
 
@@ -10,6 +8,8 @@
 #include <cstdlib>
 #include <random>
 #include <vector>
+
+#include "platform/Resample.h"
 
 namespace cascade::test {
 namespace {
@@ -100,9 +100,11 @@ TEST(Resample, HalvingMatchesTheBoxFilterOnPremultipliedColour) {
     const struct {
         int width, height;
         bool opaque;
-    } cases[] = {{360, 504, false}, {180, 252, true}, {7, 5, false}, {1, 9, false}, {6, 1, true}, {1, 1, false}};
+    } cases[] = {{360, 504, false}, {180, 252, true}, {7, 5, false},
+                 {1, 9, false},     {6, 1, true},     {1, 1, false}};
     for (const auto& c : cases) {
-        SDL_Surface* src = randomSurface(c.width, c.height, static_cast<uint32_t>(c.width * 31 + c.height), c.opaque);
+        SDL_Surface* src =
+            randomSurface(c.width, c.height, static_cast<uint32_t>(c.width * 31 + c.height), c.opaque);
         SDL_Surface* half = halve(src);
         ASSERT_NE(half, nullptr);
         EXPECT_EQ(half->w, std::max(1, c.width / 2));
@@ -118,12 +120,11 @@ TEST(Resample, ACopyAtAnySizeIsTheBilinearBlendOfItsFourSourcePixels) {
         int fromW, fromH, toW, toH;
         bool opaque;
     } cases[] = {
-        {1024, 64, 1280, 45, true},  // the felt's shape: wider, and fewer rows
+        {1024, 64, 1280, 45, true},   // the felt's shape: wider, and fewer rows
         {180, 252, 108, 151, false},  // a card from its halved level
         {37, 23, 37, 23, false},      // its own size
         {5, 3, 64, 40, false},        // much larger
-        {9, 9, 1, 1, false},
-        {1, 1, 3, 2, true},
+        {9, 9, 1, 1, false},         {1, 1, 3, 2, true},
     };
     for (const auto& c : cases) {
         SDL_Surface* src = randomSurface(c.fromW, c.fromH, static_cast<uint32_t>(c.fromW + c.toW), c.opaque);
