@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Start-up time, idle cost and memory of the game next to a bare SDL2 program (bench_bare_sdl).
 
-Usage: bench/startup/run-startup-bench.py BUILD_DIR [ROUNDS]
+Usage: bench/startup/run-startup-bench.py BUILD_DIR [ROUNDS] [--headless]
 
 Every measure runs the bare program and the game alternately, ROUNDS times each (default 5), and prints the
 medians as a Markdown table with the ratio of the two. Without a DISPLAY it starts its own Xvfb. In windowed
@@ -10,6 +10,7 @@ under Xvfb), the floor of a bare SDL2 program; the game picks its own (SDL's sof
 no GPU driver, as under Xvfb; SDL_RENDER_DRIVER=opengl in the environment gives it OpenGL too). Headless runs
 use the game's driver and, for the bare program, SDL's dummy video driver. Each game run gets a fresh data
 folder.
+With --headless only the two headless rows are measured (a minute or so), which suits many rounds.
 """
 import json
 import os
@@ -244,14 +245,16 @@ def median(values):
 
 
 def main():
-    if len(sys.argv) < 2:
+    args = [a for a in sys.argv[1:] if a != "--headless"]
+    if not args:
         sys.exit(__doc__)
-    bench = Bench(sys.argv[1], int(sys.argv[2]) if len(sys.argv) > 2 else 5)
+    bench = Bench(args[0], int(args[1]) if len(args) > 1 else 5)
     try:
-        rows = measure(bench)
+        rows = measure_headless(bench) if "--headless" in sys.argv else measure(bench)
     finally:
         bench.close()
-    print(f"\nMedians of {bench.rounds} alternating runs; {os.cpu_count()} cores.\n")
+    load = ", ".join(f"{v:.1f}" for v in os.getloadavg())
+    print(f"\nMedians of {bench.rounds} alternating runs; {os.cpu_count()} cores; load average at the end {load}.\n")
     print("| Measure | Cascade | Bare SDL2 | Ratio | Goal |")
     print("|---|---|---|---|---|")
     for row in rows:
@@ -260,6 +263,24 @@ def main():
 
 def ratio(a, b):
     return f"{a / b:.2f}" if b else ""
+
+
+def headless_rows(headless):
+    g, b = median([g.wall_ms for g, _ in headless]), median([b.wall_ms for _, b in headless])
+    rows = [["Headless play scene: `frames 1`, `render`, `quit`, wall time", f"{g:.0f} ms", f"{b:.0f} ms",
+             ratio(g, b), "<= 3"]]
+    g, b = median([g.peak_mib for g, _ in headless]), median([b.peak_mib for _, b in headless])
+    rows.append(["Headless play scene: peak memory", f"{g:.1f} MiB", f"{b:.1f} MiB",
+                 f"{ratio(g, b)} ({g - b:+.1f} MiB)", "<= bare + 15 MiB"])
+    return rows
+
+
+def measure_headless(bench):
+    headless = []
+    for r in range(bench.rounds):
+        print(f"round {r + 1} of {bench.rounds}", file=sys.stderr)
+        headless.append(bench.headless_play())
+    return headless_rows(headless)
 
 
 def measure(bench):
@@ -290,12 +311,7 @@ def measure(bench):
     g, b = median([g.peak_mib for g, _ in scene]), median([b.peak_mib for _, b in scene])
     rows.append(["Window: `--frames 1`, peak memory, play scene first", f"{g:.1f} MiB", f"{b:.1f} MiB",
                  f"{ratio(g, b)} ({g - b:+.1f} MiB)", "<= bare + 25 MiB"])
-    g, b = median([g.wall_ms for g, _ in headless]), median([b.wall_ms for _, b in headless])
-    rows.append(["Headless play scene: `frames 1`, `render`, `quit`, wall time", f"{g:.0f} ms", f"{b:.0f} ms",
-                 ratio(g, b), "<= 3"])
-    g, b = median([g.peak_mib for g, _ in headless]), median([b.peak_mib for _, b in headless])
-    rows.append(["Headless play scene: peak memory", f"{g:.1f} MiB", f"{b:.1f} MiB",
-                 f"{ratio(g, b)} ({g - b:+.1f} MiB)", "<= bare + 15 MiB"])
+    rows += headless_rows(headless)
 
     def between(early, late):
         """CPU share of a core (read inside the longest run) and frames a second between two moments; the

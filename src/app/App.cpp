@@ -98,13 +98,20 @@ bool App::start(const Options& options) {
     Assets::setRoot(options.assetDir.empty() ? executableDir() / "assets" : options.assetDir);
     IMG_Init(IMG_INIT_PNG);
     // Opening the settings and the window takes a while; the first frame's largest images are decoded
-    // meanwhile. Headless there is no window to wait for: decoding ahead saved 4 ms there and held 4 MiB more
-    // at the peak. A page has no threads, so it does both in turn.
-    if (!options.headless && !kInBrowser)
-        TextureCache::decodeAhead(firstFrameImages(options.scene, options.width, options.height));
-        // Opening the settings file costs disk syncs; it runs while SDL and the window start, and is done
-        // before the scene, the first reader of the settings, is built (or, when start-up fails, before this
-        // returns).
+    // meanwhile. Headless only the felt is: its copy at the screen's size is made on the thread and its
+    // decoded pixels let go there, while the other images, decoded ahead, would wait in memory for the
+    // first frame (which headless decodes them one at a time). A page has no threads, so it does both in
+    // turn.
+    if (!kInBrowser) {
+        std::vector<TextureCache::Ahead> ahead =
+            firstFrameImages(options.scene, options.width, options.height);
+        if (options.headless)
+            std::erase_if(ahead, [](const TextureCache::Ahead& image) { return image.width == 0; });
+        TextureCache::decodeAhead(ahead);
+    }
+    // Opening the settings file costs disk syncs; it runs while SDL and the window start, and is done
+    // before the scene, the first reader of the settings, is built (or, when start-up fails, before this
+    // returns).
 #ifdef __EMSCRIPTEN__
     Settings::instance().open(options.dataDir / "settings.db");
 #else

@@ -1,14 +1,86 @@
 #include "platform/CurlTransport.h"
 
 #include <curl/curl.h>
+#include <dlfcn.h>
 
+#include <chrono>
+#include <cstdint>
+#include <cstring>
 #include <map>
 #include <memory>
+#include <string>
+#include <thread>
 
 #include "platform/MainThread.h"
 
 namespace cascade {
 namespace {
+
+// libcurl and the libraries under it (TLS, Kerberos, LDAP, SSH: some thirty) take several milliseconds to
+// load and link, which the game would spend before its first frame; the worker thread loads them instead.
+struct Curl {
+    decltype(&curl_global_init) global_init;
+    decltype(&curl_multi_init) multi_init;
+    decltype(&curl_multi_cleanup) multi_cleanup;
+    decltype(&curl_multi_wakeup) multi_wakeup;
+    decltype(&curl_multi_add_handle) multi_add_handle;
+    decltype(&curl_multi_remove_handle) multi_remove_handle;
+    decltype(&curl_multi_perform) multi_perform;
+    decltype(&curl_multi_info_read) multi_info_read;
+    decltype(&curl_multi_poll) multi_poll;
+    decltype(&curl_easy_init) easy_init;
+    decltype(&curl_easy_cleanup) easy_cleanup;
+    decltype(&curl_easy_setopt) easy_setopt;
+    decltype(&curl_easy_getinfo) easy_getinfo;
+    decltype(&curl_easy_strerror) easy_strerror;
+    decltype(&curl_slist_append) slist_append;
+    decltype(&curl_slist_free_all) slist_free_all;
+};
+
+// The library, loaded and set up once for every transport; null when it cannot be (every request then
+// fails with a transport error).
+const Curl* curl() {
+    static const Curl* loaded = []() -> const Curl* {
+        void* library = dlopen("libcurl.so.4", RTLD_NOW | RTLD_LOCAL);
+        if (!library) return nullptr;
+        static Curl functions;
+        bool found = true;
+        const auto bind = [&](auto& function, const char* name) {
+            void* symbol = dlsym(library, name);
+            found = found && symbol;
+            std::memcpy(&function, &symbol, sizeof function);
+        };
+        bind(functions.global_init, "curl_global_init");
+        bind(functions.multi_init, "curl_multi_init");
+        bind(functions.multi_cleanup, "curl_multi_cleanup");
+        bind(functions.multi_wakeup, "curl_multi_wakeup");
+        bind(functions.multi_add_handle, "curl_multi_add_handle");
+        bind(functions.multi_remove_handle, "curl_multi_remove_handle");
+        bind(functions.multi_perform, "curl_multi_perform");
+        bind(functions.multi_info_read, "curl_multi_info_read");
+        bind(functions.multi_poll, "curl_multi_poll");
+        bind(functions.easy_init, "curl_easy_init");
+        bind(functions.easy_cleanup, "curl_easy_cleanup");
+        bind(functions.easy_setopt, "curl_easy_setopt");
+        bind(functions.easy_getinfo, "curl_easy_getinfo");
+        bind(functions.easy_strerror, "curl_easy_strerror");
+        bind(functions.slist_append, "curl_slist_append");
+        bind(functions.slist_free_all, "curl_slist_free_all");
+        if (!found) return nullptr;
+        // OpenSSL, under libcurl, would set up an exit handler as it starts; a program ending while this
+        // thread is still starting it would run that handler in the middle of the start. Told so first, it
+        // sets none (the process's end frees everything anyway).
+        if (void* initCrypto = dlsym(library, "OPENSSL_init_crypto")) {
+            int (*init)(uint64_t, const void*) = nullptr;
+            std::memcpy(&init, &initCrypto, sizeof init);
+            constexpr uint64_t kNoExitHandler = 0x00080000;  // OPENSSL_INIT_NO_ATEXIT
+            init(kNoExitHandler, nullptr);
+        }
+        if (functions.global_init(CURL_GLOBAL_DEFAULT) != CURLE_OK) return nullptr;
+        return &functions;
+    }();
+    return loaded;
+}
 
 struct Transfer {
     CURL* easy = nullptr;
@@ -20,8 +92,8 @@ struct Transfer {
     char errorText[CURL_ERROR_SIZE] = {};
 
     ~Transfer() {
-        if (easy) curl_easy_cleanup(easy);
-        curl_slist_free_all(headers);
+        if (easy) curl()->easy_cleanup(easy);
+        if (headers) curl()->slist_free_all(headers);
     }
 };
 
@@ -36,11 +108,6 @@ size_t collectBody(char* data, size_t size, size_t count, void* user) {
     return bytes;
 }
 
-void globalInit() {
-    static const bool once = [] { return curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK; }();
-    (void)once;
-}
-
 }  // namespace
 
 std::unique_ptr<HttpTransport> Http::makeTransport(HttpSettings settings) {
@@ -48,8 +115,6 @@ std::unique_ptr<HttpTransport> Http::makeTransport(HttpSettings settings) {
 }
 
 CurlTransport::CurlTransport(HttpSettings settings) : settings_(std::move(settings)) {
-    globalInit();
-    multi_ = curl_multi_init();
     worker_ = std::thread([this] { work(); });
 }
 
@@ -57,10 +122,10 @@ CurlTransport::~CurlTransport() {
     {
         const std::lock_guard guard(lock_);
         stopping_ = true;
+        if (multi_) curl()->multi_wakeup(static_cast<CURLM*>(multi_));
     }
-    curl_multi_wakeup(static_cast<CURLM*>(multi_));
     worker_.join();
-    curl_multi_cleanup(static_cast<CURLM*>(multi_));
+    if (multi_) curl()->multi_cleanup(static_cast<CURLM*>(multi_));
 }
 
 void CurlTransport::send(HttpRequest request, Done done) {
@@ -68,12 +133,18 @@ void CurlTransport::send(HttpRequest request, Done done) {
     {
         const std::lock_guard guard(lock_);
         incoming_.push_back({std::move(request), std::move(done)});
+        // Until the worker has its multi handle it has not begun to wait, and finds the job when it does.
+        if (multi_) curl()->multi_wakeup(static_cast<CURLM*>(multi_));
     }
-    curl_multi_wakeup(static_cast<CURLM*>(multi_));
 }
 
 void CurlTransport::work() {
-    auto* multi = static_cast<CURLM*>(multi_);
+    const Curl* const api = curl();
+    CURLM* const multi = api ? api->multi_init() : nullptr;
+    {
+        const std::lock_guard guard(lock_);
+        multi_ = multi;
+    }
     std::map<CURL*, std::unique_ptr<Transfer>> running;
     // Hands a finished transfer's answer to the main thread.
     const auto finish = [this](std::unique_ptr<Transfer> transfer) {
@@ -90,34 +161,45 @@ void CurlTransport::work() {
             if (stopping_) break;
             jobs.swap(incoming_);
         }
+        if (!multi) {
+            // Without the library every request fails at once; the worker looks for more now and then.
+            for (Job& job : jobs) {
+                auto transfer = std::make_unique<Transfer>();
+                transfer->done = std::move(job.done);
+                transfer->response.transportError = "libcurl could not be loaded";
+                finish(std::move(transfer));
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            continue;
+        }
         for (Job& job : jobs) {
             auto transfer = std::make_unique<Transfer>();
             transfer->done = std::move(job.done);
             transfer->maxBody = settings_.maxBodyBytes;
-            CURL* easy = curl_easy_init();
+            CURL* easy = api->easy_init();
             transfer->easy = easy;
-            curl_easy_setopt(easy, CURLOPT_URL, job.request.url.c_str());
-            curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
-            curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 0L);
-            curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
-            curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, settings_.connectTimeoutMs);
-            curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS, settings_.totalTimeoutMs);
-            curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L);
-            curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L);
-            if (!settings_.caFile.empty()) curl_easy_setopt(easy, CURLOPT_CAINFO, settings_.caFile.c_str());
-            curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, collectBody);
-            curl_easy_setopt(easy, CURLOPT_WRITEDATA, transfer.get());
-            curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, transfer->errorText);
+            api->easy_setopt(easy, CURLOPT_URL, job.request.url.c_str());
+            api->easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
+            api->easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 0L);
+            api->easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
+            api->easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, settings_.connectTimeoutMs);
+            api->easy_setopt(easy, CURLOPT_TIMEOUT_MS, settings_.totalTimeoutMs);
+            api->easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L);
+            api->easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L);
+            if (!settings_.caFile.empty()) api->easy_setopt(easy, CURLOPT_CAINFO, settings_.caFile.c_str());
+            api->easy_setopt(easy, CURLOPT_WRITEFUNCTION, collectBody);
+            api->easy_setopt(easy, CURLOPT_WRITEDATA, transfer.get());
+            api->easy_setopt(easy, CURLOPT_ERRORBUFFER, transfer->errorText);
             for (const auto& header : job.request.headers)
-                transfer->headers = curl_slist_append(transfer->headers, header.c_str());
+                transfer->headers = api->slist_append(transfer->headers, header.c_str());
             if (job.request.method == "POST") {
-                transfer->headers = curl_slist_append(transfer->headers, "Expect:");
-                curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE,
+                transfer->headers = api->slist_append(transfer->headers, "Expect:");
+                api->easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE,
                                  static_cast<curl_off_t>(job.request.body.size()));
-                curl_easy_setopt(easy, CURLOPT_COPYPOSTFIELDS, job.request.body.c_str());
+                api->easy_setopt(easy, CURLOPT_COPYPOSTFIELDS, job.request.body.c_str());
             }
-            curl_easy_setopt(easy, CURLOPT_HTTPHEADER, transfer->headers);
-            if (curl_multi_add_handle(multi, easy) != CURLM_OK) {
+            api->easy_setopt(easy, CURLOPT_HTTPHEADER, transfer->headers);
+            if (api->multi_add_handle(multi, easy) != CURLM_OK) {
                 transfer->response.transportError = "the request could not be started";
                 finish(std::move(transfer));
                 continue;
@@ -126,22 +208,22 @@ void CurlTransport::work() {
         }
 
         int stillRunning = 0;
-        curl_multi_perform(multi, &stillRunning);
+        api->multi_perform(multi, &stillRunning);
         int queued = 0;
-        while (CURLMsg* message = curl_multi_info_read(multi, &queued)) {
+        while (CURLMsg* message = api->multi_info_read(multi, &queued)) {
             if (message->msg != CURLMSG_DONE) continue;
             CURL* easy = message->easy_handle;
             const CURLcode result = message->data.result;
-            curl_multi_remove_handle(multi, easy);
+            api->multi_remove_handle(multi, easy);
             auto found = running.find(easy);
             if (found == running.end()) continue;
             std::unique_ptr<Transfer> transfer = std::move(found->second);
             running.erase(found);
             HttpResponse& response = transfer->response;
             if (result == CURLE_OK) {
-                curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &response.status);
+                api->easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &response.status);
                 const char* type = nullptr;
-                curl_easy_getinfo(easy, CURLINFO_CONTENT_TYPE, &type);
+                api->easy_getinfo(easy, CURLINFO_CONTENT_TYPE, &type);
                 if (type) response.contentType = type;
             } else {
                 response.body.clear();
@@ -149,13 +231,13 @@ void CurlTransport::work() {
                     transfer->tooLarge
                         ? "the answer is larger than " + std::to_string(settings_.maxBodyBytes) + " bytes"
                     : transfer->errorText[0] ? transfer->errorText
-                                             : curl_easy_strerror(result);
+                                             : api->easy_strerror(result);
             }
             finish(std::move(transfer));
         }
-        curl_multi_poll(multi, nullptr, 0, 1000, nullptr);
+        api->multi_poll(multi, nullptr, 0, 1000, nullptr);
     }
-    for (auto& [easy, transfer] : running) curl_multi_remove_handle(multi, easy);
+    for (auto& [easy, transfer] : running) api->multi_remove_handle(multi, easy);
 }
 
 }  // namespace cascade

@@ -267,6 +267,7 @@ void Display::present() {
 void Display::render(Color clear) {
     if (!renderer_) return;
     if (headless_) {
+        if (!target_) renderer_->makeScreenSizeCopies();
         if (!ensureTarget()) return;
         SDL_SetRenderTarget(sdlRenderer_, target_);
         renderer_->renderScene(clear);

@@ -116,6 +116,12 @@ void Renderer::renderSceneArea(Color clear, PixelRect area) {
     if (!area.empty()) drawAll(clear, &area);
 }
 
+void Renderer::makeScreenSizeCopies() {
+    copiesOnly_ = true;
+    for (SceneObject* root : drawRoots()) drawObject(*root, Affine{}, 1.f);
+    copiesOnly_ = false;
+}
+
 void Renderer::drawAll(Color clear, const PixelRect* area) {
     ++frame_;
     SDL_SetRenderDrawColor(sdl_, static_cast<Uint8>(clear.r * 255), static_cast<Uint8>(clear.g * 255),
@@ -199,6 +205,7 @@ void Renderer::drawObject(const SceneObject& object, const Affine& parentWorld, 
 }
 
 void Renderer::applyClip() {
+    if (copiesOnly_) return;
     int left = 0, top = 0, right = 0, bottom = 0;
     if (clip_) {
         left = static_cast<int>(clip_->x);
@@ -246,7 +253,7 @@ void Renderer::drawTexture(Texture& texture, Rect local, const Affine& world, Co
 
 void Renderer::drawTexturePart(Texture& texture, Rect src, Rect local, const Affine& world, Color tint,
                                BlendMode blend) {
-    if (tint.a <= 0.001f || local.w == 0 || local.h == 0) return;
+    if (copiesOnly_ || tint.a <= 0.001f || local.w == 0 || local.h == 0) return;
     const float ppu = camera_.pixelsPerUnit();
     const float det = world.a * world.d - world.b * world.c;
     const float wpx = std::fabs(local.w) * world.scaleX() * ppu,
@@ -297,12 +304,13 @@ void Renderer::drawTextureAtScreenSize(Texture& texture, Rect local, const Affin
     const int w = std::max(1, static_cast<int>(std::round(wpx))),
               h = std::max(1, static_cast<int>(std::round(hpx)));
     SDL_Texture* copy = texture.atSize(sdl_, w, h);
-    if (!copy) return;
+    if (!copy || copiesOnly_) return;
     SDL_SetTextureBlendMode(copy, texture.opaque() && tint.a >= 1 ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
     this->copy(copy, nullptr, {x0, y0, static_cast<float>(w), static_cast<float>(h)}, 0, SDL_FLIP_NONE, tint);
 }
 
 void Renderer::fillRect(Rect local, const Affine& world, Color color) {
+    if (copiesOnly_) return;
     // An upright rectangle is filled directly: in software that is several times cheaper than stretching a
     // texture over it, and an opaque fill needs no blending at all.
     if (std::fabs(world.b) < 1e-6f && std::fabs(world.c) < 1e-6f) {
@@ -349,7 +357,7 @@ Renderer::TextMetrics Renderer::measure(const std::string& utf8, bool bold, bool
 
 void Renderer::drawText(const std::string& utf8, bool bold, bool italic, int pixelSize, Vec2 localTopLeft,
                         float pixelScale, const Affine& world, Color color) {
-    if (utf8.empty() || pixelSize < 1 || pixelScale <= 0) return;
+    if (copiesOnly_ || utf8.empty() || pixelSize < 1 || pixelScale <= 0) return;
     std::string key;
     key.reserve(utf8.size() + 12);
     key.append(bold ? "b" : "-")

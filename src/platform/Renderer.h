@@ -36,6 +36,13 @@ public:
     void renderScene(Color clear);
     // The same inside one screen area only; the rest of the target keeps what it shows.
     void renderSceneArea(Color clear, PixelRect area);
+    // Walks the scene as a frame would and makes the copies at their on-screen size that its images are
+    // drawn from (Texture::atSize), drawing nothing. Headless, the display does it before it makes its first
+    // target, so that the felt's decoded pixels, its copy and the target are never in memory at once.
+    void makeScreenSizeCopies();
+    // Whether the walk of makeScreenSizeCopies is under way: graphics without such a copy skip even
+    // decoding their images then, which the frame does one at a time.
+    bool makingCopiesOnly() const { return copiesOnly_; }
 
     // What a frame would show, as hashes: `still` of everything but the changes graphics keep inside boxes of
     // their own (Graphic::hashMotion), `motion` of those, and `motionArea` the screen pixels their boxes
@@ -125,7 +132,8 @@ private:
     int64_t frame_ = 0;
     // The clip of the RectMask being drawn, in whole screen pixels; none outside every mask.
     std::optional<Rect> clip_;
-    PixelRect area_;  // the area being redrawn; empty while a whole frame is drawn
+    PixelRect area_;           // the area being redrawn; empty while a whole frame is drawn
+    bool copiesOnly_ = false;  // makeScreenSizeCopies: every primitive but the copies at a size draws nothing
 };
 
 // The roots of the loaded scenes in drawing order: by canvas sorting order, then scene before persistent

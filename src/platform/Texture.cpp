@@ -4,16 +4,19 @@
 #include <SDL_image.h>
 
 #include <algorithm>
-#include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <fstream>
 #include <map>
+#include <string>
 #include <thread>
 #include <unordered_set>
 #include <utility>
 
 #include "platform/Assets.h"
 #include "platform/Log.h"
+#include "platform/PngDecode.h"
+#include "platform/Resample.h"
 
 namespace cascade {
 namespace {
@@ -37,91 +40,6 @@ SDL_Texture* textureFrom(SDL_Renderer* renderer, SDL_Surface* rgba, bool opaque 
         }
     }
     return SDL_CreateTextureFromSurface(renderer, rgba);
-}
-
-// Halves a 32-bit RGBA surface with a 2x2 box filter on premultiplied colour, so edges don't darken.
-SDL_Surface* halve(SDL_Surface* src) {
-    const int w = std::max(1, src->w / 2), h = std::max(1, src->h / 2);
-    SDL_Surface* dst = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_RGBA32);
-    if (!dst) return nullptr;
-    const auto* s = static_cast<const Uint8*>(src->pixels);
-    auto* d = static_cast<Uint8*>(dst->pixels);
-    for (int y = 0; y < h; ++y) {
-        for (int x = 0; x < w; ++x) {
-            float acc[4] = {0, 0, 0, 0};
-            for (int dy = 0; dy < 2; ++dy) {
-                for (int dx = 0; dx < 2; ++dx) {
-                    const int sx = std::min(src->w - 1, 2 * x + dx), sy = std::min(src->h - 1, 2 * y + dy);
-                    const Uint8* p =
-                        s + static_cast<std::ptrdiff_t>(sy) * src->pitch + std::ptrdiff_t{4} * sx;
-                    const float a = p[3] / 255.f;
-                    acc[0] += p[0] * a;
-                    acc[1] += p[1] * a;
-                    acc[2] += p[2] * a;
-                    acc[3] += a;
-                }
-            }
-            Uint8* q = d + static_cast<std::ptrdiff_t>(y) * dst->pitch + std::ptrdiff_t{4} * x;
-            const float a = acc[3] / 4;
-            for (int c = 0; c < 3; ++c)
-                q[c] = static_cast<Uint8>(a > 0 ? std::min(255.f, acc[c] / acc[3]) : 0);
-            q[3] = static_cast<Uint8>(std::lround(a * 255.f));
-        }
-    }
-    return dst;
-}
-
-// Resamples a 32-bit RGBA surface to width x height with a bilinear filter in 8-bit fixed point, sampling at
-// the positions a GPU's linear filter does (pixel centres mapped onto the source, edges clamped). Sets opaque
-// when every source pixel is.
-SDL_Surface* resample(SDL_Surface* src, int width, int height, bool& opaque) {
-    SDL_Surface* dst = SDL_CreateRGBSurfaceWithFormat(0, width, height, 32, SDL_PIXELFORMAT_RGBA32);
-    if (!dst) return nullptr;
-    struct Tap {
-        int first, second, weight;  // the two source columns (rows) and the second one's weight of 256
-    };
-    const auto taps = [](int from, int to) {
-        std::vector<Tap> out(static_cast<size_t>(to));
-        for (int i = 0; i < to; ++i) {
-            // Source position of this pixel's centre, in 1/256 of a pixel, less half a pixel.
-            const int64_t at = (int64_t{2 * i + 1} * from * 256) / (int64_t{2} * to) - 128;
-            const int whole = static_cast<int>(at >> 8);
-            const int first = std::clamp(whole, 0, from - 1), second = std::clamp(whole + 1, 0, from - 1);
-            out[static_cast<size_t>(i)] = {first, second, at < 0 ? 0 : static_cast<int>(at & 255)};
-        }
-        return out;
-    };
-    const std::vector<Tap> columns = taps(src->w, width), rows = taps(src->h, height);
-    const auto* s = static_cast<const Uint8*>(src->pixels);
-    Uint8 alpha = 255;
-    for (int y = 0; y < src->h; ++y) {
-        const Uint8* row = s + static_cast<std::ptrdiff_t>(y) * src->pitch;
-        for (int x = 0; x < src->w; ++x) alpha &= row[std::ptrdiff_t{4} * x + 3];
-    }
-    opaque = alpha == 255;
-    // Separably: the two source rows are blended first, unrounded (at most 255 * 256 fits 16 bits), then
-    // the two columns, with one rounding at the end, which gives exactly the two-dimensional blend.
-    const size_t rowValues = static_cast<size_t>(src->w) * 4;
-    std::vector<uint16_t> blended(rowValues);
-    for (int y = 0; y < height; ++y) {
-        const Tap& row = rows[static_cast<size_t>(y)];
-        const Uint8* top = s + static_cast<std::ptrdiff_t>(row.first) * src->pitch;
-        const Uint8* bottom = s + static_cast<std::ptrdiff_t>(row.second) * src->pitch;
-        const int upper = 256 - row.weight, lower = row.weight;
-        for (size_t i = 0; i < rowValues; ++i)
-            blended[i] = static_cast<uint16_t>(top[i] * upper + bottom[i] * lower);
-        Uint8* out = static_cast<Uint8*>(dst->pixels) + static_cast<std::ptrdiff_t>(y) * dst->pitch;
-        for (int x = 0; x < width; ++x) {
-            const Tap& column = columns[static_cast<size_t>(x)];
-            const uint16_t* left = blended.data() + size_t{4} * static_cast<size_t>(column.first);
-            const uint16_t* right = blended.data() + size_t{4} * static_cast<size_t>(column.second);
-            const int leftWeight = 256 - column.weight, rightWeight = column.weight;
-            for (int c = 0; c < 4; ++c)
-                out[4 * x + c] =
-                    static_cast<Uint8>((left[c] * leftWeight + right[c] * rightWeight + 32768) >> 16);
-        }
-    }
-    return dst;
 }
 
 // How many halved copies an image has: down to the first one under 64 pixels on a side.
@@ -177,10 +95,20 @@ std::map<std::string, std::shared_ptr<Texture>>& cache() {
     return textures;
 }
 
-// A PNG file's pixels as RGBA; null when it cannot be read (SDL_GetError says why).
+// A PNG file's pixels as RGBA; null when it cannot be read (SDL_GetError says why). The generator's files
+// take the fast decoder; anything else (a palette image, a damaged file) is read again by SDL_image.
 SDL_Surface* decodeFile(const std::filesystem::path& file) {
+#ifndef __EMSCRIPTEN__
+    {
+        std::ifstream in(file, std::ios::binary);
+        std::error_code ec;
+        std::string bytes(static_cast<size_t>(std::filesystem::file_size(file, ec)), '\0');
+        if (!ec && in.read(bytes.data(), static_cast<std::streamsize>(bytes.size())))
+            if (SDL_Surface* decoded = decodeRgbaPng(bytes)) return decoded;
+    }
+#endif
     SDL_Surface* loaded = IMG_Load(file.string().c_str());
-    if (!loaded) return nullptr;
+    if (!loaded || loaded->format->format == SDL_PIXELFORMAT_RGBA32) return loaded;
     SDL_Surface* rgba = SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_RGBA32, 0);
     SDL_FreeSurface(loaded);
     return rgba;

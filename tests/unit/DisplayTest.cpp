@@ -3,7 +3,10 @@
 
 #include "platform/Assets.h"
 #include "platform/Display.h"
+#include "platform/Image.h"
 #include "platform/Renderer.h"
+#include "platform/SceneManager.h"
+#include "platform/SceneObject.h"
 #include "platform/Texture.h"
 
 namespace cascade {
@@ -33,6 +36,31 @@ TEST(Display, ClosingReleasesTheUploadsOfEveryTexture) {
     display.close();
     EXPECT_FALSE(cached->hasUploads());
     EXPECT_FALSE(generated->hasUploads());
+}
+
+// Headless, the display walks the scene for its copies at the screen's size before it makes the frame's
+// target: that walk makes the felt's copy and nothing else, the images drawn otherwise waiting for the frame.
+TEST(Display, TheCopiesAtScreenSizeAreMadeByAWalkThatDrawsNothingElse) {
+    Assets::setRoot(CASCADE_TEST_ASSET_DIR);
+    Display& display = Display::instance();
+    ASSERT_TRUE(display.open(true, 320, 180, "test"));
+    const auto felt = std::make_shared<Texture>("Textures/Felt");
+    const auto frame = std::make_shared<Texture>("Textures/frame1");
+    SceneObject& table = SceneManager::sceneRoot().CreateChild("Table");
+    table.setSize({1, 1});
+    Image& feltImage = table.AddComponent<Image>();
+    feltImage.sprite = felt;
+    feltImage.atScreenSize = true;
+    SceneObject& pile = SceneManager::sceneRoot().CreateChild("Pile");
+    pile.setSize({1, 1});
+    pile.AddComponent<Image>().sprite = frame;
+    display.renderer()->makeScreenSizeCopies();
+    EXPECT_TRUE(felt->hasUploads());
+    EXPECT_FALSE(frame->hasUploads());
+    display.render({0, 0, 0, 1});
+    EXPECT_TRUE(frame->hasUploads());
+    SceneManager::shutdown();
+    display.close();
 }
 
 }  // namespace
