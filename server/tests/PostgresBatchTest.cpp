@@ -31,8 +31,8 @@ protected:
         PostgresConnection db(postgres_.url());
         std::vector<std::string> out;
         for (const auto id : ids_) {
-            const auto row = db.exec("SELECT xu, encode(name, 'escape'), save_version FROM players WHERE id = $1",
-                                     {id});
+            const auto row =
+                db.exec("SELECT xu, encode(name, 'escape'), save_version FROM players WHERE id = $1", {id});
             out.push_back(std::string(row.text(0, 0)) + " " + std::string(row.text(0, 1)) + " " +
                           std::string(row.text(0, 2)));
         }
@@ -54,8 +54,9 @@ TEST_F(PostgresBatchTest, AFailingWriteOfAPipelinedBatchIsUndoneAloneAndEveryOth
         Middle middle;
         bool middleKept;
     };
-    for (const auto& [middle, middleKept] : {Case{Middle::saveOfNoPlayer, false}, Case{Middle::saveThenFails, false},
-                                             Case{Middle::signInThenFails, false}, Case{Middle::signIn, true}}) {
+    for (const auto& [middle, middleKept] :
+         {Case{Middle::saveOfNoPlayer, false}, Case{Middle::saveThenFails, false},
+          Case{Middle::signInThenFails, false}, Case{Middle::signIn, true}}) {
         SCOPED_TRACE(static_cast<int>(middle));
         PostgresStorage storage(postgres_.url(), PostgresStorage::Opening::existing);
         const std::string deeBefore = stored()[3];
@@ -116,7 +117,8 @@ TEST_F(PostgresBatchTest, AFailingWriteOfAPipelinedBatchIsUndoneAloneAndEveryOth
         for (std::size_t player = 0; player < 3; ++player) {
             const auto& score = *scores[keptScores[player]];
             EXPECT_GT(score.version, 0);
-            EXPECT_EQ(rows[player], std::to_string(score.xu) + " " + score.name + " " + std::to_string(score.version));
+            EXPECT_EQ(rows[player],
+                      std::to_string(score.xu) + " " + score.name + " " + std::to_string(score.version));
         }
         EXPECT_EQ(rows[3], deeBefore);
         PostgresConnection db(postgres_.url());
