@@ -33,8 +33,11 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// Writer connections of a server on the shared store.
-constexpr int sharedWriters = 16;
+// Writer connections of a server on the shared store, and the most writes one of them commits
+// in one transaction: each batch travels in one pipeline, and while one writer waits for its
+// commit the others form and send the next batches.
+constexpr int sharedWriters = 8;
+constexpr std::size_t sharedBatch = 128;
 
 std::int64_t unixNow() {
     return std::chrono::duration_cast<std::chrono::seconds>(
@@ -160,8 +163,8 @@ int AdminCommands::run(const ServerConfig& configIn) {
 
     HttpServer server(config);
     config.port = server.port();
-    // On the shared store, writes run on several connections at once (see CommitQueue): batches of
-    // at most 4 spread queued writes over them, and PostgreSQL commits them side by side.
+    // On the shared store, writes run on several connections at once (see CommitQueue), and
+    // PostgreSQL commits them side by side.
     std::vector<std::unique_ptr<Storage>> writerStores;
     std::vector<Storage*> writers{storage.get()};
     if (config.shared()) {
@@ -171,7 +174,7 @@ int AdminCommands::run(const ServerConfig& configIn) {
             writers.push_back(writerStores.back().get());
         }
     }
-    CommitQueue writes(writers, config.shared() ? 4 : 512);
+    CommitQueue writes(writers, config.shared() ? sharedBatch : 512);
     HashQueue hashQueue(config.hashThreads, config.hashQueueLimit);
     ApiHandler handler(ApiHandler::Services{config, *storage, writes, *ranks, hasher, geo, flags, hashQueue,
                                             web, std::move(makeLimiter)});

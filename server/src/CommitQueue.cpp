@@ -76,28 +76,37 @@ void CommitQueue::write(Storage& storage) {
 
 CommitQueue::Written CommitQueue::commit(Storage& storage, std::deque<Item> batch) {
     Written out{0, std::move(batch), {}, false};
-    out.kept.assign(out.items.size(), false);
-    try {
-        storage.beginBatch();
-        for (std::size_t i = 0; i < out.items.size(); ++i) {
-            storage.beginItem();
-            try {
-                out.items[i].work(storage);
-                out.kept[i] = true;
-            } catch (const std::exception& error) {
-                Logger::line(std::string("write failed: ") + error.what());
-            }
-            storage.endItem(out.kept[i]);
-        }
-        storage.commitBatch();
-        out.committed = true;
-    } catch (const std::exception& error) {
-        // Logged before the rollback, so that a rollback failing as well cannot hide it.
-        Logger::line(std::string("commit failed: ") + error.what());
+    // Pipelined first; a storage that finds a held-back write failed has rolled the batch back,
+    // and it is written once more, each write on its own.
+    for (const bool pipelined : {true, false}) {
+        out.kept.assign(out.items.size(), false);
         try {
-            storage.rollbackBatch();
-        } catch (const std::exception& rollbackError) {
-            Logger::line(std::string("rollback failed: ") + rollbackError.what());
+            storage.pipelineWrites(pipelined);
+            storage.beginBatch();
+            for (std::size_t i = 0; i < out.items.size(); ++i) {
+                storage.beginItem();
+                try {
+                    out.items[i].work(storage);
+                    out.kept[i] = true;
+                } catch (const std::exception& error) {
+                    Logger::line(std::string("write failed: ") + error.what());
+                }
+                storage.endItem(out.kept[i]);
+            }
+            storage.commitBatch();
+            out.committed = true;
+            return out;
+        } catch (const Storage::RedoOneByOne& error) {
+            Logger::line(std::string(error.what()) + "; writing the batch again one write at a time");
+        } catch (const std::exception& error) {
+            // Logged before the rollback, so that a rollback failing as well cannot hide it.
+            Logger::line(std::string("commit failed: ") + error.what());
+            try {
+                storage.rollbackBatch();
+            } catch (const std::exception& rollbackError) {
+                Logger::line(std::string("rollback failed: ") + rollbackError.what());
+            }
+            return out;
         }
     }
     return out;

@@ -138,7 +138,7 @@ const std::string& PostgresConnection::prepare(const char* sql, int parameters) 
 namespace {
 
 struct Parameters {
-    explicit Parameters(std::initializer_list<PostgresConnection::Value> values) {
+    explicit Parameters(std::span<const PostgresConnection::Value> values) {
         data.reserve(values.size());
         lengths.reserve(values.size());
         formats.reserve(values.size());
@@ -158,23 +158,22 @@ struct Parameters {
 
 PostgresConnection::Result PostgresConnection::exec(const char* sql, std::initializer_list<Value> values) {
     connect();
-    const Parameters parameters(values);
+    const Parameters parameters(std::span(values.begin(), values.size()));
     const auto& name = prepare(sql, parameters.count());
     return check(PQexecPrepared(connection_, name.c_str(), parameters.count(), parameters.data.data(),
                                 parameters.lengths.data(), parameters.formats.data(), 0));
 }
 
-PostgresConnection::Result PostgresConnection::exec(const std::string& before, const char* sql,
-                                                    std::initializer_list<Value> values) {
-    if (before.empty()) return exec(sql, values);
+std::vector<PostgresConnection::Outcome> PostgresConnection::pipeline(
+    const std::vector<Statement>& statements) {
     connect();
-    const Parameters parameters(values);
-    const auto& name = prepare(sql, parameters.count());
-    std::vector<std::string> commands;
-    for (std::size_t start = 0; start < before.size();) {
-        const auto end = before.find(';', start);
-        commands.push_back(before.substr(start, end - start));
-        start = end == std::string::npos ? before.size() : end + 1;
+    // Statements are prepared before the pipeline starts (PQprepare waits for its answer).
+    std::vector<const std::string*> names;
+    names.reserve(statements.size());
+    for (const auto& statement : statements) {
+        names.push_back(statement.values.empty()
+                            ? nullptr
+                            : &prepare(statement.sql, static_cast<int>(statement.values.size())));
     }
     const auto lost = [&] {
         const std::string why = PQerrorMessage(connection_);
@@ -184,32 +183,35 @@ PostgresConnection::Result PostgresConnection::exec(const std::string& before, c
     };
     if (PQenterPipelineMode(connection_) != 1) throw lost();
     bool sent = true;
-    for (const auto& command : commands)
-        sent = sent &&
-               PQsendQueryParams(connection_, command.c_str(), 0, nullptr, nullptr, nullptr, nullptr, 0) == 1;
-    sent = sent && PQsendQueryPrepared(connection_, name.c_str(), parameters.count(), parameters.data.data(),
-                                       parameters.lengths.data(), parameters.formats.data(), 0) == 1;
+    for (std::size_t i = 0; i < statements.size() && sent; ++i) {
+        if (names[i] == nullptr) {
+            sent = PQsendQueryParams(connection_, statements[i].sql, 0, nullptr, nullptr, nullptr, nullptr,
+                                     0) == 1;
+        } else {
+            const Parameters parameters(statements[i].values);
+            sent = PQsendQueryPrepared(connection_, names[i]->c_str(), parameters.count(),
+                                       parameters.data.data(), parameters.lengths.data(),
+                                       parameters.formats.data(), 0) == 1;
+        }
+    }
     sent = sent && PQpipelineSync(connection_) == 1;
     if (!sent) throw lost();
-    // Every result is read up to the sync, even after a failure, so that the connection is usable
-    // again; the first failure is the one thrown.
-    std::optional<Result> last;
-    std::exception_ptr failure;
-    for (std::size_t i = 0; i <= commands.size(); ++i) {
+    // Every answer is read up to the sync, even after a failure, so that the connection is usable
+    // again.
+    std::vector<Outcome> outcomes(statements.size());
+    for (auto& outcome : outcomes) {
         pg_result* result = PQgetResult(connection_);
         if (result == nullptr) throw lost();
         if (PQresultStatus(result) == PGRES_PIPELINE_ABORTED) {
             PQclear(result);
-        } else if (!failure) {
+        } else {
             try {
-                last.emplace(check(result));
+                outcome.result.emplace(check(result));
             } catch (const Broken&) {
                 throw;
             } catch (...) {
-                failure = std::current_exception();
+                outcome.failure = std::current_exception();
             }
-        } else {
-            PQclear(result);
         }
         if (PQgetResult(connection_) != nullptr) throw lost();
     }
@@ -217,6 +219,5 @@ PostgresConnection::Result PostgresConnection::exec(const std::string& before, c
     const bool synced = sync != nullptr && PQresultStatus(sync) == PGRES_PIPELINE_SYNC;
     if (sync != nullptr) PQclear(sync);
     if (!synced || PQexitPipelineMode(connection_) != 1) throw lost();
-    if (failure) std::rethrow_exception(failure);
-    return std::move(*last);
+    return outcomes;
 }

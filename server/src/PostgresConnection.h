@@ -2,7 +2,9 @@
 // One libpq connection: parameterised statements, text results, reconnection after a failure.
 
 #include <cstdint>
+#include <exception>
 #include <map>
+#include <optional>
 #include <span>
 #include <stdexcept>
 #include <string>
@@ -81,12 +83,25 @@ public:
     PostgresConnection& operator=(const PostgresConnection&) = delete;
     ~PostgresConnection();
 
+    // One statement of a pipeline: a command without values (BEGIN, SAVEPOINT, ...) is sent as it
+    // is, one with values is prepared and its values bound.
+    struct Statement {
+        const char* sql;
+        std::vector<Value> values;
+    };
+    // What became of each statement of a pipeline, in order: its result, or why it failed. After
+    // the first failure PostgreSQL skips the rest (no result and no failure of their own).
+    struct Outcome {
+        std::optional<Result> result;
+        std::exception_ptr failure;
+    };
+
     // Runs `sql` (no parameters; may hold several statements) and returns the last result.
     Result exec(const std::string& sql);
     Result exec(const char* sql, std::initializer_list<Value> values);
-    // Sends the commands of `before` (no parameters, each ending in ';') and then the statement in
-    // one round trip (a libpq pipeline); the statement's result. A failure of any throws.
-    Result exec(const std::string& before, const char* sql, std::initializer_list<Value> values);
+    // Sends every statement and reads every answer in one round trip (a libpq pipeline). Throws
+    // Broken when the connection broke; a failing statement is reported in its Outcome.
+    std::vector<Outcome> pipeline(const std::vector<Statement>& statements);
     // True once a statement failed because the connection broke; the next use reconnects.
     bool broken() const;
     // The URL with its password replaced by "***", for messages.

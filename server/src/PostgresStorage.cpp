@@ -214,45 +214,108 @@ void PostgresStorage::forEachScore(std::size_t part, std::size_t parts,
     }
 }
 
-PostgresConnection::Result PostgresStorage::write(const char* sql, std::initializer_list<Value> values) {
+void PostgresStorage::pipelineWrites(bool on) {
+    pipelining_ = on;
+}
+
+void PostgresStorage::hold(const char* sql, std::vector<Value> values, Score* score) {
+    held_.push_back(Held{{sql, std::move(values)}, score});
+}
+
+std::vector<PostgresConnection::Outcome> PostgresStorage::sendHeld() {
+    std::vector<PostgresConnection::Statement> statements;
+    statements.reserve(held_.size());
+    for (auto& held : held_) statements.push_back(std::move(held.statement));
+    std::vector<Held> sent;
+    sent.swap(held_);
+    itemStart_ = 0;
+    std::vector<PostgresConnection::Outcome> outcomes;
     try {
-        const std::string before = std::move(pending_);
-        pending_.clear();
-        return writer_.exec(before, sql, values);
+        outcomes = writer_.pipeline(statements);
     } catch (const PostgresConnection::Broken& error) {
         throw unavailable(error);
     }
+    // The saves held back learn their seq and version; one that failed or found no player
+    // spoils the batch, which is then written again one write at a time.
+    for (std::size_t i = 0; i < sent.size(); ++i) {
+        if (sent[i].score == nullptr) continue;
+        const auto& result = outcomes[i].result;
+        if (!result || result->rows() == 0) {
+            redo_ = true;
+            continue;
+        }
+        sent[i].score->reachedSeq = result->number(0, 0);
+        sent[i].score->version = result->number(0, 1);
+    }
+    return outcomes;
+}
+
+PostgresConnection::Result PostgresStorage::write(const char* sql, std::initializer_list<Value> values) {
+    // The item's first statement that needs its answer now sets the savepoint that can undo the
+    // item, ahead of what the item held back.
+    if (inItem_ && !savepointSet_) {
+        held_.insert(held_.begin() + static_cast<std::ptrdiff_t>(itemStart_),
+                     Held{{"SAVEPOINT item", {}}, nullptr});
+        savepointSet_ = true;
+    }
+    hold(sql, std::vector<Value>(values));
+    auto outcomes = sendHeld();
+    for (auto& outcome : outcomes) {
+        if (outcome.failure) std::rethrow_exception(outcome.failure);
+    }
+    if (!outcomes.back().result) throw std::runtime_error("postgres: the statement was skipped");
+    return std::move(*outcomes.back().result);
 }
 
 void PostgresStorage::beginBatch() {
-    pending_ = "BEGIN;";
+    held_.clear();
+    redo_ = false;
+    hold("BEGIN");
 }
 
 void PostgresStorage::commitBatch() {
-    pending_ += "COMMIT;";
-    const std::string commands = std::move(pending_);
-    pending_.clear();
-    try {
-        const auto result = writer_.exec(commands);
-        // COMMIT of a transaction that failed is answered ROLLBACK, not as an error.
-        if (result.tag() != "COMMIT") throw std::runtime_error("postgres: the transaction was rolled back");
-    } catch (const PostgresConnection::Broken& error) {
-        throw unavailable(error);
+    // Saves held back are sent first and checked: a failure among them rolls the batch back for
+    // writing it again, rather than committing it without one of its writes.
+    if (std::any_of(held_.begin(), held_.end(), [](const Held& held) { return held.score != nullptr; })) {
+        sendHeld();
     }
+    if (redo_) {
+        rollbackBatch();
+        throw RedoOneByOne("postgres: a write held back for the batch's round trip failed");
+    }
+    hold("COMMIT");
+    auto outcomes = sendHeld();
+    for (auto& outcome : outcomes) {
+        if (outcome.failure) std::rethrow_exception(outcome.failure);
+    }
+    // COMMIT of a transaction that failed is answered ROLLBACK, not as an error.
+    if (!outcomes.back().result || outcomes.back().result->tag() != "COMMIT")
+        throw std::runtime_error("postgres: the transaction was rolled back");
 }
 
 void PostgresStorage::rollbackBatch() {
-    pending_.clear();
+    held_.clear();
+    itemStart_ = 0;
+    inItem_ = false;
     if (writer_.broken()) return;
     writer_.exec("ROLLBACK");
 }
 
 void PostgresStorage::beginItem() {
-    pending_ += "SAVEPOINT item;";
+    inItem_ = true;
+    savepointSet_ = false;
+    itemStart_ = held_.size();
 }
 
 void PostgresStorage::endItem(bool keep) {
-    pending_ += keep ? "RELEASE item;" : "ROLLBACK TO item; RELEASE item;";
+    inItem_ = false;
+    if (savepointSet_) {
+        hold(keep ? "RELEASE item" : "ROLLBACK TO item");
+        if (!keep) hold("RELEASE item");
+    } else if (!keep) {
+        // Nothing of the item was sent yet: dropping it undoes it.
+        held_.resize(itemStart_);
+    }
 }
 
 std::optional<std::int64_t> PostgresStorage::createAccount(std::string_view userName,
@@ -274,24 +337,40 @@ void PostgresStorage::createSession(std::span<const unsigned char> tokenHash, st
         {tokenHash, playerId, expiresAt, now});
 }
 
+namespace {
+
+// One number from the shared sequence is the save's version, and its seq when xu changes (the
+// right-hand sides see the old row). The row lock orders two saves of one player, so a later
+// commit always carries the larger version.
+constexpr const char* storeScoreSql =
+    "WITH next AS (SELECT nextval('score_events') AS n) "
+    "UPDATE players SET reached_seq = CASE WHEN xu IS NOT DISTINCT FROM $2 THEN reached_seq ELSE next.n END, "
+    "save_version = next.n, xu = $2, name = $3, city = $4, country = $5, saved_at = $6 "
+    "FROM next WHERE id = $1 RETURNING reached_seq, save_version";
+
+}  // namespace
+
 std::int64_t PostgresStorage::saveScore(const Score& score, std::int64_t now) {
     Score copy = score;
-    storeScore(copy, now);
+    storeNow(copy, now);
     return copy.reachedSeq;
 }
 
 void PostgresStorage::storeScore(Score& score, std::int64_t now) {
-    // One number from the shared sequence is the save's version, and its seq when xu changes (the
-    // right-hand sides see the old row). The row lock orders two saves of one player, so a later
-    // commit always carries the larger version.
-    const auto row = write(
-        "WITH next AS (SELECT nextval('score_events') AS n) "
-        "UPDATE players SET reached_seq = CASE WHEN xu IS NOT DISTINCT FROM $2 THEN reached_seq ELSE next.n "
-        "END, "
-        "save_version = next.n, xu = $2, name = $3, city = $4, country = $5, saved_at = $6 "
-        "FROM next WHERE id = $1 RETURNING reached_seq, save_version",
-        {score.playerId, score.xu, Value::bytes(score.name), Value::bytes(score.city),
-         Value::bytes(score.country), now});
+    if (!pipelining_ || !inItem_) {
+        storeNow(score, now);
+        return;
+    }
+    // Sent with the rest of the batch; `score` learns its seq and version before the commit.
+    hold(storeScoreSql,
+         {score.playerId, score.xu, Value::bytes(score.name), Value::bytes(score.city),
+          Value::bytes(score.country), now},
+         &score);
+}
+
+void PostgresStorage::storeNow(Score& score, std::int64_t now) {
+    const auto row = write(storeScoreSql, {score.playerId, score.xu, Value::bytes(score.name),
+                                           Value::bytes(score.city), Value::bytes(score.country), now});
     if (row.rows() == 0) throw std::runtime_error("saveScore: no player " + std::to_string(score.playerId));
     score.reachedSeq = row.number(0, 0);
     score.version = row.number(0, 1);

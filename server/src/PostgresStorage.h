@@ -10,10 +10,13 @@
 #include "Storage.h"
 
 // Storage in a PostgreSQL database that several server processes share. One connection writes
-// (the commit queue's thread); readers take connections from a pool. Every statement binds its
-// values. A commit is answered by PostgreSQL only once it is durable (synchronous_commit stays at
-// its default, on), and a batch of queued writes shares one commit. While PostgreSQL cannot be
-// reached every read and write throws Unavailable; connections are made again on the next use.
+// (a commit queue's writer thread); readers take connections from a pool. Every statement binds
+// its values. A commit is answered by PostgreSQL only once it is durable (synchronous_commit stays
+// at its default, on), and a batch of queued writes shares one commit. While pipelining, the saves
+// of a batch are held back and sent together in one round trip before the COMMIT; the other
+// writes need their answers at once and take whatever was held back along with them. While
+// PostgreSQL cannot be reached every read and write throws Unavailable; connections are made
+// again on the next use.
 class PostgresStorage : public Storage {
 public:
     enum class Opening {
@@ -38,6 +41,7 @@ public:
     void forEachScore(std::size_t part, std::size_t parts,
                       const std::function<void(Score&&)>& visit) override;
 
+    void pipelineWrites(bool on) override;
     void beginBatch() override;
     void commitBatch() override;
     void rollbackBatch() override;
@@ -55,21 +59,39 @@ public:
     std::int64_t purgeExpiredSessions(std::int64_t now) override;
 
 private:
+    using Value = PostgresConnection::Value;
+
     // Runs `read` on a pooled connection; a connection found broken (PostgreSQL restarted since
     // it was last used) is replaced once before the read counts as failed.
     template <class Read>
     auto withReader(Read read) -> decltype(read(std::declval<PostgresConnection&>()));
-    // Writes on the writer connection: the batch and savepoint commands held back so far go in
-    // the same round trip as the statement.
-    PostgresConnection::Result write(const char* sql,
-                                     std::initializer_list<PostgresConnection::Value> values);
+    // A statement not sent yet; a held-back save names the Score that learns its seq and version.
+    struct Held {
+        PostgresConnection::Statement statement;
+        Score* score = nullptr;
+    };
+    void hold(const char* sql, std::vector<Value> values = {}, Score* score = nullptr);
+    // Sends every held statement in one round trip; their outcomes, in order.
+    std::vector<PostgresConnection::Outcome> sendHeld();
+    // Runs a statement on the writer connection, in the same round trip as everything held so far;
+    // its result.
+    PostgresConnection::Result write(const char* sql, std::initializer_list<Value> values);
+    void storeNow(Score& score, std::int64_t now);
     void migrate();
 
     std::string url_;
     PostgresConnection writer_;
-    // BEGIN, SAVEPOINT and RELEASE commands not sent yet: they go to the server together with the
-    // next statement or the COMMIT, which saves a round trip each.
-    std::string pending_;
+    // Statements of the open batch not sent yet: BEGIN, RELEASE and, while pipelining, the saves.
+    // They go to the server with the next statement whose answer is needed, or with the COMMIT.
+    std::vector<Held> held_;
+    bool pipelining_ = false;
+    bool inItem_ = false;
+    // The item's first entry in held_, and whether its savepoint was set: it is only once the item
+    // sends a statement; until then it is undone by dropping what it held back.
+    std::size_t itemStart_ = 0;
+    bool savepointSet_ = false;
+    // A held-back save failed or found no player: the batch is rolled back and written again.
+    bool redo_ = false;
     std::mutex poolMutex_;
     std::vector<std::unique_ptr<PostgresConnection>> idleReaders_;
 };

@@ -75,7 +75,19 @@ public:
     virtual void forEachScore(std::size_t part, std::size_t parts,
                               const std::function<void(Score&&)>& visit) = 0;
 
+    // Thrown by commitBatch() of a pipelining storage when a write it held back failed: the batch
+    // was rolled back, and the caller writes it again without pipelining, where each write's
+    // failure undoes that write alone.
+    class RedoOneByOne : public std::runtime_error {
+    public:
+        using std::runtime_error::runtime_error;
+    };
+
     // ---- writes ----
+    // From now on, a write whose answer is only needed once the batch commits may be held back and
+    // sent with the rest of the batch in one round trip (PostgreSQL's pipeline). The default
+    // ignores it: each write runs when it is made.
+    virtual void pipelineWrites(bool /*on*/) {}
     virtual void beginBatch() = 0;
     virtual void commitBatch() = 0;
     // Makes every batch committed before the call durable (on disk, surviving power loss); throws
@@ -95,6 +107,7 @@ public:
     virtual std::int64_t saveScore(const Score& score, std::int64_t now) = 0;
     // As saveScore, and leaves the seq and version in force in `score`. A shared store hands out
     // seqs itself (the one in `score` is then ignored), so that they order saves of all servers.
+    // While pipelining, `score` must live until the batch is committed: it learns them then.
     virtual void storeScore(Score& score, std::int64_t now) { score.reachedSeq = saveScore(score, now); }
     // False when no account has that user name. Locking also ends the player's sessions.
     virtual bool setLocked(std::string_view userName, bool locked) = 0;
