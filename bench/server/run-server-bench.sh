@@ -9,13 +9,20 @@
 #      the same closed loop against Redis (top 100, around-me as ZREVRANK plus ZREVRANGE, ZADD),
 #      and prints the ratios.
 # Usage: bench/server/run-server-bench.sh [BUILD_DIR] [PLAYERS]
-#   environment: CONNECTION_COUNTS ("16 50"), SECONDS_EACH (10)
+#   environment: CONNECTION_COUNTS ("16 50"), SECONDS_EACH (10), ONLY (all rows): "save" measures only
+#   the durable saves on both sides (SAVE_PLAYER and ZADD), "reads" only top 100 and around-me
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
 build=${1:-$root/build}
 players=${2:-1000000}
 connection_counts=${CONNECTION_COUNTS:-16 50}
 seconds=${SECONDS_EACH:-10}
+case ${ONLY:-} in
+  "") server_only="" redis_only="" ;;
+  save) server_only="SAVE_PLAYER" redis_only="ZADD" ;;
+  reads) server_only="top 100,around-me" redis_only="top 100,around-me" ;;
+  *) echo "ONLY is save or reads, not '$ONLY'" >&2; exit 2 ;;
+esac
 
 if [ ! -f "$build/build.ninja" ]; then
   cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCASCADE_BUILD_BENCH=ON > /dev/null
@@ -140,7 +147,7 @@ for connections in $connection_counts; do
   (while kill -0 "$server_pid" 2> /dev/null; do rss_kib "$server_pid" >> "$work/rss.txt" 2> /dev/null; sleep 0.2; done) &
   sampler_pid=$!
   "$build/cascade-server-load" measure --db "$work/load.db" --port "$server_port" --threads "$connections" \
-    --seconds "$seconds" > "$work/server-$connections.md"
+    --seconds "$seconds" ${server_only:+--only "$server_only"} > "$work/server-$connections.md"
   kill "$sampler_pid" 2> /dev/null; wait "$sampler_pid" 2> /dev/null || true
   echo "- resident under load: at most $(($(sort -n "$work/rss.txt" | tail -n 1) / 1024)) MiB (sampled every 0.2 s); peak since start (VmHWM) $(($(hwm_kib "$server_pid") / 1024)) MiB"
   echo
@@ -150,7 +157,7 @@ for connections in $connection_counts; do
   echo "## Redis, $connections connections"
   echo
   "$build/cascade-server-load" redis --port "$redis_port" --players "$players" --threads "$connections" \
-    --seconds "$seconds" > "$work/redis-$connections.md"
+    --seconds "$seconds" ${redis_only:+--only "$redis_only"} > "$work/redis-$connections.md"
   cat "$work/redis-$connections.md"
   echo
   echo "## Ratios, $connections connections (cascade-server req/s over Redis req/s)"
@@ -161,6 +168,7 @@ for connections in $connection_counts; do
     local label=$1 server_label=$2 redis_label=$3 goal=$4
     read -r s_rate s_p99 <<< "$(figures "$work/server-$connections.md" "$server_label")"
     read -r r_rate _ <<< "$(figures "$work/redis-$connections.md" "$redis_label")"
+    [ -n "$s_rate" ] && [ -n "$r_rate" ] || return 0  # a row left out by ONLY
     awk -v l="$label" -v s="$s_rate" -v r="$r_rate" -v g="$goal" -v p="$s_p99" \
       'BEGIN { printf "| %s | %s | %s | %.2f | >= %s | %s |\n", l, s, r, s / r, g, p }'
   }

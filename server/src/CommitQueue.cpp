@@ -3,8 +3,27 @@
 #include "CommitQueue.h"
 
 #include <algorithm>
+#include <chrono>
 
 #include "Logger.h"
+
+namespace {
+
+// How long a writer or flusher that has just finished its work watches for the next before it
+// sleeps on its condition variable. Under a steady stream of saves the next submission or commit
+// nearly always comes within it, and a thread that is still running takes it at once, where a
+// sleeping one is woken through the kernel and waits for a processor. It yields while it watches,
+// so that on a busy machine a network thread waiting for the processor runs first.
+constexpr std::chrono::microseconds watchBeforeSleep{50};
+
+// Returns as soon as `ready()` holds or watchBeforeSleep has passed.
+template <class Ready>
+void watchFor(Ready ready) {
+    const auto until = std::chrono::steady_clock::now() + watchBeforeSleep;
+    while (!ready() && std::chrono::steady_clock::now() < until) std::this_thread::yield();
+}
+
+}  // namespace
 
 CommitQueue::CommitQueue(Storage& storage, std::size_t maxBatch, std::size_t flushers)
     : CommitQueue(std::vector{&storage}, maxBatch, flushers) {}
@@ -26,6 +45,7 @@ void CommitQueue::submit(Work work, Done done) {
         const std::lock_guard lock(mutex_);
         if (!stopping_) {
             queue_.push_back(Item{std::move(work), std::move(done)});
+            queued_.fetch_add(1, std::memory_order_release);
             wake_.notify_one();
             return;
         }
@@ -50,6 +70,7 @@ void CommitQueue::stop() {
 void CommitQueue::write(Storage& storage) {
     for (;;) {
         std::deque<Item> batch;
+        watchFor([this] { return queued_.load(std::memory_order_acquire) != 0; });
         {
             std::unique_lock lock(mutex_);
             wake_.wait(lock, [this] { return stopping_ || !queue_.empty(); });
@@ -58,11 +79,13 @@ void CommitQueue::write(Storage& storage) {
                 batch.push_back(std::move(queue_.front()));
                 queue_.pop_front();
             }
+            queued_.fetch_sub(batch.size(), std::memory_order_relaxed);
         }
         auto written = commit(storage, std::move(batch));
         {
             const std::lock_guard lock(flowMutex_);
             written.number = ++committed_;
+            lastCommitted_.store(committed_, std::memory_order_release);
             written_.push_back(std::move(written));
         }
         flushWake_.notify_one();
@@ -115,6 +138,12 @@ CommitQueue::Written CommitQueue::commit(Storage& storage, std::deque<Item> batc
 void CommitQueue::flush() {
     std::unique_lock lock(flowMutex_);
     for (;;) {
+        if (claimed_ == committed_ && writersDone_ < storages_.size()) {
+            const std::uint64_t seen = claimed_;
+            lock.unlock();
+            watchFor([this, seen] { return lastCommitted_.load(std::memory_order_acquire) != seen; });
+            lock.lock();
+        }
         flushWake_.wait(lock, [this] { return writersDone_ == storages_.size() || claimed_ < committed_; });
         if (claimed_ == committed_) return;
         const std::uint64_t target = committed_;

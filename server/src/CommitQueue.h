@@ -1,6 +1,7 @@
 #pragma once
 // The writer threads: queued writes are committed together in one transaction (group commit).
 
+#include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
@@ -24,6 +25,8 @@
 //   for a processor on a busy machine.
 // A write's `done` runs once its batch is durable (true) or has failed (false), in commit order.
 // Once a flush has failed, every write not yet answered is answered false.
+// A writer or flusher with nothing to do watches for new work for a moment before it sleeps, so
+// that under load the hand-overs between these threads need no wake-up (CommitQueue.cpp).
 //
 // A store shared by several servers takes several writers, each with a connection of its own (a
 // Storage each): every idle writer takes the next batch from the one queue, so batches commit side
@@ -70,15 +73,17 @@ private:
     std::mutex mutex_;
     std::condition_variable wake_;
     std::deque<Item> queue_;
+    std::atomic<std::size_t> queued_{0};  // queue_.size(), for a writer watching without the lock
     bool stopping_ = false;
 
     // From the writers on, guarded by flowMutex_.
     std::mutex flowMutex_;
     std::condition_variable flushWake_;
-    std::deque<Written> written_;  // not answered yet, in commit order
-    std::uint64_t committed_ = 0;  // the number of the last batch committed
-    std::uint64_t claimed_ = 0;    // the last batch a flush was started for
-    std::uint64_t durable_ = 0;    // every batch up to this one is durable
+    std::deque<Written> written_;                  // not answered yet, in commit order
+    std::uint64_t committed_ = 0;                  // the number of the last batch committed
+    std::atomic<std::uint64_t> lastCommitted_{0};  // committed_, for a flusher watching without the lock
+    std::uint64_t claimed_ = 0;                    // the last batch a flush was started for
+    std::uint64_t durable_ = 0;                    // every batch up to this one is durable
     bool flushFailed_ = false;
     std::size_t writersDone_ = 0;
     bool answering_ = false;  // a flusher is running `done`s

@@ -63,6 +63,12 @@ std::string_view SqliteConnection::Statement::columnView(int index) const {
 }
 
 SqliteConnection::SqliteConnection(const std::string& path, bool create) {
+    // SQLite counts the memory it holds under one process-wide mutex on every allocation and
+    // free, which every connection (the writer and each reader on its network thread) then takes
+    // many times per statement. Nothing here reads those counts, so they are switched off; this
+    // must happen before SQLite first initialises, and is refused harmlessly after.
+    static const bool uncounted = sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0) == SQLITE_OK;
+    static_cast<void>(uncounted);
     const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX | (create ? SQLITE_OPEN_CREATE : 0);
     const int rc = sqlite3_open_v2(path.c_str(), &db_, flags, nullptr);
     if (rc != SQLITE_OK) {
