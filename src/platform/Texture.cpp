@@ -100,10 +100,11 @@ std::map<std::string, std::shared_ptr<Texture>>& cache() {
 SDL_Surface* decodeFile(const std::filesystem::path& file) {
 #ifndef __EMSCRIPTEN__
     {
-        std::ifstream in(file, std::ios::binary);
         std::error_code ec;
-        std::string bytes(static_cast<size_t>(std::filesystem::file_size(file, ec)), '\0');
-        if (!ec && in.read(bytes.data(), static_cast<std::streamsize>(bytes.size())))
+        const auto size = std::filesystem::file_size(file, ec);
+        std::ifstream in(file, std::ios::binary);
+        if (std::string bytes(ec ? 0 : static_cast<size_t>(size), '\0');
+            !ec && in.read(bytes.data(), static_cast<std::streamsize>(bytes.size())))
             if (SDL_Surface* decoded = decodeRgbaPng(bytes)) return decoded;
     }
 #endif
