@@ -272,6 +272,17 @@ struct Pointer : Component {
 // redraws the areas they leave and enter. The picture kept must match a full redraw of the same frame. Run
 // headless (software renderer, whole frames), in an off-screen OpenGL window (areas redrawn in a target) and
 // in an off-screen window drawn by the software renderer (areas redrawn in the window's own pixels).
+// The two pictures (PNG files) have the very same pixels.
+void expectSamePicture(const std::filesystem::path& first, const std::filesystem::path& second) {
+    SDL_Surface* a = IMG_Load(first.string().c_str());
+    SDL_Surface* b = IMG_Load(second.string().c_str());
+    ASSERT_TRUE(a && b);
+    ASSERT_EQ(a->h * a->pitch, b->h * b->pitch);
+    EXPECT_EQ(std::memcmp(a->pixels, b->pixels, static_cast<size_t>(a->h * a->pitch)), 0);
+    SDL_FreeSurface(a);
+    SDL_FreeSurface(b);
+}
+
 enum class RedrawCase { Headless, OpenGLWindow, SoftwareWindow };
 class Redraw : public TableFixture, public ::testing::WithParamInterface<RedrawCase> {};
 
@@ -325,13 +336,7 @@ TEST_P(Redraw, FramesWhereOnlyParticlesMovedKeepThePictureOfAFullRedraw) {
     Engine::instance().drawFrames = drewFrames;
     closeDisplay();
     ASSERT_TRUE(kept && full);
-    SDL_Surface* a = IMG_Load((dir_ / "kept.png").string().c_str());
-    SDL_Surface* b = IMG_Load((dir_ / "full.png").string().c_str());
-    ASSERT_TRUE(a && b);
-    ASSERT_EQ(a->h * a->pitch, b->h * b->pitch);
-    EXPECT_EQ(std::memcmp(a->pixels, b->pixels, static_cast<size_t>(a->h * a->pitch)), 0);
-    SDL_FreeSurface(a);
-    SDL_FreeSurface(b);
+    expectSamePicture(dir_ / "kept.png", dir_ / "full.png");
 }
 
 INSTANTIATE_TEST_SUITE_P(Renderers, Redraw,
@@ -394,13 +399,7 @@ TEST_F(Engine_, AnAreaRedrawnThroughAStretchedTintedImageMatchesAWholeFrame) {
     image.sprite.reset();
     closeDisplay();
     ASSERT_TRUE(kept && full);
-    SDL_Surface* a = IMG_Load((dir_ / "kept.png").string().c_str());
-    SDL_Surface* b = IMG_Load((dir_ / "full.png").string().c_str());
-    ASSERT_TRUE(a && b);
-    ASSERT_EQ(a->h * a->pitch, b->h * b->pitch);
-    EXPECT_EQ(std::memcmp(a->pixels, b->pixels, static_cast<size_t>(a->h * a->pitch)), 0);
-    SDL_FreeSurface(a);
-    SDL_FreeSurface(b);
+    expectSamePicture(dir_ / "kept.png", dir_ / "full.png");
 }
 
 TEST_F(Engine_, TapDragDropAndCancel) {
