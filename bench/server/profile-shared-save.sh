@@ -23,45 +23,25 @@ ninja -C "$build" cascade-server cascade-server-load > /dev/null
 work=$(mktemp -d)
 chmod 755 "$work"
 pids=()
-pg_bin=$(ls -d /usr/lib/postgresql/*/bin | sort -V | tail -n 1)
-as_pg() { if [ "$(id -u)" = 0 ]; then runuser -u nobody -- "$@"; else "$@"; fi; }
+. "$root/bench/server/postgres-board.sh"
 cleanup() {
   for pid in "${pids[@]}"; do kill "$pid" 2> /dev/null || true; done
   for pid in "${pids[@]}"; do wait "$pid" 2> /dev/null || true; done
-  [ -d "$work/pg" ] && as_pg "$pg_bin/pg_ctl" -D "$work/pg/data" -m immediate -w stop > /dev/null 2>&1 || true
+  stop_postgres
   rm -rf "$work"
 }
 trap cleanup EXIT
-free_port() { python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])'; }
-wait_port() { for _ in $(seq 1 600); do (echo > "/dev/tcp/127.0.0.1/$1") 2> /dev/null && return 0; sleep 0.05; done; return 1; }
 
 "$build/cascade-server-load" fill --db "$work/load.db" --players "$players" > /dev/null
-mkdir -p "$work/pg"
-[ "$(id -u)" = 0 ] && chown nobody "$work/pg"
-as_pg "$pg_bin/initdb" -D "$work/pg/data" -A trust -U cascade -E UTF8 --locale=C > /dev/null
-pg_port=$(free_port)
-as_pg "$pg_bin/pg_ctl" -D "$work/pg/data" -l "$work/pg/server.log" -w -t 120 \
-  -o "-p $pg_port -k $work/pg -c listen_addresses=127.0.0.1 -c max_connections=300 -c shared_buffers=512MB -c shared_preload_libraries=pg_stat_statements -c track_wal_io_timing=on" \
-  start > /dev/null
-psql() { "$pg_bin/psql" -X -q -h 127.0.0.1 -p "$pg_port" -U cascade "$@"; }
-psql -d postgres -c "CREATE DATABASE cascade"
-pg_url="postgresql://cascade@127.0.0.1:$pg_port/cascade"
+start_postgres shared_preload_libraries=pg_stat_statements track_wal_io_timing=on
 redis_port=$(free_port)
 redis-server --port "$redis_port" --bind 127.0.0.1 --save '' --appendonly no --dir "$work" > "$work/redis.log" 2>&1 &
 pids+=($!)
 wait_port "$redis_port"
 store=(--postgres "$pg_url" --redis "redis://127.0.0.1:$redis_port")
 "$build/cascade-server" init "${store[@]}" > /dev/null
-sqlite3 -csv "$work/load.db" \
-  "SELECT id, user_name, display_name, password_hash, locked <> 0, created_at, xu, reached_seq, reached_seq,
-          '\\x' || hex(name), '\\x' || hex(city), '\\x' || hex(country), saved_at FROM players" |
-  psql -d cascade -c "\\copy players (id, user_name, display_name, password_hash, locked, created_at, xu,
-     reached_seq, save_version, name, city, country, saved_at) FROM STDIN WITH (FORMAT csv)"
-psql -d cascade > /dev/null << 'SQL'
-SELECT setval(pg_get_serial_sequence('players', 'id'), max(id)), setval('score_events', max(reached_seq)) FROM players;
-VACUUM ANALYZE;
-CREATE EXTENSION pg_stat_statements;
-SQL
+copy_players "$work/load.db"
+pg_psql -d cascade -c "CREATE EXTENSION pg_stat_statements"
 "$build/cascade-server" reindex "${store[@]}" > /dev/null 2>&1
 cat > "$work/shared.json" << JSON
 {
@@ -82,17 +62,17 @@ for round in $(seq 1 "$rounds"); do
   echo
   echo "## Round $round"
   echo
-  psql -d cascade -c "SELECT pg_stat_statements_reset(), pg_stat_reset_shared('wal')" > /dev/null
+  pg_psql -d cascade -c "SELECT pg_stat_statements_reset(), pg_stat_reset_shared('wal')" > /dev/null
   redis-cli -p "$redis_port" config resetstat > /dev/null
   "$build/cascade-server-load" measure --db "$work/load.db" --port "$port" --threads "$connections" \
     --seconds "$seconds" --only SAVE_PLAYER | grep SAVE_PLAYER | awk -F' [|] ' '{ sub(/ [|]$/, "", $7); print "- saves a second:", $5, "(p99", $7, "ms)" }'
-  saves=$(psql -d cascade -At -c "SELECT calls FROM pg_stat_statements WHERE query LIKE 'WITH next AS%'")
+  saves=$(pg_psql -d cascade -At -c "SELECT calls FROM pg_stat_statements WHERE query LIKE 'WITH next AS%'")
   echo "- saves stored: $saves; load average $(cut -d' ' -f1-3 /proc/loadavg)"
   echo
-  psql -d cascade -c "SELECT calls, round(calls::numeric / $saves, 3) AS per_save,
+  pg_psql -d cascade -c "SELECT calls, round(calls::numeric / $saves, 3) AS per_save,
       round(mean_exec_time::numeric * 1000, 1) AS mean_us, left(regexp_replace(query, '\s+', ' ', 'g'), 60) AS statement
     FROM pg_stat_statements WHERE calls >= $saves / 100 ORDER BY calls DESC"
-  psql -d cascade -c "SELECT wal_sync AS flushes, round(wal_sync::numeric / $saves, 3) AS flushes_per_save,
+  pg_psql -d cascade -c "SELECT wal_sync AS flushes, round(wal_sync::numeric / $saves, 3) AS flushes_per_save,
       round(wal_sync_time::numeric / greatest(wal_sync, 1) * 1000, 0) AS us_per_flush FROM pg_stat_wal"
   redis-cli -p "$redis_port" info commandstats | tr -d '\r' | grep '^cmdstat_' |
     awk -F'[:=,]' -v saves="$saves" '$3 >= saves / 100 { printf "- Redis %s: %d calls, %.3f a save, %.1f us a call\n", substr($1, 9), $3, $3 / saves, $7 }'

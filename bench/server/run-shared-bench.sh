@@ -43,18 +43,15 @@ work=$(mktemp -d)
 chmod 755 "$work"
 pids=()      # for the whole run (the two redis-servers)
 run_pids=()  # for one measurement (servers, HAProxy)
-pg_bin=$(ls -d /usr/lib/postgresql/*/bin | sort -V | tail -n 1)
-as_pg() { if [ "$(id -u)" = 0 ]; then runuser -u nobody -- "$@"; else "$@"; fi; }
+PG_PIN=$(pin_rest)
+. "$root/bench/server/postgres-board.sh"
 cleanup() {
   for pid in "${run_pids[@]}" "${pids[@]}"; do kill "$pid" 2> /dev/null || true; done
   for pid in "${run_pids[@]}" "${pids[@]}"; do wait "$pid" 2> /dev/null || true; done
-  [ -d "$work/pg" ] && as_pg $(pin_rest) "$pg_bin/pg_ctl" -D "$work/pg/data" -m immediate -w stop > /dev/null 2>&1 || true
+  stop_postgres
   rm -rf "$work"
 }
 trap cleanup EXIT
-
-free_port() { python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])'; }
-wait_port() { for _ in $(seq 1 600); do (echo > "/dev/tcp/127.0.0.1/$1") 2> /dev/null && return 0; sleep 0.05; done; return 1; }
 
 # Starts `cascade-server run ARGS...` in the background; sets server_port once it listens.
 start_server() {
@@ -108,15 +105,7 @@ echo "## Fill"
 echo
 "$build/cascade-server-load" fill --db "$work/load.db" --players "$players" | sed 's/^/- /'
 
-mkdir -p "$work/pg"
-[ "$(id -u)" = 0 ] && chown nobody "$work/pg"
-as_pg "$pg_bin/initdb" -D "$work/pg/data" -A trust -U cascade -E UTF8 --locale=C > /dev/null
-pg_port=$(free_port)
-as_pg "$pg_bin/pg_ctl" -D "$work/pg/data" -l "$work/pg/server.log" -w -t 120 \
-  -o "-p $pg_port -k $work/pg -c listen_addresses=127.0.0.1 -c max_connections=300 -c shared_buffers=512MB" \
-  start > /dev/null
-"$pg_bin/psql" -q -h 127.0.0.1 -p "$pg_port" -U cascade -d postgres -c "CREATE DATABASE cascade"
-pg_url="postgresql://cascade@127.0.0.1:$pg_port/cascade"
+start_postgres
 redis_port=$(free_port)
 $(pin_rest) redis-server --port "$redis_port" --bind 127.0.0.1 --save '' --appendonly no --dir "$work" > "$work/redis.log" 2>&1 &
 pids+=($!)
@@ -125,16 +114,7 @@ redis_url="redis://127.0.0.1:$redis_port"
 store=(--postgres "$pg_url" --redis "$redis_url")
 "$build/cascade-server" init "${store[@]}" > /dev/null
 copy_start=$(date +%s.%N)
-sqlite3 -csv "$work/load.db" \
-  "SELECT id, user_name, display_name, password_hash, locked <> 0, created_at, xu, reached_seq, reached_seq,
-          '\\x' || hex(name), '\\x' || hex(city), '\\x' || hex(country), saved_at FROM players" |
-  "$pg_bin/psql" -q -h 127.0.0.1 -p "$pg_port" -U cascade -d cascade -c "\\copy players (id, user_name,
-     display_name, password_hash, locked, created_at, xu, reached_seq, save_version, name, city, country,
-     saved_at) FROM STDIN WITH (FORMAT csv)"
-"$pg_bin/psql" -q -h 127.0.0.1 -p "$pg_port" -U cascade -d cascade > /dev/null << 'SQL'
-SELECT setval(pg_get_serial_sequence('players', 'id'), max(id)), setval('score_events', max(reached_seq)) FROM players;
-VACUUM ANALYZE;
-SQL
+copy_players "$work/load.db"
 echo "- copied into PostgreSQL in $(awk -v a="$copy_start" -v b="$(date +%s.%N)" 'BEGIN { printf "%.1f", b - a }') s (COPY, then VACUUM ANALYZE)"
 echo "- board built in Redis: $("$build/cascade-server" reindex "${store[@]}")"
 echo "- Redis used_memory with the board: $(redis-cli -p "$redis_port" info memory | sed -n 's/^used_memory_human:\(.*\)\r$/\1/p')"
