@@ -119,7 +119,6 @@ bool App::start(const Options& options) {
         [file = options.dataDir / "settings.db"] { Settings::instance().open(file); });
 #endif
     Application::setPersistentDataPath(options.dataDir);
-    startOnline(options);
 
     if (options.seed)
         Random::seed(*options.seed);
@@ -139,6 +138,10 @@ bool App::start(const Options& options) {
     // The sound device opens once the first frame is shown.
     AudioMixer::instance().open(options.headless, true);
     if (!Display::instance().open(headless, options.width, options.height, "Cascade")) return false;
+    // Only now: the web transport's worker loads libcurl, and the dynamic loader holds its lock for the whole
+    // load (many milliseconds, some thirty libraries); SDL's own library loading while it starts and opens
+    // the display would wait for that.
+    startOnline(options);
     Engine::instance().drawFrames = !headless;
 
 #ifndef __EMSCRIPTEN__

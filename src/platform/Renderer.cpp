@@ -117,9 +117,18 @@ void Renderer::renderSceneArea(Color clear, PixelRect area) {
 }
 
 void Renderer::makeScreenSizeCopies() {
+    // First the copies of images not decoded ahead, while the decoding thread is still at its own; then
+    // the rest, which wait for it.
     copiesOnly_ = true;
-    for (SceneObject* root : drawRoots()) drawObject(*root, Affine{}, 1.f);
-    copiesOnly_ = false;
+    for (const bool waitForAhead : {false, true}) {
+        skipDecodingAhead_ = !waitForAhead;
+        for (SceneObject* root : drawRoots()) drawObject(*root, Affine{}, 1.f);
+    }
+    copiesOnly_ = skipDecodingAhead_ = false;
+}
+
+bool Renderer::leavesCopyForLater(const Texture& texture) const {
+    return skipDecodingAhead_ && TextureCache::decodingAhead(texture.name());
 }
 
 void Renderer::drawAll(Color clear, const PixelRect* area) {
@@ -303,6 +312,7 @@ void Renderer::drawTextureAtScreenSize(Texture& texture, Rect local, const Affin
     const float x0 = std::round(centre.x - wpx / 2), y0 = std::round(centre.y - hpx / 2);
     const int w = std::max(1, static_cast<int>(std::round(wpx))),
               h = std::max(1, static_cast<int>(std::round(hpx)));
+    if (leavesCopyForLater(texture)) return;
     SDL_Texture* copy = texture.atSize(sdl_, w, h);
     if (!copy || copiesOnly_) return;
     SDL_SetTextureBlendMode(copy, texture.opaque() && tint.a >= 1 ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);

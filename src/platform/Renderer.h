@@ -43,6 +43,9 @@ public:
     // Whether the walk of makeScreenSizeCopies is under way: graphics without such a copy skip even
     // decoding their images then, which the frame does one at a time.
     bool makingCopiesOnly() const { return copiesOnly_; }
+    // Whether that walk leaves this image's copy for later: its first pass skips the images still being
+    // decoded ahead, so the others' copies are made meanwhile.
+    bool leavesCopyForLater(const Texture& texture) const;
 
     // What a frame would show, as hashes: `still` of everything but the changes graphics keep inside boxes of
     // their own (Graphic::hashMotion), `motion` of those, and `motionArea` the screen pixels their boxes
@@ -134,6 +137,7 @@ private:
     std::optional<Rect> clip_;
     PixelRect area_;           // the area being redrawn; empty while a whole frame is drawn
     bool copiesOnly_ = false;  // makeScreenSizeCopies: every primitive but the copies at a size draws nothing
+    bool skipDecodingAhead_ = false;  // and its first walk leaves out the images still decoded ahead
 };
 
 // The roots of the loaded scenes in drawing order: by canvas sorting order, then scene before persistent

@@ -7,6 +7,8 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <system_error>
+#include <thread>
 #include <vector>
 
 namespace cascade {
@@ -98,26 +100,48 @@ SDL_Surface* resample(const SDL_Surface* src, int width, int height, bool& opaqu
     opaque = alpha == 255;
     // Separably: the two source rows are blended first, unrounded (at most 255 * 256 fits 16 bits), then
     // the two columns, with one rounding at the end, which gives exactly the two-dimensional blend.
-    std::vector<uint16_t> blended(rowValues);
-    for (int y = 0; y < height; ++y) {
-        const Tap& row = rows[static_cast<size_t>(y)];
-        const uint8_t* top = rowOf(src, row.first);
-        const uint8_t* bottom = rowOf(src, row.second);
-        const auto upper = static_cast<uint16_t>(256 - row.weight), lower = static_cast<uint16_t>(row.weight);
-        uint16_t* mixed = blended.data();
-        for (size_t i = 0; i < rowValues; ++i)
-            mixed[i] = static_cast<uint16_t>(top[i] * upper + bottom[i] * lower);
-        uint8_t* out = rowOf(dst, y);
-        for (int x = 0; x < width; ++x) {
-            const Tap& column = columns[static_cast<size_t>(x)];
-            const uint16_t* left = mixed + size_t{4} * static_cast<size_t>(column.first);
-            const uint16_t* right = mixed + size_t{4} * static_cast<size_t>(column.second);
-            const uint32_t leftWeight = 256 - column.weight, rightWeight = column.weight;
-            uint8_t* q = out + std::ptrdiff_t{4} * x;
-            for (int c = 0; c < 4; ++c)
-                q[c] = static_cast<uint8_t>((left[c] * leftWeight + right[c] * rightWeight + 32768u) >> 16);
+    const auto resampleRows = [&](int firstRow, int endRow) {
+        std::vector<uint16_t> blended(rowValues);
+        for (int y = firstRow; y < endRow; ++y) {
+            const Tap& row = rows[static_cast<size_t>(y)];
+            const uint8_t* top = rowOf(src, row.first);
+            const uint8_t* bottom = rowOf(src, row.second);
+            const auto upper = static_cast<uint16_t>(256 - row.weight),
+                       lower = static_cast<uint16_t>(row.weight);
+            uint16_t* mixed = blended.data();
+            for (size_t i = 0; i < rowValues; ++i)
+                mixed[i] = static_cast<uint16_t>(top[i] * upper + bottom[i] * lower);
+            uint8_t* out = rowOf(dst, y);
+            for (int x = 0; x < width; ++x) {
+                const Tap& column = columns[static_cast<size_t>(x)];
+                const uint16_t* left = mixed + size_t{4} * static_cast<size_t>(column.first);
+                const uint16_t* right = mixed + size_t{4} * static_cast<size_t>(column.second);
+                const uint32_t leftWeight = 256 - column.weight, rightWeight = column.weight;
+                uint8_t* q = out + std::ptrdiff_t{4} * x;
+                for (int c = 0; c < 4; ++c)
+                    q[c] =
+                        static_cast<uint8_t>((left[c] * leftWeight + right[c] * rightWeight + 32768u) >> 16);
+            }
+        }
+    };
+    // A copy the size of a screen (the felt's, which the first frame waits for) is made in bands of rows on
+    // a few threads; each row depends on the source alone, so the pixels are the same.
+    constexpr int64_t kPixelsPerBand = 256 * 1024;
+    constexpr int64_t kMostBands = 4;
+    const int64_t threads = std::max(1u, std::thread::hardware_concurrency());
+    const int bands = static_cast<int>(
+        std::clamp(int64_t{width} * height / kPixelsPerBand, int64_t{1}, std::min(kMostBands, threads)));
+    std::vector<std::thread> helpers;
+    for (int band = 1; band < bands; ++band) {
+        const int first = height * band / bands, end = height * (band + 1) / bands;
+        try {
+            helpers.emplace_back(resampleRows, first, end);
+        } catch (const std::system_error&) {
+            resampleRows(first, end);  // no thread to be had: this one does the band
         }
     }
+    resampleRows(0, height / bands);
+    for (std::thread& helper : helpers) helper.join();
     return dst;
 }
 

@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <string>
 #include <thread>
@@ -96,8 +97,10 @@ std::map<std::string, std::shared_ptr<Texture>>& cache() {
 }
 
 // A PNG file's pixels as RGBA; null when it cannot be read (SDL_GetError says why). The generator's files
-// take the fast decoder; anything else (a palette image, a damaged file) is read again by SDL_image.
-SDL_Surface* decodeFile(const std::filesystem::path& file) {
+// take the fast decoder; anything else (a palette image, a damaged file) is read again by SDL_image, after
+// beforeImageLibrary.
+SDL_Surface* decodeFile(const std::filesystem::path& file,
+                        const std::function<void()>& beforeImageLibrary = {}) {
 #ifndef __EMSCRIPTEN__
     {
         std::error_code ec;
@@ -108,6 +111,7 @@ SDL_Surface* decodeFile(const std::filesystem::path& file) {
             if (SDL_Surface* decoded = decodeRgbaPng(bytes)) return decoded;
     }
 #endif
+    if (beforeImageLibrary) beforeImageLibrary();
     SDL_Surface* loaded = IMG_Load(file.string().c_str());
     if (!loaded || loaded->format->format == SDL_PIXELFORMAT_RGBA32) return loaded;
     SDL_Surface* rgba = SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_RGBA32, 0);
@@ -116,7 +120,8 @@ SDL_Surface* decodeFile(const std::filesystem::path& file) {
 }
 
 // The background decoding of TextureCache::decodeAhead. Only the main thread touches this; the worker writes
-// only its own results, which the main thread reads after joining it.
+// only its own results' pixels, which the main thread reads after joining it. An image the worker does not
+// decode is read without waiting for it (the fast decoder runs on any thread; SDL_image waits).
 struct DecodedAhead {
     struct Result {
         TextureCache::Ahead image;
@@ -139,10 +144,16 @@ struct DecodedAhead {
             if (result.pixels || result.sized) waiting.emplace(result.image.resourcePath, result);
         results.clear();
     }
+    // Whether the worker, not yet joined, has this image.
+    bool decoding(const std::string& path) const {
+        return worker.joinable() && std::any_of(results.begin(), results.end(), [&](const Result& result) {
+                   return result.image.resourcePath == path;
+               });
+    }
     // The decoded pixels (null when none are waiting); when only a copy was kept, its image's size instead,
     // once.
     SDL_Surface* take(const std::string& path, int& width, int& height) {
-        join();
+        if (decoding(path)) join();
         const auto it = waiting.find(path);
         if (it == waiting.end()) return nullptr;
         width = std::exchange(it->second.fullWidth, 0);
@@ -151,7 +162,7 @@ struct DecodedAhead {
     }
     // The copy made ahead for this size (null when none was, or for another size); sets opaque with it.
     SDL_Surface* takeSized(const std::string& path, int width, int height, bool& opaque) {
-        join();
+        if (decoding(path)) join();
         const auto it = waiting.find(path);
         if (it == waiting.end() || it->second.sized == nullptr) return nullptr;
         SDL_Surface* sized = std::exchange(it->second.sized, nullptr);
@@ -219,7 +230,7 @@ void Texture::readFile() {
         Log::error("Image not found: " + name_);
         return;
     }
-    SDL_Surface* pixels = decodeFile(*file);
+    SDL_Surface* pixels = decodeFile(*file, [] { decodedAhead().join(); });
     if (!pixels) {
         Log::error("Image could not be read: " + file->string() + ": " + IMG_GetError());
         return;
@@ -370,6 +381,10 @@ void TextureCache::decodeAhead(const std::vector<Ahead>& images) {
             }
         }
     });
+}
+
+bool TextureCache::decodingAhead(const std::string& resourcePath) {
+    return decodedAhead().decoding(resourcePath);
 }
 
 void TextureCache::finishDecodingAhead() {

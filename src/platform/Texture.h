@@ -81,11 +81,14 @@ public:
         int width = 0, height = 0;
     };
     // Starts decoding these images on a background thread, so that their decoding overlaps whatever the
-    // caller does next (opening the window). The first image decoded from a file afterwards waits for the
-    // thread, takes the ones it decoded, and decodes every other image itself: the pixels are the same
-    // either way, and the image library is never used by two threads at once. A copy made ahead for a size
-    // that is not the one drawn is dropped.
+    // caller does next (opening the window, other images). The first of them needed afterwards waits for
+    // the thread and takes the ones it decoded; every other image is decoded on the spot meanwhile (and
+    // waits for the thread only if SDL_image must read it, so that library is never used by two threads at
+    // once): the pixels are the same either way. A copy made ahead for a size that is not the one drawn is
+    // dropped.
     static void decodeAhead(const std::vector<Ahead>& images);
+    // Whether that thread has this image and has not been waited for yet.
+    static bool decodingAhead(const std::string& resourcePath);
     // Waits for that thread; the app calls it before it shuts down.
     static void finishDecodingAhead();
 };

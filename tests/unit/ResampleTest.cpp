@@ -124,7 +124,9 @@ TEST(Resample, ACopyAtAnySizeIsTheBilinearBlendOfItsFourSourcePixels) {
         {180, 252, 108, 151, false},  // a card from its halved level
         {37, 23, 37, 23, false},      // its own size
         {5, 3, 64, 40, false},        // much larger
-        {9, 9, 1, 1, false},         {1, 1, 3, 2, true},
+        {9, 9, 1, 1, false},           {1, 1, 3, 2, true},
+        {1024, 1024, 1280, 720, true},  // the felt at the screen's size: made in bands on several threads
+        {300, 200, 1001, 997, false},   // bands of rows that do not divide evenly
     };
     for (const auto& c : cases) {
         SDL_Surface* src = randomSurface(c.fromW, c.fromH, static_cast<uint32_t>(c.fromW + c.toW), c.opaque);

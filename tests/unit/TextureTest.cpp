@@ -135,5 +135,29 @@ TEST(Texture, ImagesDecodedAheadAreTheOnesDrawn) {
     fs::remove_all(root);
 }
 
+// While the thread decodes its images, another image is decoded on the spot: reading it does not wait for
+// the thread, which only the first of its own images needed does.
+TEST(Texture, OtherImagesAreReadWithoutWaitingForTheImagesDecodedAhead) {
+    namespace fs = std::filesystem;
+    const fs::path root = fs::temp_directory_path() / ("cascade-ahead-other-" + std::to_string(getpid()));
+    fs::create_directories(root / "Textures");
+    for (const char* name : {"Ahead.png", "Other.png"})
+        fs::copy_file(fs::path(CASCADE_TEST_ASSET_DIR) / "Textures/Back.png", root / "Textures" / name,
+                      fs::copy_options::overwrite_existing);
+    Assets::setRoot(root);
+    TextureCache::decodeAhead({{"Textures/Ahead", 108, 151}});
+    EXPECT_TRUE(TextureCache::decodingAhead("Textures/Ahead"));
+    EXPECT_FALSE(TextureCache::decodingAhead("Textures/Other"));
+    Texture other("Textures/Other");
+    EXPECT_EQ(other.width(), 360);
+    EXPECT_TRUE(TextureCache::decodingAhead("Textures/Ahead"));
+    Texture ahead("Textures/Ahead");
+    EXPECT_EQ(ahead.width(), 360);
+    EXPECT_FALSE(TextureCache::decodingAhead("Textures/Ahead"));
+    TextureCache::finishDecodingAhead();
+    Assets::setRoot(CASCADE_TEST_ASSET_DIR);
+    fs::remove_all(root);
+}
+
 }  // namespace
 }  // namespace cascade::test
