@@ -88,7 +88,7 @@ bool Display::open(bool headless, int width, int height, const std::string& titl
     }
     SDL_RendererInfo info;
     const bool software =
-        SDL_GetRendererInfo(sdlRenderer_, &info) != 0 || (info.flags & SDL_RENDERER_SOFTWARE);
+        SDL_GetRendererInfo(sdlRenderer_, &info) != 0 || (info.flags & SDL_RENDERER_SOFTWARE) != 0;
     // SDL's software renderer draws a window's frames into the window's own pixels, which keep the picture
     // from one frame to the next: an area is redrawn there in place.
     drawsInWindow_ = !headless && software;

@@ -89,8 +89,9 @@ void Graphic::hashInto(uint64_t& hash) const {
 Renderer::Renderer(SDL_Renderer* sdl, const Camera& camera) : sdl_(sdl), camera_(camera) {
     if (!TTF_WasInit() && TTF_Init() != 0) Log::error(std::string("Font system failed: ") + TTF_GetError());
     SDL_RendererInfo info;
-    stretchCopies_ = SDL_RenderGetWindow(sdl) && SDL_GetRendererInfo(sdl, &info) == 0 &&
-                     (info.flags & SDL_RENDERER_SOFTWARE) && (info.flags & SDL_RENDERER_TARGETTEXTURE);
+    stretchCopies_ = SDL_RenderGetWindow(sdl) != nullptr && SDL_GetRendererInfo(sdl, &info) == 0 &&
+                     (info.flags & SDL_RENDERER_SOFTWARE) != 0 &&
+                     (info.flags & SDL_RENDERER_TARGETTEXTURE) != 0;
 }
 
 Renderer::~Renderer() {
@@ -457,7 +458,8 @@ uint64_t Renderer::textureId(SDL_Texture* texture) {
     auto id = reinterpret_cast<uintptr_t>(SDL_GetTextureUserData(texture));
     if (id == 0) {
         id = static_cast<uintptr_t>(++lastTextureId_);
-        SDL_SetTextureUserData(texture, reinterpret_cast<void*>(id));
+        // The user data holds the number itself; it is never read through.
+        SDL_SetTextureUserData(texture, reinterpret_cast<void*>(id));  // NOLINT(performance-no-int-to-ptr)
     }
     return id;
 }

@@ -40,7 +40,7 @@ SDL_Surface* halve(const SDL_Surface* src) {
         const uint8_t* bottom = rowOf(src, std::min(src->h - 1, 2 * y + 1));
         uint8_t* out = rowOf(dst, y);
         for (int x = 0; x < w; ++x) {
-            const std::ptrdiff_t left = std::ptrdiff_t{4} * (2 * x),
+            const std::ptrdiff_t left = std::ptrdiff_t{8} * x,
                                  right = std::ptrdiff_t{4} * std::min(src->w - 1, 2 * x + 1);
             const uint8_t* p[4] = {top + left, top + right, bottom + left, bottom + right};
             uint8_t* q = out + std::ptrdiff_t{4} * x;
@@ -126,7 +126,7 @@ SDL_Surface* resample(const SDL_Surface* src, int width, int height, bool& opaqu
     };
     // A copy the size of a screen (the felt's, which the first frame waits for) is made in bands of rows on
     // a few threads; each row depends on the source alone, so the pixels are the same.
-    constexpr int64_t kPixelsPerBand = 256 * 1024;
+    constexpr int64_t kPixelsPerBand = int64_t{256} * 1024;
     constexpr int64_t kMostBands = 4;
     const int64_t threads = std::max(1u, std::thread::hardware_concurrency());
     const int bands = static_cast<int>(

@@ -379,7 +379,8 @@ TEST_F(Engine_, AnAreaRedrawnThroughAStretchedTintedImageMatchesAWholeFrame) {
     ASSERT_NE(pixels, nullptr);
     for (int y = 0; y < 16; ++y)
         for (int x = 0; x < 16; ++x) {
-            auto* p = static_cast<Uint8*>(pixels->pixels) + y * pixels->pitch + x * 4;
+            auto* p = static_cast<Uint8*>(pixels->pixels) + std::ptrdiff_t{pixels->pitch} * y +
+                      std::ptrdiff_t{4} * x;
             p[0] = static_cast<Uint8>(x * 16);
             p[1] = static_cast<Uint8>(y * 16);
             p[2] = static_cast<Uint8>((x + y) * 8);

@@ -100,8 +100,8 @@ std::vector<uint8_t> pixelsOf(SDL_Surface* surface) {
     if (!surface) return out;
     EXPECT_EQ(surface->format->format, static_cast<Uint32>(SDL_PIXELFORMAT_RGBA32));
     for (int y = 0; y < surface->h; ++y) {
-        const auto* row = static_cast<const uint8_t*>(surface->pixels) + y * surface->pitch;
-        out.insert(out.end(), row, row + surface->w * 4);
+        const auto* row = static_cast<const uint8_t*>(surface->pixels) + std::ptrdiff_t{surface->pitch} * y;
+        out.insert(out.end(), row, row + std::ptrdiff_t{4} * surface->w);
     }
     return out;
 }
@@ -160,7 +160,7 @@ TEST(PngDecode, EveryGeneratedImageDecodesAsSdlImageDecodesIt) {
 }
 
 TEST(PngDecode, OtherKindsAndDamagedFilesAreLeftToSdlImage) {
-    const std::vector<uint8_t> pixels = randomPixels(12 * 9 * 4, 3);
+    const std::vector<uint8_t> pixels = randomPixels(size_t{12} * 9 * 4, 3);
     const std::string good = encode(pixels, 12, 9, 4, {0, 1, 2, 3, 4});
     ASSERT_EQ(decodedPixels(good), pixels);
     const size_t ihdr = 8 + 8;  // the IHDR payload
@@ -179,7 +179,7 @@ TEST(PngDecode, OtherKindsAndDamagedFilesAreLeftToSdlImage) {
         const char* what;
         std::string png;
     } refused[] = {
-        {"palette", encode(randomPixels(12 * 9, 4), 12, 9, 1, {0})},
+        {"palette", encode(randomPixels(size_t{12} * 9, 4), 12, 9, 1, {0})},
         {"16 bits a channel", damaged(ihdr + 8, 16, true)},
         {"interlaced", damaged(ihdr + 12, 1, true)},
         {"a bad checksum", damaged(ihdr + 2, 1, false)},
@@ -199,7 +199,7 @@ TEST(PngDecode, ATextureReadsAPaletteImageThroughSdlImage) {
     namespace fs = std::filesystem;
     const fs::path root = fs::temp_directory_path() / ("cascade-palette-" + std::to_string(getpid()));
     fs::create_directories(root / "Textures");
-    const std::string png = encode(randomPixels(20 * 10, 5), 20, 10, 1, {0, 1});
+    const std::string png = encode(randomPixels(size_t{20} * 10, 5), 20, 10, 1, {0, 1});
     std::ofstream(root / "Textures/Palette.png", std::ios::binary) << png;
     Assets::setRoot(root);
     Texture palette("Textures/Palette");

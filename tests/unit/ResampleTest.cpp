@@ -19,7 +19,7 @@ SDL_Surface* randomSurface(int width, int height, uint32_t seed, bool opaque = f
     SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, width, height, 32, SDL_PIXELFORMAT_RGBA32);
     std::mt19937 random(seed);
     for (int y = 0; y < height; ++y) {
-        auto* row = static_cast<uint8_t*>(s->pixels) + y * s->pitch;
+        auto* row = static_cast<uint8_t*>(s->pixels) + std::ptrdiff_t{s->pitch} * y;
         for (int i = 0; i < width * 4; ++i) row[i] = static_cast<uint8_t>(random());
         if (opaque) {
             for (int x = 0; x < width; ++x) row[4 * x + 3] = 255;
@@ -34,7 +34,7 @@ SDL_Surface* randomSurface(int width, int height, uint32_t seed, bool opaque = f
 }
 
 const uint8_t* pixel(const SDL_Surface* s, int x, int y) {
-    return static_cast<const uint8_t*>(s->pixels) + y * s->pitch + 4 * x;
+    return static_cast<const uint8_t*>(s->pixels) + std::ptrdiff_t{s->pitch} * y + std::ptrdiff_t{4} * x;
 }
 
 // The 2x2 box on premultiplied colour in float, pixel by pixel, as the mip levels were first made.
@@ -92,7 +92,8 @@ std::vector<uint8_t> resampledByFormula(const SDL_Surface* src, int width, int h
 
 std::vector<uint8_t> pixelsOf(const SDL_Surface* s) {
     std::vector<uint8_t> out;
-    for (int y = 0; y < s->h; ++y) out.insert(out.end(), pixel(s, 0, y), pixel(s, 0, y) + 4 * s->w);
+    for (int y = 0; y < s->h; ++y)
+        out.insert(out.end(), pixel(s, 0, y), pixel(s, 0, y) + std::ptrdiff_t{4} * s->w);
     return out;
 }
 
