@@ -85,8 +85,10 @@ TEST_F(AuthTest, UnknownUserAndWrongPasswordTakeTheSameTime) {
     std::sort(wrong.begin(), wrong.end());
     const double unknownMedian = unknown[unknown.size() / 2];
     const double wrongMedian = wrong[wrong.size() / 2];
-    EXPECT_GT(unknownMedian, 0.6 * wrongMedian) << unknownMedian << " ms against " << wrongMedian << " ms";
-    EXPECT_LT(unknownMedian, 1.6 * wrongMedian) << unknownMedian << " ms against " << wrongMedian << " ms";
+    // Without the decoy an unknown name is answered some thirty times sooner; the bounds leave room for a
+    // loaded machine (under a sanitizer with the suite running beside it, 1.6x came up by chance).
+    EXPECT_GT(unknownMedian, 0.4 * wrongMedian) << unknownMedian << " ms against " << wrongMedian << " ms";
+    EXPECT_LT(unknownMedian, 2.5 * wrongMedian) << unknownMedian << " ms against " << wrongMedian << " ms";
 }
 
 TEST_F(AuthTest, LockedAccountsAreBarredUntilUnlocked) {
