@@ -92,8 +92,6 @@ bool Display::open(bool headless, int width, int height, const std::string& titl
     // SDL's software renderer draws a window's frames into the window's own pixels, which keep the picture
     // from one frame to the next: an area is redrawn there in place.
     drawsInWindow_ = !headless && software;
-    // Headless, every frame is drawn whole (frames are drawn only when asked for).
-    areaRedraws_ = !headless;
     renderer_ = std::make_unique<Renderer>(sdlRenderer_, Camera::main());
     return true;
 }
@@ -310,7 +308,8 @@ void Display::renderArea(Color clear, PixelRect area) {
         present();
         return;
     }
-    if (!areaRedraws_ || drawsInWindow_ || !ensureTarget()) {
+    // Headless, every frame is drawn whole (frames are drawn only when asked for).
+    if (headless_ || drawsInWindow_ || !ensureTarget()) {
         render(clear);
         return;
     }

@@ -84,9 +84,8 @@ private:
     SDL_Texture* target_ = nullptr;
     bool targetFailed_ = false;  // a window draws whole frames only after the target could not be made
     bool kept_ = false;          // the target holds the picture of the last frame drawn
-    bool areaRedraws_ = false;   // frames where only an area changed redraw just that area
-    bool drawsInWindow_ =
-        false;  // SDL's software renderer draws into the window's pixels, which keep the picture
+    // SDL's software renderer draws into the window's pixels, which keep the picture.
+    bool drawsInWindow_ = false;
     std::unique_ptr<Renderer> renderer_;
     int framesDrawn_ = 0;
 };
