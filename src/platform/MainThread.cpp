@@ -10,14 +10,17 @@
 namespace cascade::MainThread {
 namespace {
 
+// The queue and its lock are never destroyed: a worker owned by another static (the web transport)
+// may still post an answer while the process runs its exit handlers, after statics made later than
+// it are gone.
 std::mutex& queueLock() {
-    static std::mutex lock;
-    return lock;
+    static auto* const lock = new std::mutex;
+    return *lock;
 }
 
 std::deque<std::function<void()>>& queue() {
-    static std::deque<std::function<void()>> actions;
-    return actions;
+    static auto* const actions = new std::deque<std::function<void()>>;
+    return *actions;
 }
 
 }  // namespace
