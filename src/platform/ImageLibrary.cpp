@@ -80,7 +80,7 @@ SDL_Surface* load(const char* file) {
 
 bool isPng(SDL_RWops* stream) {
     const Functions* image = functions();
-    return image && image->isPng(stream) != 0;
+    return image != nullptr && image->isPng(stream) != 0;
 }
 
 SDL_Surface* loadPng(SDL_RWops* stream) {
@@ -90,7 +90,7 @@ SDL_Surface* loadPng(SDL_RWops* stream) {
 
 bool savePng(SDL_Surface* surface, const char* file) {
     const Functions* image = functions();
-    return image && image->savePng(surface, file) == 0;
+    return image != nullptr && image->savePng(surface, file) == 0;
 }
 
 }  // namespace cascade::ImageLibrary
