@@ -1,6 +1,5 @@
 #include "HeadlessTable.h"
 
-#include <SDL_image.h>
 #include <SDL_ttf.h>
 
 #include <filesystem>
@@ -28,7 +27,6 @@ void headlessEngine() {
         const auto dir = std::filesystem::temp_directory_path() / "cascade-bench";
         std::filesystem::create_directories(dir);
         Settings::instance().open(dir / "settings.db");
-        IMG_Init(IMG_INIT_PNG);
         TTF_Init();
         AudioMixer::instance().open(true);
         Display::instance().open(true, 1280, 720, "bench");

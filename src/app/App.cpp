@@ -1,7 +1,6 @@
 #include "app/App.h"
 
 #include <SDL.h>
-#include <SDL_image.h>
 #include <SDL_ttf.h>
 
 #include <algorithm>
@@ -96,7 +95,6 @@ bool App::start(const Options& options) {
     Application::endsOnQuit = !options.driver;
     Log::info("Cascade " + Application::version() + " starting; data folder " + options.dataDir.string());
     Assets::setRoot(options.assetDir.empty() ? executableDir() / "assets" : options.assetDir);
-    IMG_Init(IMG_INIT_PNG);
     // Opening the settings and the window takes a while; the first frame's largest images are decoded
     // meanwhile. Headless only the felt is: its copy at the screen's size is made on the thread and its
     // decoded pixels let go there, while the other images, decoded ahead, would wait in memory for the
@@ -166,7 +164,6 @@ void App::stop() {
     AudioMixer::instance().close();
     Display::instance().close();
     TTF_Quit();
-    IMG_Quit();
     SDL_Quit();
     Log::info("Cascade ended; " + std::to_string(framesDrawn) + " frames drawn");
     Log::closeFile();

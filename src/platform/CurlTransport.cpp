@@ -10,6 +10,7 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <type_traits>
 
 #include "platform/MainThread.h"
 
@@ -37,18 +38,35 @@ struct Curl {
     decltype(&curl_slist_free_all) slist_free_all;
 };
 
+// Debian's libcurl for GnuTLS, else the one for OpenSSL: both speak https with the same checks, and both
+// bring OpenSSL under their SSH library, but only the OpenSSL one needs it started (see below), which costs
+// some 2 MiB of its pages.
+void* openLibrary() {
+    for (const char* name : {"libcurl-gnutls.so.4", "libcurl.so.4"})
+        if (void* library = dlopen(name, RTLD_NOW | RTLD_LOCAL)) return library;
+    return nullptr;
+}
+
+// A function of the library or of one under it, as a pointer of the given type; null when there is none.
+template <typename Function>
+Function find(void* library, const char* name) {
+    void* symbol = dlsym(library, name);
+    Function function = nullptr;
+    std::memcpy(&function, &symbol, sizeof function);
+    return function;
+}
+
 // The library, loaded and set up once for every transport; null when it cannot be (every request then
 // fails with a transport error).
 const Curl* curl() {
     static const Curl* loaded = []() -> const Curl* {
-        void* library = dlopen("libcurl.so.4", RTLD_NOW | RTLD_LOCAL);
+        void* library = openLibrary();
         if (!library) return nullptr;
         static Curl functions;
         bool found = true;
         const auto bind = [&](auto& function, const char* name) {
-            void* symbol = dlsym(library, name);
-            found = found && symbol;
-            std::memcpy(&function, &symbol, sizeof function);
+            function = find<std::remove_reference_t<decltype(function)>>(library, name);
+            found = found && function;
         };
         bind(functions.global_init, "curl_global_init");
         bind(functions.multi_init, "curl_multi_init");
@@ -70,11 +88,16 @@ const Curl* curl() {
         // OpenSSL, under libcurl, would set up an exit handler as it starts; a program ending while this
         // thread is still starting it would run that handler in the middle of the start. Told so first, it
         // sets none (the process's end frees everything anyway).
-        if (void* initCrypto = dlsym(library, "OPENSSL_init_crypto")) {
-            int (*init)(uint64_t, const void*) = nullptr;
-            std::memcpy(&init, &initCrypto, sizeof init);
+        if (auto init = find<int (*)(uint64_t, const void*)>(library, "OPENSSL_init_crypto")) {
             constexpr uint64_t kNoExitHandler = 0x00080000;  // OPENSSL_INIT_NO_ATEXIT
             init(kNoExitHandler, nullptr);
+        }
+        // curl_global_init starts the SSH library, and that starts OpenSSL's algorithms for itself, whatever
+        // protocols are used. The transport allows only http and https, never SSH: started here first without
+        // its cryptography, the SSH library counts as started when libcurl starts it.
+        if (auto init = find<int (*)(int)>(library, "libssh2_init")) {
+            constexpr int kNoCrypto = 0x0001;  // LIBSSH2_INIT_NO_CRYPTO
+            init(kNoCrypto);
         }
         if (functions.global_init(CURL_GLOBAL_DEFAULT) != CURLE_OK) return nullptr;
         return &functions;

@@ -1,17 +1,30 @@
 #include "platform/Display.h"
 
 #include <SDL.h>
-#include <SDL_image.h>
+
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 
 #include <optional>
 
 #include "platform/Camera.h"
+#include "platform/ImageLibrary.h"
 #include "platform/Log.h"
 #include "platform/Renderer.h"
 #include "platform/WindowRenderer.h"
 
 namespace cascade {
 namespace {
+
+// Hands the memory freed so far back to the system. Once glibc has taken back a buffer as large as a
+// decoded image it keeps up to twice that much of freed memory for later allocations, which the images
+// decoded for the first frame's uploads would leave resident next to the frame's buffers.
+void releaseFreedMemory() {
+#ifdef __GLIBC__
+    malloc_trim(0);
+#endif
+}
 
 WindowRenderer windowRendererFor() {
 #ifdef __EMSCRIPTEN__
@@ -265,7 +278,10 @@ void Display::present() {
 void Display::render(Color clear) {
     if (!renderer_) return;
     if (headless_) {
-        if (!target_) renderer_->makeScreenSizeCopies();
+        if (!target_) {
+            renderer_->makeUploads();
+            releaseFreedMemory();
+        }
         if (!ensureTarget()) return;
         SDL_SetRenderTarget(sdlRenderer_, target_);
         renderer_->renderScene(clear);
@@ -371,7 +387,7 @@ bool Display::writePicture(const std::filesystem::path& file) {
     auto* px = static_cast<Uint8*>(shot->pixels);
     for (int y = 0; y < shot->h; ++y)
         for (int x = 0; x < shot->w; ++x) px[y * shot->pitch + x * 4 + 3] = 255;
-    const bool ok = IMG_SavePNG(shot, file.string().c_str()) == 0;
+    const bool ok = ImageLibrary::savePng(shot, file.string().c_str());
     SDL_FreeSurface(shot);
     if (!ok) Log::error("Screenshot could not be written: " + file.string());
     return ok;

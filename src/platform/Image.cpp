@@ -16,9 +16,7 @@ void Image::draw(Renderer& renderer, const Affine& world, float alpha) {
         renderer.fillRect(r, world, tint);
         return;
     }
-    if (renderer.makingCopiesOnly() &&
-        (type != Type::Simple || !atScreenSize || renderer.leavesCopyForLater(*sprite)))
-        return;
+    if (renderer.makingUploadsOnly() && renderer.leavesForLater(*sprite)) return;
     const float tw = static_cast<float>(sprite->width()), th = static_cast<float>(sprite->height());
     if (tw <= 0 || th <= 0) return;
     if (type == Type::Simple) {

@@ -1,13 +1,13 @@
 #include "platform/PngImage.h"
 
 #include <SDL.h>
-#include <SDL_image.h>
 
 #include <cstdint>
 #include <fstream>
 #include <iterator>
 #include <utility>
 
+#include "platform/ImageLibrary.h"
 #include "platform/Texture.h"
 
 namespace cascade {
@@ -31,11 +31,11 @@ std::optional<PngImage> PngImage::decode(const std::string& bytes, int maxSide) 
     if (!headerFits(bytes, maxSide)) return std::nullopt;
     SDL_RWops* stream = SDL_RWFromConstMem(bytes.data(), static_cast<int>(bytes.size()));
     if (!stream) return std::nullopt;
-    if (!IMG_isPNG(stream)) {
+    if (!ImageLibrary::isPng(stream)) {
         SDL_RWclose(stream);
         return std::nullopt;
     }
-    SDL_Surface* surface = IMG_LoadPNG_RW(stream);
+    SDL_Surface* surface = ImageLibrary::loadPng(stream);
     SDL_RWclose(stream);
     if (!surface) return std::nullopt;
     return PngImage(surface);
@@ -73,7 +73,7 @@ bool PngImage::save(const std::filesystem::path& file) const {
     if (!surface_) return false;
     std::filesystem::path temporary = file;
     temporary += ".part";
-    if (IMG_SavePNG(surface_, temporary.string().c_str()) != 0) {
+    if (!ImageLibrary::savePng(surface_, temporary.string().c_str())) {
         std::error_code ignored;
         std::filesystem::remove(temporary, ignored);
         return false;

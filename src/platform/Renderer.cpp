@@ -117,18 +117,18 @@ void Renderer::renderSceneArea(Color clear, PixelRect area) {
     if (!area.empty()) drawAll(clear, &area);
 }
 
-void Renderer::makeScreenSizeCopies() {
-    // First the copies of images not decoded ahead, while the decoding thread is still at its own; then
-    // the rest, which wait for it.
-    copiesOnly_ = true;
+void Renderer::makeUploads() {
+    // First the images not decoded ahead, while the decoding thread is still at its own; then the rest,
+    // which wait for it.
+    uploadsOnly_ = true;
     for (const bool waitForAhead : {false, true}) {
         skipDecodingAhead_ = !waitForAhead;
         for (SceneObject* root : drawRoots()) drawObject(*root, Affine{}, 1.f);
     }
-    copiesOnly_ = skipDecodingAhead_ = false;
+    uploadsOnly_ = skipDecodingAhead_ = false;
 }
 
-bool Renderer::leavesCopyForLater(const Texture& texture) const {
+bool Renderer::leavesForLater(const Texture& texture) const {
     return skipDecodingAhead_ && TextureCache::decodingAhead(texture.name());
 }
 
@@ -215,7 +215,7 @@ void Renderer::drawObject(const SceneObject& object, const Affine& parentWorld, 
 }
 
 void Renderer::applyClip() {
-    if (copiesOnly_) return;
+    if (uploadsOnly_) return;
     int left = 0, top = 0, right = 0, bottom = 0;
     if (clip_) {
         left = static_cast<int>(clip_->x);
@@ -263,7 +263,7 @@ void Renderer::drawTexture(Texture& texture, Rect local, const Affine& world, Co
 
 void Renderer::drawTexturePart(Texture& texture, Rect src, Rect local, const Affine& world, Color tint,
                                BlendMode blend) {
-    if (copiesOnly_ || tint.a <= 0.001f || local.w == 0 || local.h == 0) return;
+    if (tint.a <= 0.001f || local.w == 0 || local.h == 0 || leavesForLater(texture)) return;
     const float ppu = camera_.pixelsPerUnit();
     const float det = world.a * world.d - world.b * world.c;
     const float wpx = std::fabs(local.w) * world.scaleX() * ppu,
@@ -275,7 +275,7 @@ void Renderer::drawTexturePart(Texture& texture, Rect src, Rect local, const Aff
     const float fullW = static_cast<float>(texture.width());
     if (fullW <= 0 || src.w <= 0 || src.h <= 0) return;
     SDL_Texture* level = texture.forSize(sdl_, wpx * fullW / src.w);
-    if (!level) return;
+    if (!level || uploadsOnly_) return;
     int lw = 0, lh = 0;
     SDL_QueryTexture(level, nullptr, nullptr, &lw, &lh);
     const float sx = lw / fullW, sy = lh / static_cast<float>(texture.height());
@@ -313,15 +313,15 @@ void Renderer::drawTextureAtScreenSize(Texture& texture, Rect local, const Affin
     const float x0 = std::round(centre.x - wpx / 2), y0 = std::round(centre.y - hpx / 2);
     const int w = std::max(1, static_cast<int>(std::round(wpx))),
               h = std::max(1, static_cast<int>(std::round(hpx)));
-    if (leavesCopyForLater(texture)) return;
+    if (leavesForLater(texture)) return;
     SDL_Texture* copy = texture.atSize(sdl_, w, h);
-    if (!copy || copiesOnly_) return;
+    if (!copy || uploadsOnly_) return;
     SDL_SetTextureBlendMode(copy, texture.opaque() && tint.a >= 1 ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
     this->copy(copy, nullptr, {x0, y0, static_cast<float>(w), static_cast<float>(h)}, 0, SDL_FLIP_NONE, tint);
 }
 
 void Renderer::fillRect(Rect local, const Affine& world, Color color) {
-    if (copiesOnly_) return;
+    if (uploadsOnly_) return;
     // An upright rectangle is filled directly: in software that is several times cheaper than stretching a
     // texture over it, and an opaque fill needs no blending at all.
     if (std::fabs(world.b) < 1e-6f && std::fabs(world.c) < 1e-6f) {
@@ -368,7 +368,7 @@ Renderer::TextMetrics Renderer::measure(const std::string& utf8, bool bold, bool
 
 void Renderer::drawText(const std::string& utf8, bool bold, bool italic, int pixelSize, Vec2 localTopLeft,
                         float pixelScale, const Affine& world, Color color) {
-    if (copiesOnly_ || utf8.empty() || pixelSize < 1 || pixelScale <= 0) return;
+    if (uploadsOnly_ || utf8.empty() || pixelSize < 1 || pixelScale <= 0) return;
     std::string key;
     key.reserve(utf8.size() + 12);
     key.append(bold ? "b" : "-")

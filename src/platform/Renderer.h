@@ -36,16 +36,17 @@ public:
     void renderScene(Color clear);
     // The same inside one screen area only; the rest of the target keeps what it shows.
     void renderSceneArea(Color clear, PixelRect area);
-    // Walks the scene as a frame would and makes the copies at their on-screen size that its images are
-    // drawn from (Texture::atSize), drawing nothing. Headless, the display does it before it makes its first
-    // target, so that the felt's decoded pixels, its copy and the target are never in memory at once.
-    void makeScreenSizeCopies();
-    // Whether the walk of makeScreenSizeCopies is under way: graphics without such a copy skip even
-    // decoding their images then, which the frame does one at a time.
-    bool makingCopiesOnly() const { return copiesOnly_; }
-    // Whether that walk leaves this image's copy for later: its first pass skips the images still being
-    // decoded ahead, so the others' copies are made meanwhile.
-    bool leavesCopyForLater(const Texture& texture) const;
+    // Walks the scene as a frame would and makes every texture its images are drawn from (the copies at
+    // their on-screen size, Texture::atSize, and the halved levels, Texture::forSize), drawing nothing.
+    // Headless, the display does it before it makes its first target: the felt's decoded pixels, its copy
+    // and the target are never in memory at once, and every image decoded for an upload has been let go
+    // before the frame's largest buffers are made.
+    void makeUploads();
+    // Whether the walk of makeUploads is under way.
+    bool makingUploadsOnly() const { return uploadsOnly_; }
+    // Whether that walk leaves this image for later: its first pass skips the images still being decoded
+    // ahead, so the others are decoded and uploaded meanwhile.
+    bool leavesForLater(const Texture& texture) const;
 
     // What a frame would show, as hashes: `still` of everything but the changes graphics keep inside boxes of
     // their own (Graphic::hashMotion), `motion` of those, and `motionArea` the screen pixels their boxes
@@ -135,8 +136,8 @@ private:
     int64_t frame_ = 0;
     // The clip of the RectMask being drawn, in whole screen pixels; none outside every mask.
     std::optional<Rect> clip_;
-    PixelRect area_;           // the area being redrawn; empty while a whole frame is drawn
-    bool copiesOnly_ = false;  // makeScreenSizeCopies: every primitive but the copies at a size draws nothing
+    PixelRect area_;                  // the area being redrawn; empty while a whole frame is drawn
+    bool uploadsOnly_ = false;        // makeUploads: every primitive makes its textures and draws nothing
     bool skipDecodingAhead_ = false;  // and its first walk leaves out the images still decoded ahead
 };
 

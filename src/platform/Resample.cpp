@@ -126,8 +126,8 @@ SDL_Surface* resample(const SDL_Surface* src, int width, int height, bool& opaqu
     };
     // A copy the size of a screen (the felt's, which the first frame waits for) is made in bands of rows on
     // a few threads; each row depends on the source alone, so the pixels are the same.
-    constexpr int64_t kPixelsPerBand = int64_t{256} * 1024;
-    constexpr int64_t kMostBands = 4;
+    constexpr int64_t kPixelsPerBand = int64_t{128} * 1024;
+    constexpr int64_t kMostBands = 8;
     const int64_t threads = std::max(1u, std::thread::hardware_concurrency());
     const int bands = static_cast<int>(
         std::clamp(int64_t{width} * height / kPixelsPerBand, int64_t{1}, std::min(kMostBands, threads)));

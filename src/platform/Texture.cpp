@@ -1,7 +1,6 @@
 #include "platform/Texture.h"
 
 #include <SDL.h>
-#include <SDL_image.h>
 
 #include <algorithm>
 #include <cstddef>
@@ -15,6 +14,7 @@
 #include <utility>
 
 #include "platform/Assets.h"
+#include "platform/ImageLibrary.h"
 #include "platform/Log.h"
 #include "platform/PngDecode.h"
 #include "platform/Resample.h"
@@ -112,7 +112,7 @@ SDL_Surface* decodeFile(const std::filesystem::path& file,
     }
 #endif
     if (beforeImageLibrary) beforeImageLibrary();
-    SDL_Surface* loaded = IMG_Load(file.string().c_str());
+    SDL_Surface* loaded = ImageLibrary::load(file.string().c_str());
     if (!loaded || loaded->format->format == SDL_PIXELFORMAT_RGBA32) return loaded;
     SDL_Surface* rgba = SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_RGBA32, 0);
     SDL_FreeSurface(loaded);
@@ -232,7 +232,7 @@ void Texture::readFile() {
     }
     SDL_Surface* pixels = decodeFile(*file, [] { decodedAhead().join(); });
     if (!pixels) {
-        Log::error("Image could not be read: " + file->string() + ": " + IMG_GetError());
+        Log::error("Image could not be read: " + file->string() + ": " + SDL_GetError());
         return;
     }
     adopt(pixels);

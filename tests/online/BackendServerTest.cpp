@@ -290,7 +290,7 @@ namespace cascade::test {
 namespace {
 
 // The server in its TLS mode with a certificate made for the test: the client verifies it, and trusts it only
-// when given it as its CA file.
+// when given it as its CA file. The client's libcurl is Debian's GnuTLS one, which needs no OpenSSL started.
 class TlsServerTest : public OnlineFixture {
 protected:
     void SetUp() override {
@@ -332,6 +332,9 @@ TEST_F(TlsServerTest, TheClientSignsInOverHttpsOnlyWithTheServersCertificateAsIt
         EXPECT_EQ(BackendClient::instance().available(), trusted);
         EXPECT_EQ(Settings::instance().getString(Keys::myId).empty(), !trusted);
     }
+    std::ifstream maps("/proc/self/maps");
+    const std::string mapped((std::istreambuf_iterator<char>(maps)), std::istreambuf_iterator<char>());
+    EXPECT_NE(mapped.find("libcurl-gnutls.so.4"), std::string::npos);
 }
 
 }  // namespace

@@ -38,9 +38,10 @@ TEST(Display, ClosingReleasesTheUploadsOfEveryTexture) {
     EXPECT_FALSE(generated->hasUploads());
 }
 
-// Headless, the display walks the scene for its copies at the screen's size before it makes the frame's
-// target: that walk makes the felt's copy and nothing else, the images drawn otherwise waiting for the frame.
-TEST(Display, TheCopiesAtScreenSizeAreMadeByAWalkThatDrawsNothingElse) {
+// Headless, the display walks the scene for the textures of its images before it makes the frame's target,
+// so that the images decoded for them are let go before the frame's largest buffers exist: the walk makes
+// the felt's copy at the screen's size and the pile frame's halved level, and draws nothing.
+TEST(Display, EveryImageIsUploadedByAWalkBeforeTheFrame) {
     Assets::setRoot(CASCADE_TEST_ASSET_DIR);
     Display& display = Display::instance();
     ASSERT_TRUE(display.open(true, 320, 180, "test"));
@@ -54,11 +55,10 @@ TEST(Display, TheCopiesAtScreenSizeAreMadeByAWalkThatDrawsNothingElse) {
     SceneObject& pile = SceneManager::sceneRoot().CreateChild("Pile");
     pile.setSize({1, 1});
     pile.AddComponent<Image>().sprite = frame;
-    display.renderer()->makeScreenSizeCopies();
+    display.renderer()->makeUploads();
     EXPECT_TRUE(felt->hasUploads());
-    EXPECT_FALSE(frame->hasUploads());
-    display.render({0, 0, 0, 1});
     EXPECT_TRUE(frame->hasUploads());
+    EXPECT_EQ(display.framesDrawn(), 0);
     SceneManager::shutdown();
     display.close();
 }

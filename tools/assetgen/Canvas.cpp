@@ -1,12 +1,13 @@
 #include "Canvas.h"
 
-#include <SDL.h>
-#include <SDL_image.h>
+#include <libdeflate.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <fstream>
+#include <string_view>
 
 namespace cascade::assetgen {
 namespace {
@@ -19,6 +20,17 @@ float ditherAt(int x, int y, int channel) {
     h = (h ^ (h >> 13)) * 1274126177u;
     h ^= h >> 16;
     return static_cast<float>(h & 0xFFFF) / 65536.0f - 0.5f;
+}
+
+void appendBigEndian32(std::string& out, std::uint32_t value) {
+    for (int shift = 24; shift >= 0; shift -= 8) out.push_back(static_cast<char>(value >> shift & 0xff));
+}
+
+void appendChunk(std::string& out, std::string_view type, std::string_view payload) {
+    appendBigEndian32(out, static_cast<std::uint32_t>(payload.size()));
+    const size_t typeAt = out.size();
+    out.append(type).append(payload);
+    appendBigEndian32(out, libdeflate_crc32(0, out.data() + typeAt, out.size() - typeAt));
 }
 
 }  // namespace
@@ -176,17 +188,37 @@ std::vector<unsigned char> Canvas::resolve(bool dither) const {
 }
 
 bool Canvas::savePng(const std::string& path, bool dither) const {
-    auto pixels = resolve(dither);
-    SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormatFrom(pixels.data(), width_, height_, 32, width_ * 4,
-                                                              SDL_PIXELFORMAT_RGBA32);
-    if (!surface) {
-        std::fprintf(stderr, "cannot create a surface for %s: %s\n", path.c_str(), SDL_GetError());
+    const auto pixels = resolve(dither);
+    const size_t pitch = static_cast<size_t>(width_) * 4;
+    std::string rows;
+    rows.reserve((pitch + 1) * static_cast<size_t>(height_));
+    for (int y = 0; y < height_; ++y) {
+        rows.push_back('\0');  // filter type None
+        rows.append(reinterpret_cast<const char*>(pixels.data()) + pitch * static_cast<size_t>(y), pitch);
+    }
+    libdeflate_compressor* compressor = libdeflate_alloc_compressor(12);
+    if (!compressor) {
+        std::fprintf(stderr, "cannot compress %s: out of memory\n", path.c_str());
         return false;
     }
-    const bool ok = IMG_SavePNG(surface, path.c_str()) == 0;
-    if (!ok) std::fprintf(stderr, "cannot write %s: %s\n", path.c_str(), SDL_GetError());
-    SDL_FreeSurface(surface);
-    return ok;
+    std::string compressed(libdeflate_zlib_compress_bound(compressor, rows.size()), '\0');
+    compressed.resize(
+        libdeflate_zlib_compress(compressor, rows.data(), rows.size(), compressed.data(), compressed.size()));
+    libdeflate_free_compressor(compressor);
+    std::string header;
+    appendBigEndian32(header, static_cast<std::uint32_t>(width_));
+    appendBigEndian32(header, static_cast<std::uint32_t>(height_));
+    header += std::string_view("\x08\x06\x00\x00\x00", 5);  // 8 bits, RGBA, deflate, filters, no interlace
+    std::string png("\x89PNG\r\n\x1a\n", 8);
+    appendChunk(png, "IHDR", header);
+    appendChunk(png, "IDAT", compressed);
+    appendChunk(png, "IEND", {});
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    if (!out.write(png.data(), static_cast<std::streamsize>(png.size())) || !out.flush()) {
+        std::fprintf(stderr, "cannot write %s\n", path.c_str());
+        return false;
+    }
+    return true;
 }
 
 }  // namespace cascade::assetgen

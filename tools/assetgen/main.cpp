@@ -1,9 +1,6 @@
 // cascade_asset_generator OUTPUT_DIR FONT_DIR [RESOURCE_PREFIX...]
 // Writes every image and sound of the game under OUTPUT_DIR (or only those whose resource path starts with
 // one of the prefixes). Exits non-zero when anything could not be made.
-#include <SDL.h>
-#include <SDL_image.h>
-
 #include <chrono>
 #include <cstdio>
 #include <string>
@@ -20,11 +17,6 @@ int main(int argc, char** argv) {
         return 2;
     }
     const auto start = std::chrono::steady_clock::now();
-    // Started once here so the worker threads never race on SDL_image's lazy set-up.
-    if ((IMG_Init(IMG_INIT_PNG) & IMG_INIT_PNG) == 0) {
-        std::fprintf(stderr, "SDL_image has no PNG support: %s\n", IMG_GetError());
-        return 1;
-    }
     bool ok = false;
     {
         const FontLibrary fonts(argv[2]);
@@ -33,7 +25,6 @@ int main(int argc, char** argv) {
             ok = AssetGenerator(argv[1], fonts).run(prefixes, std::thread::hardware_concurrency());
         }
     }
-    IMG_Quit();
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     std::printf("assets %s in %.2f s\n", ok ? "written" : "FAILED", seconds);
     return ok ? 0 : 1;
