@@ -100,7 +100,8 @@ void SessionCache::keep(std::span<const unsigned char> tokenHash, const Storage:
 bool SessionCache::counterInPlace() {
     if (counterMoved_.load()) return false;
     struct stat info {};
-    if (stat(counterPath_.c_str(), &info) == 0 && info.st_dev == device_ && info.st_ino == inode_) return true;
+    if (stat(counterPath_.c_str(), &info) == 0 && info.st_dev == device_ && info.st_ino == inode_)
+        return true;
     if (!counterMoved_.exchange(true)) {
         Logger::line(counterPath_ +
                      " was deleted or replaced while the server runs: sessions are read from the database "
