@@ -59,6 +59,7 @@ SqliteStorage::SqliteStorage(const std::string& path, Opening opening) : path_(p
     if (opening == Opening::serving) lockFile();
     try {
         writer_ = openConnection(opening == Opening::create);
+        sessions_ = std::make_unique<SessionCache>(path);
         if (opening != Opening::create) {
             auto version = writer_->prepare("PRAGMA user_version");
             version.step();
@@ -130,7 +131,7 @@ std::unique_ptr<SqliteConnection> SqliteStorage::openConnection(bool create) con
     return connection;
 }
 
-SqliteStorage::Lease SqliteStorage::reader() {
+void SqliteStorage::checkReadable() {
     // Reads look at the file at most once a second; every write batch looks (beginBatch).
     if (fileGone_.load() || flushFailed_.load()) checkFileInPlace();
     const auto now = Clock::now().time_since_epoch().count();
@@ -140,6 +141,10 @@ SqliteStorage::Lease SqliteStorage::reader() {
             due, now + std::chrono::duration_cast<Clock::duration>(std::chrono::seconds(1)).count())) {
         checkFileInPlace();
     }
+}
+
+SqliteStorage::Lease SqliteStorage::reader() {
+    checkReadable();
     std::unique_ptr<SqliteConnection> connection;
     {
         const std::lock_guard lock(poolMutex_);
@@ -166,13 +171,24 @@ std::optional<Storage::Account> SqliteStorage::findAccount(std::string_view user
 }
 
 std::optional<Storage::Session> SqliteStorage::findSession(std::span<const unsigned char> tokenHash) {
+    checkReadable();
+    const auto now =
+        std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch())
+            .count();
+    // Read before the database, so that a lock committed after it has raised it (SessionCache.h).
+    const std::uint64_t endCount = sessions_->endCount();
+    if (sessions_->counterInPlace()) {
+        if (auto kept = sessions_->find(tokenHash, endCount, now)) return kept;
+    }
     auto db = reader();
     auto query = db->prepare(
         "SELECT s.player_id, s.expires_at, p.locked FROM sessions s JOIN players p ON p.id = s.player_id "
         "WHERE s.token_hash = ?1");
     query.bind(1, tokenHash);
     if (!query.step()) return std::nullopt;
-    return Session{query.columnInt(0), query.columnInt(1), query.columnInt(2) != 0};
+    const Session session{query.columnInt(0), query.columnInt(1), query.columnInt(2) != 0};
+    if (!session.locked && session.expiresAt > now) sessions_->keep(tokenHash, session, endCount);
+    return session;
 }
 
 Storage::VersionData SqliteStorage::versionData(const VersionData& fallback) {
@@ -239,10 +255,13 @@ void SqliteStorage::forEachScore(std::size_t part, std::size_t parts,
 // The batch statements are prepared once: they run for every batch and item.
 void SqliteStorage::beginBatch() {
     checkFileInPlace();
+    batchEndsSessions_ = false;
     writer_->run("BEGIN IMMEDIATE");
 }
 void SqliteStorage::commitBatch() {
     writer_->run("COMMIT");
+    if (batchEndsSessions_) sessions_->raiseEndCount();
+    batchEndsSessions_ = false;
 }
 int SqliteStorage::openWal() const {
     // The log exists from the first transaction on, and stays while the writer is open.
@@ -340,6 +359,7 @@ bool SqliteStorage::setLocked(std::string_view userName, bool locked) {
     update.step();
     if (writer_->changes() == 0) return false;
     if (locked) {
+        batchEndsSessions_ = true;
         auto drop = writer_->prepare(
             "DELETE FROM sessions WHERE player_id = (SELECT id FROM players WHERE user_name = ?1)");
         drop.bind(1, userName);

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "SessionCache.h"
 #include "SqliteConnection.h"
 #include "Storage.h"
 
@@ -73,6 +74,8 @@ private:
         std::unique_ptr<SqliteConnection> connection_;
     };
 
+    // Throws Unavailable as checkFileInPlace() does, looking at the file at most once a second.
+    void checkReadable();
     Lease reader();
     std::unique_ptr<SqliteConnection> openConnection(bool create = false) const;
     void lockFile();
@@ -100,6 +103,9 @@ private:
     std::atomic<bool> flushFailed_{false};
     std::atomic<Clock::rep> nextReadCheck_{0};
     std::unique_ptr<SqliteConnection> writer_;
+    std::unique_ptr<SessionCache> sessions_;
+    // The batch being written ends sessions (a lock): its commit raises the end count.
+    bool batchEndsSessions_ = false;
     std::mutex poolMutex_;
     std::vector<std::unique_ptr<SqliteConnection>> idleReaders_;
 };

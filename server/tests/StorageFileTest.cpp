@@ -83,6 +83,29 @@ TEST_F(StorageFileTest, ADatabaseDeletedOrReplacedUnderTheServerIsNoticed) {
     }
 }
 
+TEST_F(StorageFileTest, ALockFromAnotherProcessEndsKeptSessionsAtOnce) {
+    SKIP_ON_SHARED_STORE("the SQLite file itself");
+    start();
+    const auto ann = registerPlayer("kept-ann");
+    const auto bob = registerPlayer("kept-bob");
+    // Both sessions are now kept in the server's memory.
+    ASSERT_EQ(save(ann, "10", "Ann").status, 200u);
+    ASSERT_EQ(save(bob, "10", "Bob").status, 200u);
+    ASSERT_EQ(ServerProcess::command({"lock", "kept-ann", "--db", database()}), 0);
+    EXPECT_EQ(save(ann, "11", "Ann").status, 401u);
+    EXPECT_EQ(save(bob, "11", "Bob").status, 200u);
+
+    // With the shared counter file gone, the next lock command makes a new one that this server
+    // has not mapped: the server notices and reads every session from the database.
+    ASSERT_TRUE(std::filesystem::remove(database() + "-sessions"));
+    ASSERT_EQ(save(bob, "12", "Bob").status, 200u);
+    ASSERT_EQ(ServerProcess::command({"lock", "kept-bob", "--db", database()}), 0);
+    EXPECT_TRUE(std::filesystem::exists(database() + "-sessions"));
+    EXPECT_EQ(save(bob, "13", "Bob").status, 401u);
+    const std::string notice = database() + "-sessions was deleted or replaced";
+    EXPECT_NE(logOnceItShows(notice).find(notice), std::string::npos);
+}
+
 TEST_F(StorageFileTest, HugePlayerIdsDoNotStopStartUp) {
     SKIP_ON_SHARED_STORE("the SQLite file itself");
     ASSERT_EQ(ServerProcess::command({"init", "--db", database()}), 0);
