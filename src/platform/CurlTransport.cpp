@@ -5,13 +5,13 @@
 
 #include <chrono>
 #include <cstdint>
-#include <cstring>
 #include <map>
 #include <memory>
 #include <string>
 #include <thread>
 #include <type_traits>
 
+#include "platform/LoadedLibrary.h"
 #include "platform/MainThread.h"
 
 namespace cascade {
@@ -47,15 +47,6 @@ void* openLibrary() {
     return nullptr;
 }
 
-// A function of the library or of one under it, as a pointer of the given type; null when there is none.
-template <typename Function>
-Function find(void* library, const char* name) {
-    void* symbol = dlsym(library, name);
-    Function function = nullptr;
-    std::memcpy(&function, &symbol, sizeof function);
-    return function;
-}
-
 // The library, loaded and set up once for every transport; null when it cannot be (every request then
 // fails with a transport error).
 const Curl* curl() {
@@ -65,7 +56,7 @@ const Curl* curl() {
         static Curl functions;
         bool found = true;
         const auto bind = [&](auto& function, const char* name) {
-            function = find<std::remove_reference_t<decltype(function)>>(library, name);
+            function = loadedFunction<std::remove_reference_t<decltype(function)>>(library, name);
             found = found && function;
         };
         bind(functions.global_init, "curl_global_init");
@@ -88,14 +79,14 @@ const Curl* curl() {
         // OpenSSL, under libcurl, would set up an exit handler as it starts; a program ending while this
         // thread is still starting it would run that handler in the middle of the start. Told so first, it
         // sets none (the process's end frees everything anyway).
-        if (auto init = find<int (*)(uint64_t, const void*)>(library, "OPENSSL_init_crypto")) {
+        if (auto init = loadedFunction<int (*)(uint64_t, const void*)>(library, "OPENSSL_init_crypto")) {
             constexpr uint64_t kNoExitHandler = 0x00080000;  // OPENSSL_INIT_NO_ATEXIT
             init(kNoExitHandler, nullptr);
         }
         // curl_global_init starts the SSH library, and that starts OpenSSL's algorithms for itself, whatever
         // protocols are used. The transport allows only http and https, never SSH: started here first without
         // its cryptography, the SSH library counts as started when libcurl starts it.
-        if (auto init = find<int (*)(int)>(library, "libssh2_init")) {
+        if (auto init = loadedFunction<int (*)(int)>(library, "libssh2_init")) {
             constexpr int kNoCrypto = 0x0001;  // LIBSSH2_INIT_NO_CRYPTO
             init(kNoCrypto);
         }

@@ -6,8 +6,10 @@
 #ifndef __EMSCRIPTEN__
 #include <dlfcn.h>
 
-#include <cstring>
 #include <string>
+#include <type_traits>
+
+#include "platform/LoadedLibrary.h"
 #endif
 
 namespace cascade::ImageLibrary {
@@ -46,9 +48,8 @@ const Functions* functions() {
         Functions& found = result.functions;
         bool all = true;
         const auto bind = [&](auto& function, const char* name) {
-            void* symbol = dlsym(handle, name);
-            all = all && symbol;
-            std::memcpy(&function, &symbol, sizeof function);
+            function = loadedFunction<std::remove_reference_t<decltype(function)> >(handle, name);
+            all = all && function;
         };
         bind(found.load, "IMG_Load");
         bind(found.isPng, "IMG_isPNG");
