@@ -94,7 +94,7 @@ TEST_F(PostgresBatchTest, AFailingWriteOfAPipelinedBatchIsUndoneAloneAndEveryOth
             };
             // The first write holds the writer until the rest are queued, so that they share a batch.
             queue.submit([released](Storage&) { released.wait(); }, [](bool) {});
-            const auto save = [&](int slot, std::vector<unsigned char> token, std::int64_t xu) {
+            const auto save = [&](int slot, const std::vector<unsigned char>& token, std::int64_t xu) {
                 saves.push_back(std::make_shared<Save>(Save{{0, xu, 0, "new" + std::to_string(xu), "", ""}}));
                 queue.submit(
                     [save = saves.back(), token](Storage& s) {
