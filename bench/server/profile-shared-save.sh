@@ -66,14 +66,15 @@ for round in $(seq 1 "$rounds"); do
   redis-cli -p "$redis_port" config resetstat > /dev/null
   "$build/cascade-server-load" measure --db "$work/load.db" --port "$port" --threads "$connections" \
     --seconds "$seconds" --only SAVE_PLAYER | grep SAVE_PLAYER | awk -F' [|] ' '{ sub(/ [|]$/, "", $7); print "- saves a second:", $5, "(p99", $7, "ms)" }'
-  saves=$(pg_psql -d cascade -At -c "SELECT calls FROM pg_stat_statements WHERE query LIKE 'WITH next AS%'")
+  saves=$(pg_psql -d cascade -At -c "SELECT calls FROM pg_stat_statements WHERE query LIKE 'WITH session AS%'")
   echo "- saves stored: $saves; load average $(cut -d' ' -f1-3 /proc/loadavg)"
   echo
   pg_psql -d cascade -c "SELECT calls, round(calls::numeric / $saves, 3) AS per_save,
       round(mean_exec_time::numeric * 1000, 1) AS mean_us, left(regexp_replace(query, '\s+', ' ', 'g'), 60) AS statement
     FROM pg_stat_statements WHERE calls >= $saves / 100 ORDER BY calls DESC"
   pg_psql -d cascade -c "SELECT wal_sync AS flushes, round(wal_sync::numeric / $saves, 3) AS flushes_per_save,
-      round(wal_sync_time::numeric / greatest(wal_sync, 1) * 1000, 0) AS us_per_flush FROM pg_stat_wal"
+      round(wal_sync_time::numeric / greatest(wal_sync, 1) * 1000, 0) AS us_per_flush,
+      round(wal_bytes::numeric / $saves) AS wal_bytes_per_save, round(wal_fpi::numeric / $saves, 2) AS full_pages_per_save FROM pg_stat_wal"
   redis-cli -p "$redis_port" info commandstats | tr -d '\r' | grep '^cmdstat_' |
     awk -F'[:=,]' -v saves="$saves" '$3 >= saves / 100 { printf "- Redis %s: %d calls, %.3f a save, %.1f us a call\n", substr($1, 9), $3, $3 / saves, $7 }'
 done

@@ -174,7 +174,8 @@ int AdminCommands::run(const ServerConfig& configIn) {
             writers.push_back(writerStores.back().get());
         }
     }
-    CommitQueue writes(writers, config.shared() ? sharedBatch : 512);
+    // The thread that answered commits puts the saves they queued on the board together.
+    CommitQueue writes(writers, config.shared() ? sharedBatch : 512, 2, [&ranks] { ranks->recordQueued(); });
     HashQueue hashQueue(config.hashThreads, config.hashQueueLimit);
     ApiHandler handler(ApiHandler::Services{config, *storage, writes, *ranks, hasher, geo, flags, hashQueue,
                                             web, std::move(makeLimiter)});

@@ -26,6 +26,18 @@ ApiError unavailable() {
     return ApiError(503, "UNAVAILABLE", "the change could not be stored; nothing was changed");
 }
 
+ApiError noSession() {
+    return ApiError(401, "INVALID_TOKEN", "the token belongs to no session");
+}
+
+ApiError sessionExpired() {
+    return ApiError(401, "TOKEN_EXPIRED", "the session has expired; sign in again");
+}
+
+ApiError accountLocked() {
+    return ApiError(403, "LOCKED", "the account is locked");
+}
+
 ApiHandler::Response storageGone() {
     return ApiHandler::errorResponse(ApiError(503, "UNAVAILABLE", "the server's database is unavailable"));
 }
@@ -173,7 +185,7 @@ void ApiHandler::dispatch(Route found, Request& request, std::string_view path, 
             authenticate(request, reply);
             return;
         case Route::event:
-            event(request, player(request), reply);
+            event(request, reply);
             return;
         case Route::top:
         case Route::aroundMe: {
@@ -246,7 +258,7 @@ void ApiHandler::checkRate(RateLimiter& limiter, const std::string& key, const c
         .withRetryAfter(wait);
 }
 
-std::int64_t ApiHandler::player(const Request& request) const {
+SessionTokens::Hash ApiHandler::tokenHash(const Request& request) {
     std::string_view header = request.authorization;
     if (header.empty()) throw ApiError(401, "MISSING_TOKEN", "an Authorization: Bearer header is required");
     if (!startsWithIgnoringCase(header, "bearer ")) {
@@ -256,12 +268,14 @@ std::int64_t ApiHandler::player(const Request& request) const {
     while (!header.empty() && header.front() == ' ') header.remove_prefix(1);
     while (!header.empty() && header.back() == ' ') header.remove_suffix(1);
     if (!SessionTokens::wellFormed(header)) throw ApiError(401, "INVALID_TOKEN", "the token is malformed");
-    const auto hash = SessionTokens::hash(header);
-    const auto session = services_.storage.findSession(hash);
-    if (!session) throw ApiError(401, "INVALID_TOKEN", "the token belongs to no session");
-    if (session->expiresAt <= unixNow())
-        throw ApiError(401, "TOKEN_EXPIRED", "the session has expired; sign in again");
-    if (session->locked) throw ApiError(403, "LOCKED", "the account is locked");
+    return SessionTokens::hash(header);
+}
+
+std::int64_t ApiHandler::player(const Request& request) const {
+    const auto session = services_.storage.findSession(tokenHash(request));
+    if (!session) throw noSession();
+    if (session->expiresAt <= unixNow()) throw sessionExpired();
+    if (session->locked) throw accountLocked();
     return session->playerId;
 }
 
@@ -369,13 +383,32 @@ void ApiHandler::authenticate(Request& request, Reply& reply) {
     });
 }
 
-void ApiHandler::event(Request& request, std::int64_t playerId, Reply& reply) {
-    const auto form = RequestValidator::event(request.body);
+void ApiHandler::event(Request& request, Reply& reply) {
+    // A save on a store that checks the session in the save's own statement is spared the token's
+    // look-up here, unless the per-player save limit needs the player first. Either way the checks
+    // answer in their order: the token, then the body, then the limit.
+    const bool limited = services_.config.saveLimit.perMinute > 0;
+    const auto hash = tokenHash(request);
+    std::optional<std::int64_t> playerId;
+    if (!services_.storage.checksSessionsInSaves() || limited) playerId = player(request);
+    const auto knownPlayer = [&] {
+        if (!playerId) playerId = player(request);
+        return *playerId;
+    };
+    RequestValidator::Event form;
+    try {
+        form = RequestValidator::event(request.body);
+    } catch (const ApiError&) {
+        knownPlayer();
+        throw;
+    }
     switch (form.key) {
         case RequestValidator::EventKey::fixGame:
+            knownPlayer();
             reply(jsonResponse({{"scriptData", json::object()}}));
             return;
         case RequestValidator::EventKey::updateVersion: {
+            knownPlayer();
             const auto version = services_.storage.versionData(defaultVersion());
             reply(jsonResponse({{"scriptData",
                                  {{"nowVersionAndroid", version.android},
@@ -386,30 +419,57 @@ void ApiHandler::event(Request& request, std::int64_t playerId, Reply& reply) {
         case RequestValidator::EventKey::savePlayer:
             break;
     }
-    checkRate(*saveLimiter_, std::to_string(playerId), "this player");
+    if (playerId) checkRate(*saveLimiter_, std::to_string(*playerId), "this player");
     const auto client = addresses_.clientAddress(request.peer, request.forwardedFor);
     std::string country;
     if (AddressRules::isPublic(client)) {
         if (const auto place = services_.geo.locate(client)) country = place->countryName;
     }
-    auto score = std::make_shared<Storage::Score>(Storage::Score{
-        playerId, form.xu, services_.leaderboard.nextSeq(), form.name, "", std::move(country)});
+    struct Save {
+        Storage::Score score;
+        Storage::SessionSave outcome = Storage::SessionSave::stored;
+    };
+    auto save = std::make_shared<Save>(Save{Storage::Score{
+        playerId.value_or(0), form.xu, services_.leaderboard.nextSeq(), form.name, "", std::move(country)}});
     const std::int64_t now = unixNow();
-    services_.writes.submit([score, now](Storage& storage) { storage.storeScore(*score, now); },
-                            [this, score, reply = std::move(reply)](bool committed) mutable {
-                                if (!committed) {
-                                    reply(errorResponse(unavailable()));
-                                    return;
-                                }
-                                services_.leaderboard.recordThen(
-                                    *score, [reply = std::move(reply)](std::optional<std::uint64_t> rank) {
-                                        if (!rank) {
-                                            reply(storageGone());
-                                            return;
-                                        }
-                                        reply(jsonResponse({{"scriptData", {{"rank", *rank}}}}));
-                                    });
-                            });
+    CommitQueue::Work work;
+    if (services_.storage.checksSessionsInSaves()) {
+        work = [save, hash, now](Storage& storage) {
+            storage.storeScoreForSession(hash, save->score, save->outcome, now);
+        };
+    } else {
+        work = [save, now](Storage& storage) { storage.storeScore(save->score, now); };
+    }
+    services_.writes.submit(std::move(work), [this, save, reply = std::move(reply)](bool committed) mutable {
+        if (!committed) {
+            reply(errorResponse(unavailable()));
+            return;
+        }
+        switch (save->outcome) {
+            case Storage::SessionSave::unknownToken:
+                reply(errorResponse(noSession()));
+                return;
+            case Storage::SessionSave::expired:
+                reply(errorResponse(sessionExpired()));
+                return;
+            case Storage::SessionSave::locked:
+                reply(errorResponse(accountLocked()));
+                return;
+            case Storage::SessionSave::pending:
+                reply(internalError(std::logic_error("a committed save left no outcome")));
+                return;
+            case Storage::SessionSave::stored:
+                break;
+        }
+        services_.leaderboard.recordThen(save->score,
+                                         [reply = std::move(reply)](std::optional<std::uint64_t> rank) {
+                                             if (!rank) {
+                                                 reply(storageGone());
+                                                 return;
+                                             }
+                                             reply(jsonResponse({{"scriptData", {{"rank", *rank}}}}));
+                                         });
+    });
 }
 
 void ApiHandler::location(const Request& request, Reply& reply) const {

@@ -24,12 +24,13 @@
 #include "Ranking.h"
 #include "RateLimiter.h"
 #include "ServerConfig.h"
+#include "SessionTokens.h"
 #include "Storage.h"
 #include "WebRoot.h"
 
 // The routes of docs/protocol.md, independent of the HTTP transport. A request is answered
 // through `reply` exactly once, from whichever thread finishes it (a network thread, a hash
-// worker or a flusher of the commit queue).
+// worker, or a writer or flusher of the commit queue).
 class ApiHandler {
 public:
     struct Request {
@@ -102,11 +103,14 @@ private:
     void dispatch(Route route, Request& request, std::string_view path, std::string_view query, Reply& reply);
     void registration(Request& request, Reply& reply);
     void authenticate(Request& request, Reply& reply);
-    void event(Request& request, std::int64_t playerId, Reply& reply);
+    // An event of the signed-in player; a save is answered once it is stored and on the board.
+    void event(Request& request, Reply& reply);
     void location(const Request& request, Reply& reply) const;
     // A file of the web root for GET and HEAD; throws 404 NOT_FOUND when there is none.
     void serveFile(const Request& request, std::string_view path, Reply& reply) const;
 
+    // The hash of the request's well-formed session token; throws 401 otherwise.
+    static SessionTokens::Hash tokenHash(const Request& request);
     // The signed-in player of a request; throws 401/403 otherwise.
     std::int64_t player(const Request& request) const;
     // Throws 429 RATE_LIMITED when `key` has used its budget; `who` names it in the message.

@@ -28,10 +28,17 @@ void watchFor(Ready ready) {
 CommitQueue::CommitQueue(Storage& storage, std::size_t maxBatch, std::size_t flushers)
     : CommitQueue(std::vector{&storage}, maxBatch, flushers) {}
 
-CommitQueue::CommitQueue(const std::vector<Storage*>& writers, std::size_t maxBatch, std::size_t flushers)
-    : storages_(writers), maxBatch_(maxBatch) {
-    for (std::size_t i = 0; i < std::max<std::size_t>(flushers, 1); ++i)
-        flushers_.emplace_back([this] { flush(); });
+CommitQueue::CommitQueue(const std::vector<Storage*>& writers, std::size_t maxBatch, std::size_t flushers,
+                         std::function<void()> afterAnswers)
+    : storages_(writers),
+      maxBatch_(maxBatch),
+      afterAnswers_(std::move(afterAnswers)),
+      answeredByWriters_(std::all_of(writers.begin(), writers.end(),
+                                     [](const Storage* storage) { return storage->durableOnCommit(); })) {
+    if (!answeredByWriters_) {
+        for (std::size_t i = 0; i < std::max<std::size_t>(flushers, 1); ++i)
+            flushers_.emplace_back([this] { flush(); });
+    }
     writers_.reserve(storages_.size());
     for (Storage* storage : storages_) writers_.emplace_back([this, storage] { write(*storage); });
 }
@@ -82,6 +89,11 @@ void CommitQueue::write(Storage& storage) {
             queued_.fetch_sub(batch.size(), std::memory_order_relaxed);
         }
         auto written = commit(storage, std::move(batch));
+        if (answeredByWriters_) {
+            answer(written, true);
+            if (afterAnswers_) afterAnswers_();
+            continue;
+        }
         {
             const std::lock_guard lock(flowMutex_);
             written.number = ++committed_;
@@ -179,16 +191,19 @@ void CommitQueue::answerSettled(std::unique_lock<std::mutex>& lock) {
         }
         if (settled.empty()) break;
         lock.unlock();
-        for (auto& batch : settled) {
-            for (std::size_t i = 0; i < batch.items.size(); ++i) {
-                try {
-                    batch.items[i].done(!failed && batch.committed && batch.kept[i]);
-                } catch (const std::exception& error) {
-                    Logger::line(std::string("after commit: ") + error.what());
-                }
-            }
-        }
+        for (auto& batch : settled) answer(batch, !failed);
+        if (afterAnswers_) afterAnswers_();
         lock.lock();
     }
     answering_ = false;
+}
+
+void CommitQueue::answer(Written& batch, bool durable) {
+    for (std::size_t i = 0; i < batch.items.size(); ++i) {
+        try {
+            batch.items[i].done(durable && batch.committed && batch.kept[i]);
+        } catch (const std::exception& error) {
+            Logger::line(std::string("after commit: ") + error.what());
+        }
+    }
 }

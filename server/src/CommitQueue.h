@@ -24,7 +24,12 @@
 //   flush meanwhile). No thread of its own answers: a hand-over to one more thread costs a wait
 //   for a processor on a busy machine.
 // A write's `done` runs once its batch is durable (true) or has failed (false), in commit order.
-// Once a flush has failed, every write not yet answered is answered false.
+// Once a flush has failed, every write not yet answered is answered false. A storage whose commit
+// is durable by itself (Storage::durableOnCommit) takes no flushers: its writer answers its own
+// batch as soon as it is committed, a hand-over fewer.
+// Whichever thread ran a group of `done`s then calls `afterAnswers` (when given), for work the
+// `done`s started that is best finished together (the saves of a shared board put there in one
+// round trip).
 // A writer or flusher with nothing to do watches for new work for a moment before it sleeps, so
 // that under load the hand-overs between these threads need no wake-up (CommitQueue.cpp).
 //
@@ -37,7 +42,8 @@ public:
     using Done = std::function<void(bool committed)>;
 
     explicit CommitQueue(Storage& storage, std::size_t maxBatch = 512, std::size_t flushers = 2);
-    CommitQueue(const std::vector<Storage*>& writers, std::size_t maxBatch, std::size_t flushers = 2);
+    CommitQueue(const std::vector<Storage*>& writers, std::size_t maxBatch, std::size_t flushers = 2,
+                std::function<void()> afterAnswers = {});
     CommitQueue(const CommitQueue&) = delete;
     CommitQueue& operator=(const CommitQueue&) = delete;
     ~CommitQueue();
@@ -66,9 +72,14 @@ private:
     // Runs the `done`s of every batch that is durable (or failed), unless another flusher is
     // doing so already; called with flowMutex_ held by `lock`.
     void answerSettled(std::unique_lock<std::mutex>& lock);
+    // Runs the batch's `done`s; `durable` false answers every write false.
+    static void answer(Written& batch, bool durable);
 
     std::vector<Storage*> storages_;
     std::size_t maxBatch_;
+    std::function<void()> afterAnswers_;
+    // Every storage's commit is durable by itself: the writers answer, and there are no flushers.
+    bool answeredByWriters_ = false;
 
     std::mutex mutex_;
     std::condition_variable wake_;

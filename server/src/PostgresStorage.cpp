@@ -218,8 +218,8 @@ void PostgresStorage::pipelineWrites(bool on) {
     pipelining_ = on;
 }
 
-void PostgresStorage::hold(const char* sql, std::vector<Value> values, Score* score) {
-    held_.push_back(Held{{sql, std::move(values)}, score});
+void PostgresStorage::hold(const char* sql, std::vector<Value> values) {
+    held_.push_back(Held{{sql, std::move(values)}});
 }
 
 std::vector<PostgresConnection::Outcome> PostgresStorage::sendHeld() {
@@ -235,22 +235,20 @@ std::vector<PostgresConnection::Outcome> PostgresStorage::sendHeld() {
     } catch (const PostgresConnection::Broken& error) {
         throw unavailable(error);
     }
-    // The saves held back learn their seq and version; one that failed or found no player
+    // The saves held back learn what they found; one that failed (or was skipped after a failure)
     // spoils the batch, which is then written again one write at a time.
     for (std::size_t i = 0; i < sent.size(); ++i) {
         if (sent[i].score == nullptr) continue;
-        const auto& result = outcomes[i].result;
-        if (!result || result->rows() == 0) {
+        if (!outcomes[i].result) {
             redo_ = true;
             continue;
         }
-        sent[i].score->reachedSeq = result->number(0, 0);
-        sent[i].score->version = result->number(0, 1);
+        readSessionSave(*outcomes[i].result, *sent[i].score, *sent[i].outcome);
     }
     return outcomes;
 }
 
-PostgresConnection::Result PostgresStorage::write(const char* sql, std::initializer_list<Value> values) {
+PostgresConnection::Result PostgresStorage::write(const char* sql, std::vector<Value> values) {
     // The item's first statement that needs its answer now sets the savepoint that can undo the
     // item, ahead of what the item held back.
     if (inItem_ && !savepointSet_) {
@@ -258,7 +256,7 @@ PostgresConnection::Result PostgresStorage::write(const char* sql, std::initiali
                      Held{{"SAVEPOINT item", {}}, nullptr});
         savepointSet_ = true;
     }
-    hold(sql, std::vector<Value>(values));
+    hold(sql, std::move(values));
     auto outcomes = sendHeld();
     for (auto& outcome : outcomes) {
         if (outcome.failure) std::rethrow_exception(outcome.failure);
@@ -274,17 +272,15 @@ void PostgresStorage::beginBatch() {
 }
 
 void PostgresStorage::commitBatch() {
-    // Saves held back are sent first and checked: a failure among them rolls the batch back for
-    // writing it again, rather than committing it without one of its writes.
-    if (std::any_of(held_.begin(), held_.end(), [](const Held& held) { return held.score != nullptr; })) {
-        sendHeld();
-    }
+    // The COMMIT travels with the saves held back: a save changes nothing unless its session is
+    // live, so a batch whose statements all ran may commit. One that failed made PostgreSQL skip
+    // the rest, the COMMIT too; the batch is then rolled back for writing it again.
+    hold("COMMIT");
+    auto outcomes = sendHeld();
     if (redo_) {
         rollbackBatch();
         throw RedoOneByOne("postgres: a write held back for the batch's round trip failed");
     }
-    hold("COMMIT");
-    auto outcomes = sendHeld();
     for (auto& outcome : outcomes) {
         if (outcome.failure) std::rethrow_exception(outcome.failure);
     }
@@ -348,32 +344,64 @@ constexpr const char* storeScoreSql =
     "save_version = next.n, xu = $2, name = $3, city = $4, country = $5, saved_at = $6 "
     "FROM next WHERE id = $1 RETURNING reached_seq, save_version";
 
+// As storeScoreSql for the player whose session has the token hash $1, made only while that session
+// is live ($6 is now) and the player is not locked (read once the row is locked, so that a lock
+// committed meanwhile holds). The session comes back whether or not the save was made: its player,
+// whether it is live, and the save's seq and version (null when it was not made).
+constexpr const char* storeSessionScoreSql =
+    "WITH session AS (SELECT player_id, expires_at FROM sessions WHERE token_hash = $1), "
+    "next AS (SELECT nextval('score_events') AS n), "
+    "saved AS (UPDATE players SET reached_seq = CASE WHEN players.xu IS NOT DISTINCT FROM $2 "
+    "THEN players.reached_seq ELSE next.n END, "
+    "save_version = next.n, xu = $2, name = $3, city = $4, country = $5, saved_at = $6 "
+    "FROM session, next WHERE players.id = session.player_id AND session.expires_at > $6 "
+    "AND NOT players.locked RETURNING players.reached_seq, players.save_version) "
+    "SELECT session.player_id, session.expires_at > $6, saved.reached_seq, saved.save_version "
+    "FROM session LEFT JOIN saved ON true";
+
 }  // namespace
 
 std::int64_t PostgresStorage::saveScore(const Score& score, std::int64_t now) {
     Score copy = score;
-    storeNow(copy, now);
+    storeScore(copy, now);
     return copy.reachedSeq;
 }
 
 void PostgresStorage::storeScore(Score& score, std::int64_t now) {
-    if (!pipelining_ || !inItem_) {
-        storeNow(score, now);
-        return;
-    }
-    // Sent with the rest of the batch; `score` learns its seq and version before the commit.
-    hold(storeScoreSql,
-         {score.playerId, score.xu, Value::bytes(score.name), Value::bytes(score.city),
-          Value::bytes(score.country), now},
-         &score);
-}
-
-void PostgresStorage::storeNow(Score& score, std::int64_t now) {
     const auto row = write(storeScoreSql, {score.playerId, score.xu, Value::bytes(score.name),
                                            Value::bytes(score.city), Value::bytes(score.country), now});
     if (row.rows() == 0) throw std::runtime_error("saveScore: no player " + std::to_string(score.playerId));
     score.reachedSeq = row.number(0, 0);
     score.version = row.number(0, 1);
+}
+
+void PostgresStorage::storeScoreForSession(std::span<const unsigned char> tokenHash, Score& score,
+                                           SessionSave& outcome, std::int64_t now) {
+    std::vector<Value> values{
+        tokenHash, score.xu, Value::bytes(score.name), Value::bytes(score.city), Value::bytes(score.country),
+        now};
+    outcome = SessionSave::pending;
+    if (pipelining_ && inItem_) {
+        // Sent with the rest of the batch; `score` and `outcome` learn what it found before the commit.
+        held_.push_back(Held{{storeSessionScoreSql, std::move(values)}, &score, &outcome});
+        return;
+    }
+    readSessionSave(write(storeSessionScoreSql, std::move(values)), score, outcome);
+}
+
+void PostgresStorage::readSessionSave(const PostgresConnection::Result& row, Score& score,
+                                      SessionSave& outcome) {
+    if (row.rows() == 0) {
+        outcome = SessionSave::unknownToken;
+    } else if (row.isNull(0, 2)) {
+        // The session was there but the save was not made: it has expired, or the player is locked.
+        outcome = row.text(0, 1) == "t" ? SessionSave::locked : SessionSave::expired;
+    } else {
+        score.playerId = row.number(0, 0);
+        score.reachedSeq = row.number(0, 2);
+        score.version = row.number(0, 3);
+        outcome = SessionSave::stored;
+    }
 }
 
 bool PostgresStorage::setLocked(std::string_view userName, bool locked) {

@@ -12,9 +12,10 @@
 // Storage in a PostgreSQL database that several server processes share. One connection writes
 // (a commit queue's writer thread); readers take connections from a pool. Every statement binds
 // its values. A commit is answered by PostgreSQL only once it is durable (synchronous_commit stays
-// at its default, on), and a batch of queued writes shares one commit. While pipelining, the saves
-// of a batch are held back and sent together in one round trip before the COMMIT; the other
-// writes need their answers at once and take whatever was held back along with them. While
+// at its default, on), and a batch of queued writes shares one commit. A save checks its session in
+// its own statement. While pipelining, the saves of a batch are held back and sent together with
+// the COMMIT in one round trip; the other writes need their answers at once and take whatever was
+// held back along with them. While
 // PostgreSQL cannot be reached every read and write throws Unavailable; connections are made
 // again on the next use.
 class PostgresStorage : public Storage {
@@ -41,6 +42,8 @@ public:
     void forEachScore(std::size_t part, std::size_t parts,
                       const std::function<void(Score&&)>& visit) override;
 
+    bool checksSessionsInSaves() const override { return true; }
+
     void pipelineWrites(bool on) override;
     void beginBatch() override;
     void commitBatch() override;
@@ -54,6 +57,8 @@ public:
                        std::int64_t expiresAt, std::int64_t now) override;
     std::int64_t saveScore(const Score& score, std::int64_t now) override;
     void storeScore(Score& score, std::int64_t now) override;
+    void storeScoreForSession(std::span<const unsigned char> tokenHash, Score& score, SessionSave& outcome,
+                              std::int64_t now) override;
     bool setLocked(std::string_view userName, bool locked) override;
     void setVersionData(const VersionData& data) override;
     std::int64_t purgeExpiredSessions(std::int64_t now) override;
@@ -65,18 +70,20 @@ private:
     // it was last used) is replaced once before the read counts as failed.
     template <class Read>
     auto withReader(Read read) -> decltype(read(std::declval<PostgresConnection&>()));
-    // A statement not sent yet; a held-back save names the Score that learns its seq and version.
+    // A statement not sent yet; a held-back save names the Score and outcome that learn what it found.
     struct Held {
         PostgresConnection::Statement statement;
         Score* score = nullptr;
+        SessionSave* outcome = nullptr;
     };
-    void hold(const char* sql, std::vector<Value> values = {}, Score* score = nullptr);
+    void hold(const char* sql, std::vector<Value> values = {});
     // Sends every held statement in one round trip; their outcomes, in order.
     std::vector<PostgresConnection::Outcome> sendHeld();
     // Runs a statement on the writer connection, in the same round trip as everything held so far;
     // its result.
-    PostgresConnection::Result write(const char* sql, std::initializer_list<Value> values);
-    void storeNow(Score& score, std::int64_t now);
+    PostgresConnection::Result write(const char* sql, std::vector<Value> values);
+    // What the session save's row says: the session, and the save's seq and version if it was made.
+    static void readSessionSave(const PostgresConnection::Result& row, Score& score, SessionSave& outcome);
     void migrate();
 
     std::string url_;
@@ -90,7 +97,7 @@ private:
     // sends a statement; until then it is undone by dropping what it held back.
     std::size_t itemStart_ = 0;
     bool savepointSet_ = false;
-    // A held-back save failed or found no player: the batch is rolled back and written again.
+    // A held-back save failed: the batch is rolled back and written again.
     bool redo_ = false;
     std::mutex poolMutex_;
     std::vector<std::unique_ptr<PostgresConnection>> idleReaders_;

@@ -29,9 +29,9 @@ public:
     // The player's rank right after a recorded save, or nothing when the index could not take it
     // (record() would have thrown Storage::Unavailable).
     using Recorded = std::function<void(std::optional<std::uint64_t> rank)>;
-    // As record(), and hands the rank to `done` instead of returning it. A shared index may call
-    // `done` later, on a thread of its own, once it has put this save on the board together with
-    // others queued meanwhile (one round trip for all of them).
+    // As record(), and hands the rank to `done` instead of returning it. A shared index may instead
+    // queue the save and call `done` from the next recordQueued(), which puts every save queued
+    // meanwhile on the board together (one round trip for all of them).
     // NOLINTNEXTLINE(performance-unnecessary-value-param): taken by value for the overrides that keep it
     virtual void recordThen(const Storage::Score& score, Recorded done) {
         std::optional<std::uint64_t> rank;
@@ -41,6 +41,8 @@ public:
         }
         done(rank);
     }
+    // Puts the saves queued by recordThen() on the board and calls their `done`s, on this thread.
+    virtual void recordQueued() {}
     virtual std::vector<Entry> top(std::size_t count) const = 0;
     // The block of `count` ranks that holds the player (ranks count*b+1 to count*b+count, fewer at
     // the end of the board); nothing when the player is not on the board.

@@ -140,16 +140,10 @@ private:
 RedisRankIndex::RedisRankIndex(const std::string& url, Storage& storage) : url_(url), storage_(storage) {
     // Checks the URL at once, so that a malformed one stops the start.
     idle_.push_back(std::make_unique<RedisConnection>(url_));
-    recorder_ = std::thread([this] { recordLoop(); });
 }
 
 RedisRankIndex::~RedisRankIndex() {
-    {
-        const std::lock_guard lock(recordMutex_);
-        recordStopping_ = true;
-    }
-    recordWake_.notify_all();
-    recorder_.join();
+    recordQueued();
     {
         const std::lock_guard lock(watchMutex_);
         stopping_ = true;
@@ -388,44 +382,34 @@ std::uint64_t RedisRankIndex::record(const Storage::Score& score) {
 }
 
 void RedisRankIndex::recordThen(const Storage::Score& score, Recorded done) {
-    {
-        const std::lock_guard lock(recordMutex_);
-        if (!recordStopping_) {
-            recordQueue_.push_back(Queued{score, std::move(done)});
-            recordWake_.notify_one();
-            return;
-        }
-    }
-    done(std::nullopt);
+    const std::lock_guard lock(recordMutex_);
+    recordQueue_.push_back(Queued{score, std::move(done)});
 }
 
-void RedisRankIndex::recordLoop() {
-    std::unique_lock lock(recordMutex_);
-    for (;;) {
-        recordWake_.wait(lock, [this] { return recordStopping_ || !recordQueue_.empty(); });
-        if (recordQueue_.empty()) return;
-        std::deque<Queued> batch;
+void RedisRankIndex::recordQueued() {
+    std::deque<Queued> batch;
+    {
+        const std::lock_guard lock(recordMutex_);
         batch.swap(recordQueue_);
-        lock.unlock();
-        std::vector<const Storage::Score*> scores;
-        scores.reserve(batch.size());
-        for (const auto& queued : batch) scores.push_back(&queued.score);
-        std::vector<long long> ranks;
+    }
+    if (batch.empty()) return;
+    std::vector<const Storage::Score*> scores;
+    scores.reserve(batch.size());
+    for (const auto& queued : batch) scores.push_back(&queued.score);
+    std::vector<long long> ranks;
+    try {
+        ranks = put(scores);
+    } catch (const RedisConnection::Broken&) {
+        // Every save of the batch is answered as unavailable; the watcher rebuilds the board.
+    }
+    for (std::size_t i = 0; i < batch.size(); ++i) {
+        std::optional<std::uint64_t> rank;
+        if (i < ranks.size() && ranks[i] >= 0) rank = static_cast<std::uint64_t>(ranks[i]) + 1;
         try {
-            ranks = put(scores);
-        } catch (const RedisConnection::Broken&) {
-            // Every save of the batch is answered as unavailable; the watcher rebuilds the board.
+            batch[i].done(rank);
+        } catch (const std::exception& error) {
+            Logger::line(std::string("after recording: ") + error.what());
         }
-        for (std::size_t i = 0; i < batch.size(); ++i) {
-            std::optional<std::uint64_t> rank;
-            if (i < ranks.size() && ranks[i] >= 0) rank = static_cast<std::uint64_t>(ranks[i]) + 1;
-            try {
-                batch[i].done(rank);
-            } catch (const std::exception& error) {
-                Logger::line(std::string("after recording: ") + error.what());
-            }
-        }
-        lock.lock();
     }
 }
 

@@ -46,10 +46,11 @@ public:
 
     std::int64_t nextSeq() override { return 0; }
     std::uint64_t record(const Storage::Score& score) override;
-    // Queues the save for the recording thread, which puts every save queued meanwhile on the
-    // board in one round trip and then calls their `done`s. A failed round trip answers each of
-    // them with nothing and has the board rebuilt.
+    // Queues the save for the next recordQueued().
     void recordThen(const Storage::Score& score, Recorded done) override;
+    // Puts every save queued in one round trip and calls their `done`s. A failed round trip
+    // answers each of them with nothing and has the board rebuilt.
+    void recordQueued() override;
     std::vector<Entry> top(std::size_t count) const override;
     std::optional<std::vector<Entry>> aroundMe(std::int64_t userId, std::size_t count) const override;
 
@@ -75,7 +76,6 @@ private:
         Storage::Score score;
         Recorded done;
     };
-    void recordLoop();
 
     std::string url_;
     Storage& storage_;
@@ -90,8 +90,5 @@ private:
     std::thread watcher_;
 
     std::mutex recordMutex_;
-    std::condition_variable recordWake_;
     std::deque<Queued> recordQueue_;
-    bool recordStopping_ = false;
-    std::thread recorder_;
 };

@@ -45,6 +45,7 @@ public:
     void beginBatch() override;
     void commitBatch() override;
     void syncCommitted() override;
+    bool durableOnCommit() const override { return false; }
     void rollbackBatch() override;
     void beginItem() override;
     void endItem(bool keep) override;

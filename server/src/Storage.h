@@ -50,6 +50,8 @@ public:
         // 0 in a store that one server owns.
         std::int64_t version = 0;
     };
+    // What a save made with a session's token found: the score stored, or why it was not.
+    enum class SessionSave { pending, stored, unknownToken, expired, locked };
     struct VersionData {
         std::string android;
         std::string ios;
@@ -83,6 +85,11 @@ public:
         using std::runtime_error::runtime_error;
     };
 
+    // Whether a save checks its session in the write itself (storeScoreForSession), where this
+    // store's own reads are round trips that the write can spare; otherwise the token is checked
+    // first with findSession and the save made with storeScore.
+    virtual bool checksSessionsInSaves() const { return false; }
+
     // ---- writes ----
     // From now on, a write whose answer is only needed once the batch commits may be held back and
     // sent with the rest of the batch in one round trip (PostgreSQL's pipeline). The default
@@ -93,6 +100,8 @@ public:
     // Makes every batch committed before the call durable (on disk, surviving power loss); throws
     // when it cannot. The default suits a storage whose commitBatch() is durable by itself.
     virtual void syncCommitted() {}
+    // Whether commitBatch() is durable by itself, so that syncCommitted() need not be called.
+    virtual bool durableOnCommit() const { return true; }
     virtual void rollbackBatch() = 0;
     virtual void beginItem() = 0;
     virtual void endItem(bool keep) = 0;
@@ -109,8 +118,30 @@ public:
     // seqs itself (the one in `score` is then ignored), so that they order saves of all servers.
     // While pipelining, `score` must live until the batch is committed: it learns them then.
     virtual void storeScore(Score& score, std::int64_t now) { score.reachedSeq = saveScore(score, now); }
+    // As storeScore for the player of the session with tokenHash, if that session is live and its
+    // player not locked; score.playerId learns the player. `outcome` says which; a save that was not
+    // stored changed nothing. While pipelining, `score` and `outcome` must live until the batch is
+    // committed: they learn their values then.
+    virtual void storeScoreForSession(std::span<const unsigned char> tokenHash, Score& score,
+                                      SessionSave& outcome, std::int64_t now);
     // False when no account has that user name. Locking also ends the player's sessions.
     virtual bool setLocked(std::string_view userName, bool locked) = 0;
     virtual void setVersionData(const VersionData& data) = 0;
     virtual std::int64_t purgeExpiredSessions(std::int64_t now) = 0;
 };
+
+inline void Storage::storeScoreForSession(std::span<const unsigned char> tokenHash, Score& score,
+                                          SessionSave& outcome, std::int64_t now) {
+    const auto session = findSession(tokenHash);
+    if (!session) {
+        outcome = SessionSave::unknownToken;
+    } else if (session->expiresAt <= now) {
+        outcome = SessionSave::expired;
+    } else if (session->locked) {
+        outcome = SessionSave::locked;
+    } else {
+        score.playerId = session->playerId;
+        storeScore(score, now);
+        outcome = SessionSave::stored;
+    }
+}

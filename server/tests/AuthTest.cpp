@@ -136,6 +136,9 @@ TEST_F(AuthTest, ExpiredTokensAreRefused) {
     const auto reply = client().post("/event", R"({"eventKey":"fix_game"})", player.token);
     EXPECT_EQ(reply.status, 401u);
     EXPECT_EQ(reply.details(), "TOKEN_EXPIRED");
+    const auto saved = save(player, "50", "late");
+    EXPECT_EQ(saved.status, 401u);
+    EXPECT_EQ(saved.details(), "TOKEN_EXPIRED");
     EXPECT_EQ(authenticate("short-lived", player.password).status, 200u);
 }
 

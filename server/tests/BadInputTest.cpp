@@ -207,14 +207,21 @@ TEST_F(BadInputTest, TokensThatAreMissingMalformedOrUnknownAreRefused) {
         {"SQL text", "Bearer ' OR '1'='1", "INVALID_TOKEN"},
         {"well-formed but unknown", "Bearer " + flipped, "INVALID_TOKEN"},
     };
+    // A save answers the token's refusal too, before its body is looked at (a valid and a broken
+    // one), and stores nothing.
+    const std::string saves[] = {fixGame, saveBody(R"({"XU":"77","NAME":"thief"})"),
+                                 saveBody(R"({"XU":"not a number","NAME":"thief"})")};
     for (const auto& c : cases) {
-        HttpClient::Headers headers;
-        if (!c.authorization.empty()) headers.emplace_back("Authorization", c.authorization);
-        const auto reply = client().request("POST", "/event", fixGame, headers);
-        EXPECT_EQ(reply.status, 401u) << c.what;
-        EXPECT_EQ(reply.details(), c.details) << c.what << ": " << reply.body;
+        for (const auto& body : saves) {
+            HttpClient::Headers headers;
+            if (!c.authorization.empty()) headers.emplace_back("Authorization", c.authorization);
+            const auto reply = client().request("POST", "/event", body, headers);
+            EXPECT_EQ(reply.status, 401u) << c.what << ": " << body;
+            EXPECT_EQ(reply.details(), c.details) << c.what << ": " << body << ": " << reply.body;
+        }
     }
     EXPECT_EQ(client().post("/event", fixGame, player_.token).status, 200u);
+    expectPlayerIntact();
 }
 
 TEST_F(BadInputTest, BrokenHttpIsAnsweredAndTheServerCarriesOn) {

@@ -20,10 +20,21 @@ class PostgresBatchTest : public ::testing::Test {
 protected:
     void SetUp() override {
         PostgresStorage init(postgres_.url(), PostgresStorage::Opening::create);
+        init.beginBatch();
         for (const char* name : {"ann", "bob", "cy", "dee"}) {
             ids_.push_back(*init.createAccount(name, "-", "hash", 1));
             init.saveScore({ids_.back(), 5, 0, "old", "", ""}, 1);
+            tokens_.emplace_back(32, static_cast<unsigned char>(10 + ids_.size()));
+            init.createSession(tokens_.back(), ids_.back(), 100, 1);
         }
+        init.commitBatch();
+        // A save of 13 points fails in PostgreSQL itself, as a statement of a pipeline can.
+        PostgresConnection(postgres_.url())
+            .exec(
+                "CREATE FUNCTION refuse_13() RETURNS trigger AS $$ BEGIN IF NEW.xu = 13 THEN "
+                "RAISE EXCEPTION 'refused'; END IF; RETURN NEW; END $$ LANGUAGE plpgsql; "
+                "CREATE TRIGGER refuse_13 BEFORE UPDATE ON players FOR EACH ROW EXECUTE FUNCTION "
+                "refuse_13()");
     }
 
     // xu, name and save_version as stored, per player of ids_.
@@ -41,26 +52,34 @@ protected:
 
     PostgresProcess postgres_;
     std::vector<std::int64_t> ids_;
+    std::vector<std::vector<unsigned char>> tokens_;
 };
 
 }  // namespace
 
-// Each case is one batch of three saves (ann, bob, cy in this order) plus one more write in the
-// middle (of dee, or of no player); the middle write either succeeds, fails on its own, or spoils
-// the pipelined batch.
+// Each case is one batch of three saves (ann, bob, cy in this order, each through its session)
+// plus one more write in the middle (of dee, or with a token of no session); the middle write
+// either succeeds, finds no session, fails on its own, or fails in PostgreSQL and so spoils the
+// pipelined batch, which is written again.
 TEST_F(PostgresBatchTest, AFailingWriteOfAPipelinedBatchIsUndoneAloneAndEveryOtherSaveKeepsItsVersion) {
-    enum class Middle { saveOfNoPlayer, saveThenFails, signInThenFails, signIn };
+    using Outcome = Storage::SessionSave;
+    enum class Middle { saveOfNoSession, saveFailsInPostgres, saveThenFails, signInThenFails, signIn };
     struct Case {
         Middle middle;
         bool middleKept;
     };
     for (const auto& [middle, middleKept] :
-         {Case{Middle::saveOfNoPlayer, false}, Case{Middle::saveThenFails, false},
-          Case{Middle::signInThenFails, false}, Case{Middle::signIn, true}}) {
+         {Case{Middle::saveOfNoSession, true}, Case{Middle::saveFailsInPostgres, false},
+          Case{Middle::saveThenFails, false}, Case{Middle::signInThenFails, false},
+          Case{Middle::signIn, true}}) {
         SCOPED_TRACE(static_cast<int>(middle));
         PostgresStorage storage(postgres_.url(), PostgresStorage::Opening::existing);
         const std::string deeBefore = stored()[3];
-        std::vector<std::shared_ptr<Storage::Score>> scores;
+        struct Save {
+            Storage::Score score;
+            Outcome outcome = Outcome::pending;
+        };
+        std::vector<std::shared_ptr<Save>> saves;
         std::vector<int> outcomes(4, -1);
         std::mutex mutex;
         {
@@ -75,21 +94,28 @@ TEST_F(PostgresBatchTest, AFailingWriteOfAPipelinedBatchIsUndoneAloneAndEveryOth
             };
             // The first write holds the writer until the rest are queued, so that they share a batch.
             queue.submit([released](Storage&) { released.wait(); }, [](bool) {});
-            const auto save = [&](int slot, std::int64_t id, std::int64_t xu) {
-                scores.push_back(std::make_shared<Storage::Score>(
-                    Storage::Score{id, xu, 0, "new" + std::to_string(xu), "", ""}));
-                queue.submit([score = scores.back()](Storage& s) { s.storeScore(*score, 2); }, record(slot));
+            const auto save = [&](int slot, const std::vector<unsigned char>& token, std::int64_t xu) {
+                saves.push_back(std::make_shared<Save>(Save{{0, xu, 0, "new" + std::to_string(xu), "", ""}}));
+                queue.submit(
+                    [save = saves.back(), token](Storage& s) {
+                        s.storeScoreForSession(token, save->score, save->outcome, 2);
+                    },
+                    record(slot));
             };
-            save(0, ids_[0], 10);
+            save(0, tokens_[0], 10);
             switch (middle) {
-                case Middle::saveOfNoPlayer:
-                    save(1, 999999, 11);
+                case Middle::saveOfNoSession:
+                    save(1, std::vector<unsigned char>(32, 99), 11);
+                    break;
+                case Middle::saveFailsInPostgres:
+                    save(1, tokens_[3], 13);
                     break;
                 case Middle::saveThenFails:
                     queue.submit(
-                        [id = ids_[3]](Storage& s) {
-                            Storage::Score doomed{id, 77, 0, "doomed", "", ""};
-                            s.storeScore(doomed, 2);
+                        [token = tokens_[3]](Storage& s) {
+                            Storage::Score doomed{0, 77, 0, "doomed", "", ""};
+                            Outcome outcome = Outcome::pending;
+                            s.storeScoreForSession(token, doomed, outcome, 2);
                             throw std::runtime_error("this write fails half way");
                         },
                         record(1));
@@ -105,24 +131,67 @@ TEST_F(PostgresBatchTest, AFailingWriteOfAPipelinedBatchIsUndoneAloneAndEveryOth
                         record(1));
                     break;
             }
-            save(2, ids_[1], 20);
-            save(3, ids_[2], 30);
+            save(2, tokens_[1], 20);
+            save(3, tokens_[2], 30);
             release.set_value();
             queue.stop();
         }
         EXPECT_EQ(outcomes, (std::vector<int>{1, middleKept ? 1 : 0, 1, 1}));
-        // Every kept save is stored, and its Score learnt the version it was stored with.
+        if (middle == Middle::saveOfNoSession) {
+            EXPECT_EQ(saves[1]->outcome, Outcome::unknownToken);
+        }
+        // Every kept save is stored for its session's player, and learnt the version it was stored with.
         const auto rows = stored();
-        const std::size_t keptScores[] = {0, scores.size() - 2, scores.size() - 1};
+        const std::size_t keptSaves[] = {0, saves.size() - 2, saves.size() - 1};
         for (std::size_t player = 0; player < 3; ++player) {
-            const auto& score = *scores[keptScores[player]];
-            EXPECT_GT(score.version, 0);
-            EXPECT_EQ(rows[player],
-                      std::to_string(score.xu) + " " + score.name + " " + std::to_string(score.version));
+            const auto& save = *saves[keptSaves[player]];
+            EXPECT_EQ(save.outcome, Outcome::stored);
+            EXPECT_EQ(save.score.playerId, ids_[player]);
+            EXPECT_GT(save.score.version, 0);
+            EXPECT_EQ(rows[player], std::to_string(save.score.xu) + " " + save.score.name + " " +
+                                        std::to_string(save.score.version));
         }
         EXPECT_EQ(rows[3], deeBefore);
         PostgresConnection db(postgres_.url());
-        EXPECT_EQ(db.exec("SELECT count(*) FROM sessions").number(0, 0), middle == Middle::signIn ? 1 : 0);
-        db.exec("DELETE FROM sessions");
+        EXPECT_EQ(db.exec("SELECT count(*) FROM sessions").number(0, 0), middle == Middle::signIn ? 5 : 4);
+        db.exec("DELETE FROM sessions WHERE player_id = $1 AND expires_at = 100 AND token_hash <> $2",
+                {ids_[3], std::span<const unsigned char>(tokens_[3])});
+    }
+}
+
+// A save through a session answers what the token check before it would have: no session, an
+// expired one, a locked player; only a live session of an unlocked player stores the score.
+TEST_F(PostgresBatchTest, ASaveThroughASessionIsMadeOnlyForALiveSessionOfAnUnlockedPlayer) {
+    using Outcome = Storage::SessionSave;
+    PostgresStorage storage(postgres_.url(), PostgresStorage::Opening::existing);
+    PostgresConnection db(postgres_.url());
+    db.exec("UPDATE players SET locked = true WHERE id = $1", {ids_[2]});
+    struct Case {
+        std::vector<unsigned char> token;
+        std::int64_t now;
+        Outcome expected;
+    };
+    for (const bool pipelined : {true, false}) {
+        for (const auto& [token, now, expected] :
+             {Case{tokens_[0], 99, Outcome::stored}, Case{tokens_[1], 100, Outcome::expired},
+              Case{tokens_[2], 50, Outcome::locked},
+              Case{std::vector<unsigned char>(32, 0), 50, Outcome::unknownToken}}) {
+            SCOPED_TRACE(static_cast<int>(expected) + (pipelined ? 10 : 0));
+            const std::string before = stored()[1] + stored()[2];
+            Storage::Score score{0, 40, 0, "now", "", ""};
+            Outcome outcome = Outcome::pending;
+            storage.pipelineWrites(pipelined);
+            storage.beginBatch();
+            storage.beginItem();
+            storage.storeScoreForSession(token, score, outcome, now);
+            storage.endItem(true);
+            storage.commitBatch();
+            EXPECT_EQ(outcome, expected);
+            if (expected == Outcome::stored) {
+                EXPECT_EQ(score.playerId, ids_[0]);
+                EXPECT_EQ(stored()[0], "40 now " + std::to_string(score.version));
+            }
+            EXPECT_EQ(stored()[1] + stored()[2], before);
+        }
     }
 }

@@ -147,6 +147,7 @@ TEST_F(SharedStoreTest, TwoServersBehindHaproxyShareEverything) {
     for (const auto server : {a, b}) {
         EXPECT_EQ(on(server).post("/event", R"({"eventKey":"fix_game"})", bobOnB.token).details(),
                   "INVALID_TOKEN");
+        EXPECT_EQ(saveOn(on(server), bobOnB, "999").details(), "INVALID_TOKEN");
         EXPECT_EQ(signInOn(on(server), "bob").details(), "LOCKED");
     }
     ASSERT_EQ(ServerProcess::command(withStore({"counts"}), &output), 0);
