@@ -9,7 +9,6 @@
 #include <memory>
 #include <string>
 #include <thread>
-#include <type_traits>
 
 #include "platform/LoadedLibrary.h"
 #include "platform/MainThread.h"
@@ -54,11 +53,7 @@ const Curl* curl() {
         void* library = openLibrary();
         if (!library) return nullptr;
         static Curl functions;
-        bool found = true;
-        const auto bind = [&](auto& function, const char* name) {
-            function = loadedFunction<std::remove_reference_t<decltype(function)>>(library, name);
-            found = found && function;
-        };
+        FunctionBinder bind(library);
         bind(functions.global_init, "curl_global_init");
         bind(functions.multi_init, "curl_multi_init");
         bind(functions.multi_cleanup, "curl_multi_cleanup");
@@ -75,7 +70,7 @@ const Curl* curl() {
         bind(functions.easy_strerror, "curl_easy_strerror");
         bind(functions.slist_append, "curl_slist_append");
         bind(functions.slist_free_all, "curl_slist_free_all");
-        if (!found) return nullptr;
+        if (!bind.complete()) return nullptr;
         // OpenSSL, under libcurl, would set up an exit handler as it starts; a program ending while this
         // thread is still starting it would run that handler in the middle of the start. Told so first, it
         // sets none (the process's end frees everything anyway).

@@ -7,7 +7,6 @@
 #include <dlfcn.h>
 
 #include <string>
-#include <type_traits>
 
 #include "platform/LoadedLibrary.h"
 #endif
@@ -46,18 +45,14 @@ const Functions* functions() {
             return result;
         }
         Functions& found = result.functions;
-        bool all = true;
-        const auto bind = [&](auto& function, const char* name) {
-            function = loadedFunction<std::remove_reference_t<decltype(function)> >(handle, name);
-            all = all && function;
-        };
+        FunctionBinder bind(handle);
         bind(found.load, "IMG_Load");
         bind(found.isPng, "IMG_isPNG");
         bind(found.loadPng, "IMG_LoadPNG_RW");
         bind(found.savePng, "IMG_SavePNG");
         decltype(&IMG_Init) init = nullptr;
         bind(init, "IMG_Init");
-        if (!all) {
+        if (!bind.complete()) {
             result.error = "SDL2_image lacks a function the game uses";
             return result;
         }

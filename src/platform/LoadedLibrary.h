@@ -17,4 +17,22 @@ Function loadedFunction(void* library, const char* name) {
     return function;
 }
 
+// Takes functions from a loaded library into pointers, noting whether any of them is missing.
+class FunctionBinder {
+public:
+    explicit FunctionBinder(void* library) : library_(library) {}
+
+    template <typename Function>
+    void operator()(Function& function, const char* name) {
+        function = loadedFunction<Function>(library_, name);
+        complete_ = complete_ && function != nullptr;
+    }
+    // Whether every function asked for was found.
+    bool complete() const { return complete_; }
+
+private:
+    void* library_;
+    bool complete_ = true;
+};
+
 }  // namespace cascade
