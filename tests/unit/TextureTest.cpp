@@ -4,6 +4,8 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <initializer_list>
+#include <string>
 #include <vector>
 
 #include "platform/Assets.h"
@@ -96,16 +98,23 @@ std::vector<Uint32> drawnPixels(Texture& texture) {
     return pixels;
 }
 
+// A fresh asset folder whose Textures hold copies of the card back under the given file names.
+std::filesystem::path folderOfBacks(const std::string& folder, std::initializer_list<const char*> names) {
+    namespace fs = std::filesystem;
+    const fs::path root = fs::temp_directory_path() / (folder + "-" + std::to_string(getpid()));
+    fs::create_directories(root / "Textures");
+    for (const char* name : names)
+        fs::copy_file(fs::path(CASCADE_TEST_ASSET_DIR) / "Textures/Back.png", root / "Textures" / name,
+                      fs::copy_options::overwrite_existing);
+    return root;
+}
+
 // An image decoded on the background thread is the one its texture shows, and so is its copy made ahead at
 // the size it is drawn at, even when the file has gone by the time the texture first needs them; a path that
 // could not be decoded ahead is read (and reported) on first use as before.
 TEST(Texture, ImagesDecodedAheadAreTheOnesDrawn) {
     namespace fs = std::filesystem;
-    const fs::path root = fs::temp_directory_path() / ("cascade-ahead-" + std::to_string(getpid()));
-    fs::create_directories(root / "Textures");
-    for (const char* name : {"Ahead.png", "AheadSized.png"})
-        fs::copy_file(fs::path(CASCADE_TEST_ASSET_DIR) / "Textures/Back.png", root / "Textures" / name,
-                      fs::copy_options::overwrite_existing);
+    const fs::path root = folderOfBacks("cascade-ahead", {"Ahead.png", "AheadSized.png"});
     Assets::setRoot(root);
     TextureCache::decodeAhead({{"Textures/Ahead"}, {"Textures/AheadSized", 108, 151}, {"Textures/Missing"}});
     TextureCache::finishDecodingAhead();
@@ -139,11 +148,7 @@ TEST(Texture, ImagesDecodedAheadAreTheOnesDrawn) {
 // the thread, which only the first of its own images needed does.
 TEST(Texture, OtherImagesAreReadWithoutWaitingForTheImagesDecodedAhead) {
     namespace fs = std::filesystem;
-    const fs::path root = fs::temp_directory_path() / ("cascade-ahead-other-" + std::to_string(getpid()));
-    fs::create_directories(root / "Textures");
-    for (const char* name : {"Ahead.png", "Other.png"})
-        fs::copy_file(fs::path(CASCADE_TEST_ASSET_DIR) / "Textures/Back.png", root / "Textures" / name,
-                      fs::copy_options::overwrite_existing);
+    const fs::path root = folderOfBacks("cascade-ahead-other", {"Ahead.png", "Other.png"});
     Assets::setRoot(root);
     TextureCache::decodeAhead({{"Textures/Ahead", 108, 151}});
     EXPECT_TRUE(TextureCache::decodingAhead("Textures/Ahead"));
