@@ -101,7 +101,7 @@ std::vector<Uint32> drawnPixels(Texture& texture) {
 // A fresh asset folder whose Textures hold copies of the card back under the given file names.
 std::filesystem::path folderOfBacks(const std::string& folder, std::initializer_list<const char*> names) {
     namespace fs = std::filesystem;
-    const fs::path root = fs::temp_directory_path() / (folder + "-" + std::to_string(getpid()));
+    fs::path root = fs::temp_directory_path() / (folder + "-" + std::to_string(getpid()));
     fs::create_directories(root / "Textures");
     for (const char* name : names)
         fs::copy_file(fs::path(CASCADE_TEST_ASSET_DIR) / "Textures/Back.png", root / "Textures" / name,
