@@ -145,7 +145,8 @@ int AdminCommands::run(const ServerConfig& configIn) {
         indexed = std::async(std::launch::async, [&storage = *storage, &board = *memory] {
             const auto indexStart = Clock::now();
             board.load(storage, std::clamp(std::thread::hardware_concurrency(), 1u, 8u));
-            return std::to_string(board.size()) + " players indexed in " + millis(millisSince(indexStart));
+            return std::to_string(board.size()) + " players indexed in " + millis(millisSince(indexStart)) +
+                   " (" + std::to_string(board.memoryBytes() >> 20) + " MiB)";
         });
         ranks = std::move(memory);
     }

@@ -7,6 +7,8 @@
 #include <mutex>
 #include <thread>
 
+#include "Logger.h"
+
 void Leaderboard::load(Storage& storage, std::size_t threads) {
     // Each thread reads, allocates and sorts the entries of one share; only the final merge is serial.
     threads = std::max<std::size_t>(threads, 1);
@@ -42,8 +44,14 @@ void Leaderboard::load(Storage& storage, std::size_t threads) {
 
 std::uint64_t Leaderboard::record(const Storage::Score& score) {
     const std::unique_lock lock(mutex_);
-    index_.upsert(
-        RankIndex::Item{score.playerId, score.xu, score.reachedSeq, score.name, score.city, score.country});
+    try {
+        index_.upsert(RankIndex::Item{score.playerId, score.xu, score.reachedSeq, score.name, score.city,
+                                      score.country});
+    } catch (const RankIndex::Full& error) {
+        // The save is stored; the board cannot show it until it has room again.
+        Logger::line(std::string("leaderboard: ") + error.what());
+        throw Storage::Unavailable(error.what());
+    }
     version_.fetch_add(1, std::memory_order_release);
     return index_.rankOf(score.playerId).value_or(0);
 }
@@ -78,6 +86,11 @@ std::optional<std::uint64_t> Leaderboard::rankOf(std::int64_t userId) const {
 std::size_t Leaderboard::size() const {
     const std::shared_lock lock(mutex_);
     return index_.size();
+}
+
+std::size_t Leaderboard::memoryBytes() const {
+    const std::shared_lock lock(mutex_);
+    return index_.memoryBytes();
 }
 
 std::uint64_t Leaderboard::blockStart(std::uint64_t rank, std::uint64_t count) {

@@ -29,6 +29,8 @@ public:
     std::optional<std::vector<Entry>> aroundMe(std::int64_t userId, std::size_t count) const override;
     std::optional<std::uint64_t> rankOf(std::int64_t userId) const;
     std::size_t size() const;
+    // What the index takes in memory (RankIndex::memoryBytes()).
+    std::size_t memoryBytes() const;
     // Rises with every change of the board (each put and load): a page read between two equal
     // readings of it is that version's page.
     std::uint64_t version() const { return version_.load(std::memory_order_acquire); }

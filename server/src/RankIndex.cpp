@@ -4,42 +4,11 @@
 
 #include <algorithm>
 #include <bit>
+#include <cstring>
 #include <limits>
 #include <new>
 #include <string_view>
 #include <utility>
-
-RankIndex::Run::Run(std::uint64_t seed) : random_(seed * 0x9E3779B97F4A7C15ull + 1) {}
-
-RankIndex::Run::~Run() {
-    for (Node* node : nodes_) destroyNode(node);
-}
-
-void RankIndex::Run::add(const Item& item) {
-    nodes_.push_back(makeNode(item, randomHeight(random_), countries_));
-}
-
-std::uint16_t RankIndex::Countries::id(const std::string& name) {
-    if (name.empty()) return 0;
-    const auto found = ids_.find(name);
-    if (found != ids_.end()) return found->second;
-    if (names_.size() > std::numeric_limits<std::uint16_t>::max()) return 0;
-    const auto next = static_cast<std::uint16_t>(names_.size());
-    names_.push_back(name);
-    ids_.emplace(name, next);
-    return next;
-}
-
-void RankIndex::Run::sort() {
-    std::sort(nodes_.begin(), nodes_.end(), [](const Node* a, const Node* b) { return above(*a, *b); });
-}
-
-RankIndex::RankIndex() : head_(makeNode(Item{}, maxHeight, countries_)), random_(0x9E3779B97F4A7C15ull) {}
-
-RankIndex::~RankIndex() {
-    clear();
-    destroyNode(head_);
-}
 
 namespace {
 
@@ -56,6 +25,93 @@ std::uint16_t cutSize(const std::string& text) {
 }
 
 }  // namespace
+
+RankIndex::Arena::Arena(std::size_t capacity) : maxBlocks_(capacity / (blockUnits * unitBytes)) {}
+
+RankIndex::Full RankIndex::Arena::full() const {
+    return Full("the leaderboard is full (" + std::to_string((maxBlocks_ * blockUnits * unitBytes) >> 20) +
+                " MiB of entries)");
+}
+
+RankIndex::Ref RankIndex::Arena::allocate(std::size_t units) {
+    if (units < free_.size() && free_[units] != none) {
+        const Ref ref = free_[units];
+        std::memcpy(&free_[units], place(ref), sizeof(Ref));
+        return ref;
+    }
+    if (used_ + units > blockUnits) {
+        if (blocks_.size() >= maxBlocks_) throw full();
+        blocks_.push_back(std::make_unique_for_overwrite<std::byte[]>(blockUnits * unitBytes));
+        used_ = blocks_.size() == 1 ? 1 : 0;
+    }
+    const auto ref = static_cast<Ref>(((blocks_.size() - 1) << blockShift) + used_);
+    used_ += units;
+    return ref;
+}
+
+void RankIndex::Arena::release(Ref ref, std::size_t units) {
+    if (units >= free_.size()) free_.resize(units + 1, none);
+    std::memcpy(place(ref), &free_[units], sizeof(Ref));
+    free_[units] = ref;
+}
+
+RankIndex::Ref RankIndex::Arena::adopt(Arena&& other) {
+    if (other.blocks_.size() > maxBlocks_ - blocks_.size()) throw full();
+    const auto offset = static_cast<Ref>(blocks_.size() << blockShift);
+    if (other.blocks_.empty()) return offset;
+    blocks_.reserve(blocks_.size() + other.blocks_.size());
+    for (auto& block : other.blocks_) blocks_.push_back(std::move(block));
+    used_ = other.used_;
+    other.blocks_.clear();
+    other.used_ = blockUnits;
+    other.free_.clear();
+    return offset;
+}
+
+std::size_t RankIndex::Arena::bytes() const {
+    if (blocks_.empty()) return 0;
+    return ((blocks_.size() - 1) * blockUnits + used_) * unitBytes;
+}
+
+std::size_t RankIndex::Node::units() const {
+    const std::size_t bytes = sizeof(Node) + sizeof(Level) * height + nameSize + citySize;
+    return (bytes + Arena::unitBytes - 1) >> Arena::unitShift;
+}
+
+// Every entry, each link's span and the board's length fit in 32 bits: no node is smaller than a
+// node with one level and no text, and all of them together fit in maxCapacity.
+static_assert(RankIndex::maxCapacity / (sizeof(std::int64_t) * 3 + 8 + 8) <=
+              std::numeric_limits<std::uint32_t>::max());
+
+RankIndex::Run::Run(std::uint64_t seed) : random_(seed * 0x9E3779B97F4A7C15ull + 1) {}
+
+void RankIndex::Run::add(const Item& item) {
+    nodes_.push_back(makeNode(arena_, item, randomHeight(random_), countries_));
+}
+
+std::uint16_t RankIndex::Countries::id(const std::string& name) {
+    if (name.empty()) return 0;
+    const auto found = ids_.find(name);
+    if (found != ids_.end()) return found->second;
+    if (names_.size() > std::numeric_limits<std::uint16_t>::max()) return 0;
+    const auto next = static_cast<std::uint16_t>(names_.size());
+    names_.push_back(name);
+    ids_.emplace(name, next);
+    return next;
+}
+
+void RankIndex::Run::sort() {
+    std::sort(nodes_.begin(), nodes_.end(),
+              [this](Ref a, Ref b) { return above(*arena_.at(a), *arena_.at(b)); });
+}
+
+RankIndex::RankIndex(std::size_t capacity)
+    : capacity_(capacity),
+      arena_(capacity),
+      head_(makeNode(arena_, Item{}, maxHeight, countries_)),
+      random_(0x9E3779B97F4A7C15ull) {}
+
+RankIndex::~RankIndex() = default;
 
 bool RankIndex::before(const Item& a, const Item& b) {
     return ranksAbove(a, b);
@@ -91,27 +147,18 @@ int RankIndex::randomHeight(std::uint64_t& state) {
     return height;
 }
 
-RankIndex::Node* RankIndex::makeNode(const Item& item, int height, Countries& countries) {
+RankIndex::Ref RankIndex::makeNode(Arena& arena, const Item& item, int height, Countries& countries) {
     const std::uint16_t nameSize = cutSize(item.name);
     const std::uint16_t citySize = cutSize(item.city);
-    void* memory =
-        ::operator new(sizeof(Node) + sizeof(Level) * static_cast<std::size_t>(height) + nameSize + citySize);
-    Node* node = new (memory) Node{item.userId,
-                                   item.xu,
-                                   item.seq,
-                                   nameSize,
-                                   citySize,
-                                   countries.id(item.country),
-                                   static_cast<std::uint8_t>(height)};
+    Node shape{item.userId, item.xu, item.seq, nameSize, citySize, 0, static_cast<std::uint8_t>(height)};
+    const Ref ref = arena.allocate(shape.units());
+    shape.country = countries.id(item.country);
+    Node* node = new (arena.at(ref)) Node(shape);
     for (int i = 0; i < height; ++i) new (node->levels() + i) Level{};
     char* bytes = reinterpret_cast<char*>(node->levels() + height);
     std::copy_n(item.name.data(), nameSize, bytes);
     std::copy_n(item.city.data(), citySize, bytes + nameSize);
-    return node;
-}
-
-void RankIndex::destroyNode(Node* node) {
-    ::operator delete(node);
+    return ref;
 }
 
 std::size_t RankIndex::NodesById::home(std::int64_t userId) const {
@@ -119,66 +166,51 @@ std::size_t RankIndex::NodesById::home(std::int64_t userId) const {
     return static_cast<std::size_t>((static_cast<std::uint64_t>(userId) * 0x9E3779B97F4A7C15ull) >> shift_);
 }
 
-RankIndex::Node* const* RankIndex::NodesById::find(std::int64_t userId) const {
+const RankIndex::Ref* RankIndex::NodesById::find(std::int64_t userId, const Arena& arena) const {
     if (slots_.empty()) return nullptr;
     const std::size_t mask = slots_.size() - 1;
     for (std::size_t i = home(userId);; i = (i + 1) & mask) {
-        Node* const* slot = &slots_[i];
-        if (*slot == nullptr) return nullptr;
-        if ((*slot)->userId == userId) return slot;
+        const Ref* slot = &slots_[i];
+        if (*slot == none) return nullptr;
+        if (arena.at(*slot)->userId == userId) return slot;
     }
 }
 
-RankIndex::Node** RankIndex::NodesById::find(std::int64_t userId) {
-    return const_cast<Node**>(std::as_const(*this).find(userId));
+RankIndex::Ref* RankIndex::NodesById::find(std::int64_t userId, const Arena& arena) {
+    return const_cast<Ref*>(std::as_const(*this).find(userId, arena));
 }
 
-void RankIndex::NodesById::insert(Node* node) {
+void RankIndex::NodesById::insert(Ref node, std::int64_t userId, const Arena& arena) {
     // At most half full, so that probe runs stay short.
-    if ((used_ + 1) * 2 > slots_.size()) rehash(std::max<std::size_t>(16, slots_.size() * 2));
+    if ((used_ + 1) * 2 > slots_.size()) rehash(std::max<std::size_t>(16, slots_.size() * 2), arena);
     const std::size_t mask = slots_.size() - 1;
-    std::size_t i = home(node->userId);
-    while (slots_[i] != nullptr) i = (i + 1) & mask;
+    std::size_t i = home(userId);
+    while (slots_[i] != none) i = (i + 1) & mask;
     slots_[i] = node;
     ++used_;
 }
 
-void RankIndex::NodesById::clear() {
-    slots_.clear();
-    used_ = 0;
-    shift_ = 64;
-}
-
-void RankIndex::NodesById::reserve(std::size_t count) {
+void RankIndex::NodesById::reserve(std::size_t count, const Arena& arena) {
     std::size_t capacity = 16;
     while (capacity < count * 2) capacity *= 2;
-    if (capacity > slots_.size()) rehash(capacity);
+    if (capacity > slots_.size()) rehash(capacity, arena);
 }
 
-void RankIndex::NodesById::rehash(std::size_t capacity) {
-    std::vector<Node*> old(capacity, nullptr);
+void RankIndex::NodesById::rehash(std::size_t capacity, const Arena& arena) {
+    std::vector<Ref> old(capacity, none);
     old.swap(slots_);
     shift_ = 64 - std::countr_zero(capacity);
     const std::size_t mask = capacity - 1;
-    for (Node* node : old) {
-        if (node == nullptr) continue;
-        std::size_t i = home(node->userId);
-        while (slots_[i] != nullptr) i = (i + 1) & mask;
+    for (const Ref node : old) {
+        if (node == none) continue;
+        std::size_t i = home(arena.at(node)->userId);
+        while (slots_[i] != none) i = (i + 1) & mask;
         slots_[i] = node;
     }
 }
 
-void RankIndex::clear() {
-    Node* node = head_->levels()[0].forward;
-    while (node != nullptr) {
-        Node* next = node->levels()[0].forward;
-        destroyNode(node);
-        node = next;
-    }
-    for (int i = 0; i < maxHeight; ++i) head_->levels()[i] = Level{};
-    height_ = 1;
-    length_ = 0;
-    byUser_.clear();
+std::size_t RankIndex::memoryBytes() const {
+    return arena_.bytes() + byUser_.bytes();
 }
 
 void RankIndex::assignSorted(std::vector<Item>&& items) {
@@ -191,15 +223,23 @@ void RankIndex::assignSorted(std::vector<Item>&& items) {
 }
 
 void RankIndex::assignRuns(std::vector<Run>&& runs) {
-    clear();
+    // Built aside and swapped in, so that a failure leaves the index as it was.
+    Countries countries;
+    Arena arena(capacity_);
+    const Ref head = makeNode(arena, Item{}, maxHeight, countries);
+    std::vector<Ref> offsets;
     std::size_t total = 0;
-    for (const auto& run : runs) total += run.nodes_.size();
-    byUser_.reserve(total);
+    for (auto& run : runs) {
+        offsets.push_back(arena.adopt(std::move(run.arena_)));
+        total += run.nodes_.size();
+    }
+    NodesById byUser;
+    byUser.reserve(total, arena);
 
     Node* last[maxHeight];
     std::uint64_t lastRank[maxHeight];
     for (int i = 0; i < maxHeight; ++i) {
-        last[i] = head_;
+        last[i] = arena.at(head);
         lastRank[i] = 0;
     }
     // Each run numbered its countries itself.
@@ -207,113 +247,132 @@ void RankIndex::assignRuns(std::vector<Run>&& runs) {
     for (std::size_t r = 0; r < runs.size(); ++r) {
         const auto& own = runs[r].countries_;
         for (std::size_t id = 0; id < own.size(); ++id)
-            countryIds[r].push_back(countries_.id(own.name(static_cast<std::uint16_t>(id))));
+            countryIds[r].push_back(countries.id(own.name(static_cast<std::uint16_t>(id))));
     }
     std::vector<std::size_t> next(runs.size(), 0);
+    const auto headOf = [&](std::size_t r) { return arena.at(runs[r].nodes_[next[r]] + offsets[r]); };
     std::uint64_t rank = 0;
+    int height = 1;
     for (;;) {
         // Few runs (one per loading thread): a linear pick of the smallest head is enough.
         std::size_t best = runs.size();
         for (std::size_t r = 0; r < runs.size(); ++r) {
             if (next[r] == runs[r].nodes_.size()) continue;
-            if (best == runs.size() || above(*runs[r].nodes_[next[r]], *runs[best].nodes_[next[best]])) {
-                best = r;
-            }
+            if (best == runs.size() || above(*headOf(r), *headOf(best))) best = r;
         }
         if (best == runs.size()) break;
-        Node*& taken = runs[best].nodes_[next[best]++];
-        Node* node = taken;
-        taken = nullptr;
+        const Ref ref = runs[best].nodes_[next[best]++] + offsets[best];
+        Node* node = arena.at(ref);
         node->country = countryIds[best][node->country];
         ++rank;
-        byUser_.insert(node);
+        byUser.insert(ref, node->userId, arena);
         for (int i = 0; i < node->height; ++i) {
-            last[i]->levels()[i].forward = node;
-            last[i]->levels()[i].span = rank - lastRank[i];
+            last[i]->levels()[i].forward = ref;
+            last[i]->levels()[i].span = static_cast<std::uint32_t>(rank - lastRank[i]);
             last[i] = node;
             lastRank[i] = rank;
         }
-        height_ = std::max<int>(height_, node->height);
+        height = std::max<int>(height, node->height);
     }
     // A link to the end spans the entries after its node, as upsert() keeps it.
-    for (int i = 0; i < maxHeight; ++i) last[i]->levels()[i].span = rank - lastRank[i];
-    length_ = total;
+    for (int i = 0; i < maxHeight; ++i)
+        last[i]->levels()[i].span = static_cast<std::uint32_t>(rank - lastRank[i]);
     for (auto& run : runs) run.nodes_.clear();
+
+    countries_ = std::move(countries);
+    arena_ = std::move(arena);
+    head_ = head;
+    height_ = height;
+    length_ = total;
+    byUser_ = std::move(byUser);
 }
 
-void RankIndex::erase(Node* node) {
+void RankIndex::erase(Ref ref) {
+    Node* target = node(ref);
     Node* update[maxHeight];
-    Node* x = head_;
+    Node* x = node(head_);
     for (int i = height_ - 1; i >= 0; --i) {
-        while (x->levels()[i].forward != nullptr && above(*x->levels()[i].forward, *node)) {
-            x = x->levels()[i].forward;
+        for (Ref f = x->levels()[i].forward; f != none && above(*node(f), *target);
+             f = x->levels()[i].forward) {
+            x = node(f);
         }
         update[i] = x;
     }
     for (int i = 0; i < height_; ++i) {
-        if (update[i]->levels()[i].forward == node) {
-            update[i]->levels()[i].span += node->levels()[i].span - 1;
-            update[i]->levels()[i].forward = node->levels()[i].forward;
+        Level& link = update[i]->levels()[i];
+        if (link.forward == ref) {
+            link.span += target->levels()[i].span - 1;
+            link.forward = target->levels()[i].forward;
         } else {
-            update[i]->levels()[i].span -= 1;
+            link.span -= 1;
         }
     }
-    while (height_ > 1 && head_->levels()[height_ - 1].forward == nullptr) --height_;
+    const Node* head = node(head_);
+    while (height_ > 1 && head->levels()[height_ - 1].forward == none) --height_;
     --length_;
-    destroyNode(node);
+    arena_.release(ref, target->units());
 }
 
 void RankIndex::upsert(const Item& item) {
+    // The new node first: when it cannot be made, the player keeps its place.
+    const int height = randomHeight(random_);
+    const Ref ref = makeNode(arena_, item, height, countries_);
     // A player already on the board keeps its slot in byUser_, which then names the new node.
-    Node** slot = byUser_.find(item.userId);
-    if (slot != nullptr) erase(*slot);
+    Ref* slot = byUser_.find(item.userId, arena_);
+    if (slot != nullptr) {
+        erase(*slot);
+        *slot = ref;
+    } else {
+        try {
+            byUser_.insert(ref, item.userId, arena_);
+        } catch (...) {
+            arena_.release(ref, node(ref)->units());
+            throw;
+        }
+    }
 
     Node* update[maxHeight];
     std::uint64_t rank[maxHeight];
-    Node* x = head_;
+    Node* x = node(head_);
     for (int i = height_ - 1; i >= 0; --i) {
         rank[i] = i == height_ - 1 ? 0 : rank[i + 1];
-        while (x->levels()[i].forward != nullptr && above(*x->levels()[i].forward, item)) {
+        for (Ref f = x->levels()[i].forward; f != none && above(*node(f), item); f = x->levels()[i].forward) {
             rank[i] += x->levels()[i].span;
-            x = x->levels()[i].forward;
+            x = node(f);
         }
         update[i] = x;
     }
-    const int height = randomHeight(random_);
     if (height > height_) {
         for (int i = height_; i < height; ++i) {
             rank[i] = 0;
-            update[i] = head_;
-            update[i]->levels()[i].span = length_;
+            update[i] = node(head_);
+            update[i]->levels()[i].span = static_cast<std::uint32_t>(length_);
         }
         height_ = height;
     }
-    Node* node = makeNode(item, height, countries_);
-    if (slot != nullptr) {
-        *slot = node;
-    } else {
-        byUser_.insert(node);
-    }
+    Node* created = node(ref);
     for (int i = 0; i < height; ++i) {
-        node->levels()[i].forward = update[i]->levels()[i].forward;
-        update[i]->levels()[i].forward = node;
-        node->levels()[i].span = update[i]->levels()[i].span - (rank[0] - rank[i]);
-        update[i]->levels()[i].span = (rank[0] - rank[i]) + 1;
+        Level& before = update[i]->levels()[i];
+        created->levels()[i].forward = before.forward;
+        before.forward = ref;
+        created->levels()[i].span = static_cast<std::uint32_t>(before.span - (rank[0] - rank[i]));
+        before.span = static_cast<std::uint32_t>((rank[0] - rank[i]) + 1);
     }
     for (int i = height; i < height_; ++i) update[i]->levels()[i].span += 1;
     ++length_;
 }
 
 std::optional<std::uint64_t> RankIndex::rankOf(std::int64_t userId) const {
-    Node* const* slot = byUser_.find(userId);
+    const Ref* slot = byUser_.find(userId, arena_);
     if (slot == nullptr) return std::nullopt;
-    const Node* target = *slot;
+    const Node* target = node(*slot);
     std::uint64_t rank = 0;
-    const Node* x = head_;
+    const Node* x = node(head_);
     for (int i = height_ - 1; i >= 0; --i) {
-        while (x->levels()[i].forward != nullptr && !above(*target, *x->levels()[i].forward)) {
+        for (Ref f = x->levels()[i].forward; f != none && !above(*target, *node(f));
+             f = x->levels()[i].forward) {
             rank += x->levels()[i].span;
-            x = x->levels()[i].forward;
+            x = node(f);
         }
         if (x == target) return rank;
     }
@@ -324,15 +383,18 @@ void RankIndex::visitRange(std::uint64_t first, std::size_t count,
                            const std::function<void(std::uint64_t, Item&&)>& visit) const {
     if (first == 0 || first > length_ || count == 0) return;
     std::uint64_t traversed = 0;
-    const Node* x = head_;
+    const Node* x = node(head_);
     for (int i = height_ - 1; i >= 0 && traversed != first; --i) {
-        while (x->levels()[i].forward != nullptr && traversed + x->levels()[i].span <= first) {
+        for (Ref f = x->levels()[i].forward; f != none && traversed + x->levels()[i].span <= first;
+             f = x->levels()[i].forward) {
             traversed += x->levels()[i].span;
-            x = x->levels()[i].forward;
+            x = node(f);
         }
     }
-    for (std::uint64_t rank = first; x != nullptr && count > 0; --count, ++rank) {
+    for (std::uint64_t rank = first; count > 0; --count, ++rank) {
         visit(rank, x->item(countries_));
-        x = x->levels()[0].forward;
+        const Ref f = x->levels()[0].forward;
+        if (f == none) break;
+        x = node(f);
     }
 }

@@ -4,7 +4,9 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <unordered_map>
 #include <utility>
@@ -13,8 +15,10 @@
 // An order-statistic index of the leaderboard: a skiplist whose links carry spans (how many
 // entries each link jumps over), so that the rank of a player and the entry at a rank are both
 // found in logarithmic time. Order: higher xu first, then lower seq, then lower userId.
-// Each entry is one allocation: the three numbers, its links, then the bytes of its name and
-// city; country names, which repeat across the whole board, are kept once and referred to.
+// Each entry is one node: the three numbers, its links, then the bytes of its name and city;
+// country names, which repeat across the whole board, are kept once and referred to. Nodes live
+// in large blocks and refer to each other by 32-bit references, which bounds the index at
+// maxCapacity bytes of nodes (about 400 million entries of the usual size).
 // Not thread-safe; Leaderboard guards it.
 class RankIndex {
 public:
@@ -27,9 +31,19 @@ public:
         std::string country;
     };
 
+    // Thrown when the nodes would outgrow the index's capacity; the index is left as it was.
+    class Full : public std::length_error {
+    public:
+        using std::length_error::length_error;
+    };
+
     class Run;
 
-    RankIndex();
+    // What 32-bit references to 8-byte units reach: 32 GiB.
+    static constexpr std::size_t maxCapacity = std::size_t{8} << 32;
+
+    // `capacity`: the most bytes of nodes the index may hold (rounded down to whole blocks).
+    explicit RankIndex(std::size_t capacity = maxCapacity);
     RankIndex(const RankIndex&) = delete;
     RankIndex& operator=(const RankIndex&) = delete;
     ~RankIndex();
@@ -49,12 +63,16 @@ public:
     void visitRange(std::uint64_t first, std::size_t count,
                     const std::function<void(std::uint64_t, Item&&)>& visit) const;
     std::size_t size() const { return length_; }
+    // Bytes taken by the nodes (free ones waiting for reuse included) and the player-id table.
+    std::size_t memoryBytes() const;
 
 private:
-    struct Node;
+    // A node's place in its Arena, counted in 8-byte units; 0 is no node.
+    using Ref = std::uint32_t;
+    static constexpr Ref none = 0;
     struct Level {
-        Node* forward = nullptr;
-        std::uint64_t span = 0;
+        Ref forward = none;
+        std::uint32_t span = 0;
     };
     // Each distinct country name once; 0 is the empty name. Once 65,535 names are known, further
     // ones are kept as empty (the server's country database has a few hundred).
@@ -68,7 +86,7 @@ private:
         std::vector<std::string> names_{std::string()};
         std::unordered_map<std::string, std::uint16_t> ids_;
     };
-    // Followed in the same allocation by `height` levels, then the name and city bytes.
+    // Followed in its arena by `height` levels, then the name and city bytes.
     struct Node {
         std::int64_t userId = 0;
         std::int64_t xu = 0;
@@ -81,27 +99,50 @@ private:
         Level* levels() { return reinterpret_cast<Level*>(this + 1); }
         const Level* levels() const { return reinterpret_cast<const Level*>(this + 1); }
         const char* text() const { return reinterpret_cast<const char*>(levels() + height); }
+        std::size_t units() const;
         Item item(const Countries& countries) const;
     };
     static constexpr int maxHeight = 32;
+
+    // Nodes in blocks of 256 KiB, each node on whole 8-byte units, so that a 32-bit reference
+    // reaches 32 GiB of them. Blocks are only added; a released node goes to the free list of its
+    // size, from which the next node of that size is taken (a player's node is replaced on every
+    // move, mostly by one of the same text and so of one of a few sizes).
+    class Arena {
+    public:
+        static constexpr int unitShift = 3;
+        static constexpr int blockShift = 15;  // units in a block: 2^15, 256 KiB
+        static constexpr std::size_t unitBytes = std::size_t{1} << unitShift;
+        static constexpr std::size_t blockUnits = std::size_t{1} << blockShift;
+
+        explicit Arena(std::size_t capacity);
+        // Throws Full when a new block would pass the capacity.
+        Ref allocate(std::size_t units);
+        void release(Ref ref, std::size_t units);
+        // Appends the blocks of `other` (which ends empty) after this arena's; a reference `r` of
+        // `other` is `r + ` the returned offset here. Throws Full, leaving both as they were.
+        Ref adopt(Arena&& other);
+        Node* at(Ref ref) const { return reinterpret_cast<Node*>(place(ref)); }
+        // Bytes up to the end of the last node made (the unused rest of the last block not counted).
+        std::size_t bytes() const;
+
+    private:
+        Full full() const;
+        std::byte* place(Ref ref) const {
+            return blocks_[ref >> blockShift].get() + ((ref & (blockUnits - 1)) << unitShift);
+        }
+
+        std::vector<std::unique_ptr<std::byte[]>> blocks_;
+        std::size_t used_ = blockUnits;  // units taken in the last block; unit 0 of block 0 stays unused
+        std::size_t maxBlocks_;
+        std::vector<Ref> free_;  // by size in units: the first free node, each holding the next
+    };
 
 public:
     // Entries made on any thread, for assignRuns() to link: one loading thread fills each run.
     class Run {
     public:
         explicit Run(std::uint64_t seed = 1);
-        Run(Run&& other) noexcept
-            : nodes_(std::move(other.nodes_)),
-              countries_(std::move(other.countries_)),
-              random_(other.random_) {}
-        Run& operator=(Run&& other) noexcept {
-            std::swap(nodes_, other.nodes_);
-            std::swap(countries_, other.countries_);
-            random_ = other.random_;
-            return *this;
-        }
-        Run(const Run&) = delete;
-        ~Run();
 
         void add(const Item& item);
         // Orders the entries added so far by before().
@@ -109,31 +150,32 @@ public:
 
     private:
         friend class RankIndex;
-        std::vector<Node*> nodes_;
+        Arena arena_{maxCapacity};
+        std::vector<Ref> nodes_;
         Countries countries_;  // what the nodes' country numbers mean until they are linked
         std::uint64_t random_;
     };
 
 private:
     // Each player's node by user id: an open-addressing hash table (linear probing) of node
-    // pointers, the key being the node's own user id. Its size follows the number of players,
+    // references, the key being the node's own user id. Its size follows the number of players,
     // whatever their ids are. Players never leave the board, so entries are only added or
     // pointed at a new node.
     class NodesById {
     public:
         // The slot holding the player's node, or nullptr when the player is not present.
-        Node* const* find(std::int64_t userId) const;
-        Node** find(std::int64_t userId);
-        // `node`'s user id must not be present.
-        void insert(Node* node);
-        void clear();
-        void reserve(std::size_t count);
+        const Ref* find(std::int64_t userId, const Arena& arena) const;
+        Ref* find(std::int64_t userId, const Arena& arena);
+        // `userId`, the id of `node`, must not be present.
+        void insert(Ref node, std::int64_t userId, const Arena& arena);
+        void reserve(std::size_t count, const Arena& arena);
+        std::size_t bytes() const { return slots_.size() * sizeof(Ref); }
 
     private:
         std::size_t home(std::int64_t userId) const;
-        void rehash(std::size_t capacity);
+        void rehash(std::size_t capacity, const Arena& arena);
 
-        std::vector<Node*> slots_;  // empty or a power of two
+        std::vector<Ref> slots_;  // empty or a power of two
         std::size_t used_ = 0;
         int shift_ = 64;
     };
@@ -142,14 +184,16 @@ private:
     static bool above(const Node& a, const Item& b);
     static int randomHeight(std::uint64_t& state);
     // Texts longer than a node can hold are cut (the protocol's limits are far below it).
-    static Node* makeNode(const Item& item, int height, Countries& countries);
-    static void destroyNode(Node* node);
-    void clear();
-    // Unlinks and frees the node; byUser_ is left to the caller.
-    void erase(Node* node);
+    static Ref makeNode(Arena& arena, const Item& item, int height, Countries& countries);
+    const Node* node(Ref ref) const { return arena_.at(ref); }
+    Node* node(Ref ref) { return arena_.at(ref); }
+    // Unlinks the node and releases it; byUser_ is left to the caller.
+    void erase(Ref ref);
 
+    std::size_t capacity_;
     Countries countries_;
-    Node* head_;
+    Arena arena_;
+    Ref head_;
     int height_ = 1;
     std::size_t length_ = 0;
     std::uint64_t random_;

@@ -169,3 +169,53 @@ TEST(RankIndexTest, EntriesKeepTheirTextsThroughLoadingAndMoves) {
         EXPECT_EQ(listed[i].country, country) << "rank " << i + 1;
     }
 }
+
+// A move replaces the player's node; the space of replaced nodes must be taken again, or a board
+// that only moves would grow without end. Names change length now and then, so nodes of many
+// sizes are released and taken.
+TEST(RankIndexTest, MovesReuseTheSpaceOfReplacedEntries) {
+    std::mt19937_64 random(5);
+    std::map<std::int64_t, RankIndex::Item> players;
+    RankIndex index;
+    const auto put = [&](std::int64_t id, std::int64_t seq) {
+        auto entry = item(id, static_cast<std::int64_t>(random() % 1000), seq);
+        if (random() % 8 == 0) entry.name += std::string(random() % 40, 'x');
+        players[id] = entry;
+        index.upsert(entry);
+    };
+    std::int64_t seq = 0;
+    for (std::int64_t id = 1; id <= 3000; ++id) put(id, ++seq);
+    const std::size_t filled = index.memoryBytes();
+    for (int step = 0; step < 300000; ++step) put(1 + static_cast<std::int64_t>(random() % 3000), ++seq);
+    EXPECT_LT(index.memoryBytes(), filled + filled / 4);
+    expectSame(index, players);
+}
+
+// At its capacity the index refuses what it cannot hold and keeps every player where it was.
+TEST(RankIndexTest, AFullIndexRefusesAndKeepsItsEntries) {
+    RankIndex index(std::size_t{1} << 20);
+    std::map<std::int64_t, RankIndex::Item> players;
+    std::int64_t id = 0;
+    try {
+        for (; id < 100000; ++id) {
+            const auto entry = item(id, id % 77, id);
+            index.upsert(entry);
+            players[id] = entry;
+        }
+        FAIL() << "1 MiB took 100,000 entries";
+    } catch (const RankIndex::Full&) {
+    }
+    EXPECT_GT(players.size(), 5000u);
+    expectSame(index, players);
+    // A move that needs a node of a size no released node has is refused as well.
+    EXPECT_THROW(index.upsert(RankIndex::Item{3, 1000, 999999, std::string(200, 'y'), "", ""}),
+                 RankIndex::Full);
+    expectSame(index, players);
+
+    // A rebuild that does not fit leaves the board as it was.
+    std::vector<RankIndex::Run> runs(1);
+    for (std::int64_t more = 0; more < 30000; ++more) runs[0].add(item(more, 1, more));
+    runs[0].sort();
+    EXPECT_THROW(index.assignRuns(std::move(runs)), RankIndex::Full);
+    expectSame(index, players);
+}
