@@ -13,7 +13,9 @@ namespace {
 
 GeoIP* openDatabase(const std::string& path) {
     if (path.empty()) return nullptr;
-    GeoIP* db = GeoIP_open(path.c_str(), GEOIP_MEMORY_CACHE | GEOIP_SILENCE);
+    // Read from the file at each look-up (some 30 small reads, a few microseconds) rather than
+    // copied into memory, where the two files would take 10 MiB for an occasional request.
+    GeoIP* db = GeoIP_open(path.c_str(), GEOIP_STANDARD | GEOIP_SILENCE);
     if (db == nullptr) throw std::runtime_error("cannot open GeoIP database " + path);
     GeoIP_set_charset(db, GEOIP_CHARSET_UTF8);
     return db;

@@ -7,8 +7,8 @@
 
 typedef struct GeoIPTag GeoIP;
 
-// Country look-ups in the legacy GeoIP databases (IPv4 and IPv6 files), held in memory.
-// Thread-safe: look-ups keep their state on the caller's stack.
+// Country look-ups in the legacy GeoIP databases (IPv4 and IPv6 files), read from the files.
+// Thread-safe: look-ups keep their state on the caller's stack and read with pread().
 class GeoLocator {
 public:
     struct Place {
