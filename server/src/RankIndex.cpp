@@ -74,14 +74,12 @@ std::size_t RankIndex::Arena::bytes() const {
 }
 
 std::size_t RankIndex::Node::units() const {
-    const std::size_t bytes = sizeof(Node) + sizeof(Level) * height + nameSize + citySize;
+    // Every entry, each link's span and the board's length fit in 32 bits, as no node is smaller
+    // than one level and no text.
+    static_assert(maxCapacity / (sizeof(Node) + sizeof(Ref)) <= std::numeric_limits<std::uint32_t>::max());
+    const std::size_t bytes = sizeof(Node) + sizeof(Ref) * (2 * height - 1) + nameSize + citySize;
     return (bytes + Arena::unitBytes - 1) >> Arena::unitShift;
 }
-
-// Every entry, each link's span and the board's length fit in 32 bits: no node is smaller than a
-// node with one level and no text, and all of them together fit in maxCapacity.
-static_assert(RankIndex::maxCapacity / (sizeof(std::int64_t) * 3 + 8 + 8) <=
-              std::numeric_limits<std::uint32_t>::max());
 
 RankIndex::Run::Run(std::uint64_t seed) : random_(seed * 0x9E3779B97F4A7C15ull + 1) {}
 
@@ -154,8 +152,11 @@ RankIndex::Ref RankIndex::makeNode(Arena& arena, const Item& item, int height, C
     const Ref ref = arena.allocate(shape.units());
     shape.country = countries.id(item.country);
     Node* node = new (arena.at(ref)) Node(shape);
-    for (int i = 0; i < height; ++i) new (node->levels() + i) Level{};
-    char* bytes = reinterpret_cast<char*>(node->levels() + height);
+    for (int i = 0; i < height; ++i) {
+        node->forward(i) = none;
+        node->setSpan(i, 0);
+    }
+    char* bytes = node->text();
     std::copy_n(item.name.data(), nameSize, bytes);
     std::copy_n(item.city.data(), citySize, bytes + nameSize);
     return ref;
@@ -267,16 +268,15 @@ void RankIndex::assignRuns(std::vector<Run>&& runs) {
         ++rank;
         byUser.insert(ref, node->userId, arena);
         for (int i = 0; i < node->height; ++i) {
-            last[i]->levels()[i].forward = ref;
-            last[i]->levels()[i].span = static_cast<std::uint32_t>(rank - lastRank[i]);
+            last[i]->forward(i) = ref;
+            last[i]->setSpan(i, rank - lastRank[i]);
             last[i] = node;
             lastRank[i] = rank;
         }
         height = std::max<int>(height, node->height);
     }
     // A link to the end spans the entries after its node, as upsert() keeps it.
-    for (int i = 0; i < maxHeight; ++i)
-        last[i]->levels()[i].span = static_cast<std::uint32_t>(rank - lastRank[i]);
+    for (int i = 0; i < maxHeight; ++i) last[i]->setSpan(i, rank - lastRank[i]);
     for (auto& run : runs) run.nodes_.clear();
 
     countries_ = std::move(countries);
@@ -292,23 +292,22 @@ void RankIndex::erase(Ref ref) {
     Node* update[maxHeight];
     Node* x = node(head_);
     for (int i = height_ - 1; i >= 0; --i) {
-        for (Ref f = x->levels()[i].forward; f != none && above(*node(f), *target);
-             f = x->levels()[i].forward) {
+        for (Ref f = x->forward(i); f != none && above(*node(f), *target); f = x->forward(i)) {
             x = node(f);
         }
         update[i] = x;
     }
     for (int i = 0; i < height_; ++i) {
-        Level& link = update[i]->levels()[i];
-        if (link.forward == ref) {
-            link.span += target->levels()[i].span - 1;
-            link.forward = target->levels()[i].forward;
+        Node* before = update[i];
+        if (before->forward(i) == ref) {
+            before->setSpan(i, before->span(i) + target->span(i) - 1);
+            before->forward(i) = target->forward(i);
         } else {
-            link.span -= 1;
+            before->setSpan(i, before->span(i) - 1);
         }
     }
     const Node* head = node(head_);
-    while (height_ > 1 && head->levels()[height_ - 1].forward == none) --height_;
+    while (height_ > 1 && head->forward(height_ - 1) == none) --height_;
     --length_;
     arena_.release(ref, target->units());
 }
@@ -336,8 +335,8 @@ void RankIndex::upsert(const Item& item) {
     Node* x = node(head_);
     for (int i = height_ - 1; i >= 0; --i) {
         rank[i] = i == height_ - 1 ? 0 : rank[i + 1];
-        for (Ref f = x->levels()[i].forward; f != none && above(*node(f), item); f = x->levels()[i].forward) {
-            rank[i] += x->levels()[i].span;
+        for (Ref f = x->forward(i); f != none && above(*node(f), item); f = x->forward(i)) {
+            rank[i] += x->span(i);
             x = node(f);
         }
         update[i] = x;
@@ -346,19 +345,19 @@ void RankIndex::upsert(const Item& item) {
         for (int i = height_; i < height; ++i) {
             rank[i] = 0;
             update[i] = node(head_);
-            update[i]->levels()[i].span = static_cast<std::uint32_t>(length_);
+            update[i]->setSpan(i, length_);
         }
         height_ = height;
     }
     Node* created = node(ref);
     for (int i = 0; i < height; ++i) {
-        Level& before = update[i]->levels()[i];
-        created->levels()[i].forward = before.forward;
-        before.forward = ref;
-        created->levels()[i].span = static_cast<std::uint32_t>(before.span - (rank[0] - rank[i]));
-        before.span = static_cast<std::uint32_t>((rank[0] - rank[i]) + 1);
+        Node* before = update[i];
+        created->forward(i) = before->forward(i);
+        before->forward(i) = ref;
+        created->setSpan(i, before->span(i) - (rank[0] - rank[i]));
+        before->setSpan(i, (rank[0] - rank[i]) + 1);
     }
-    for (int i = height; i < height_; ++i) update[i]->levels()[i].span += 1;
+    for (int i = height; i < height_; ++i) update[i]->setSpan(i, update[i]->span(i) + 1);
     ++length_;
 }
 
@@ -369,9 +368,8 @@ std::optional<std::uint64_t> RankIndex::rankOf(std::int64_t userId) const {
     std::uint64_t rank = 0;
     const Node* x = node(head_);
     for (int i = height_ - 1; i >= 0; --i) {
-        for (Ref f = x->levels()[i].forward; f != none && !above(*target, *node(f));
-             f = x->levels()[i].forward) {
-            rank += x->levels()[i].span;
+        for (Ref f = x->forward(i); f != none && !above(*target, *node(f)); f = x->forward(i)) {
+            rank += x->span(i);
             x = node(f);
         }
         if (x == target) return rank;
@@ -385,15 +383,14 @@ void RankIndex::visitRange(std::uint64_t first, std::size_t count,
     std::uint64_t traversed = 0;
     const Node* x = node(head_);
     for (int i = height_ - 1; i >= 0 && traversed != first; --i) {
-        for (Ref f = x->levels()[i].forward; f != none && traversed + x->levels()[i].span <= first;
-             f = x->levels()[i].forward) {
-            traversed += x->levels()[i].span;
+        for (Ref f = x->forward(i); f != none && traversed + x->span(i) <= first; f = x->forward(i)) {
+            traversed += x->span(i);
             x = node(f);
         }
     }
     for (std::uint64_t rank = first; count > 0; --count, ++rank) {
         visit(rank, x->item(countries_));
-        const Ref f = x->levels()[0].forward;
+        const Ref f = x->forward(0);
         if (f == none) break;
         x = node(f);
     }

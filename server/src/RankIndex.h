@@ -70,10 +70,6 @@ private:
     // A node's place in its Arena, counted in 8-byte units; 0 is no node.
     using Ref = std::uint32_t;
     static constexpr Ref none = 0;
-    struct Level {
-        Ref forward = none;
-        std::uint32_t span = 0;
-    };
     // Each distinct country name once; 0 is the empty name. Once 65,535 names are known, further
     // ones are kept as empty (the server's country database has a few hundred).
     class Countries {
@@ -86,7 +82,9 @@ private:
         std::vector<std::string> names_{std::string()};
         std::unordered_map<std::string, std::uint16_t> ids_;
     };
-    // Followed in its arena by `height` levels, then the name and city bytes.
+    // Followed in its arena by its links: the `height` forward references, then the spans of
+    // levels 1 and up (a link of level 0 spans one entry, or none when it leads to the end, so
+    // that span is not kept), then the name and city bytes.
     struct Node {
         std::int64_t userId = 0;
         std::int64_t xu = 0;
@@ -96,11 +94,24 @@ private:
         std::uint16_t country = 0;
         std::uint8_t height = 0;
 
-        Level* levels() { return reinterpret_cast<Level*>(this + 1); }
-        const Level* levels() const { return reinterpret_cast<const Level*>(this + 1); }
-        const char* text() const { return reinterpret_cast<const char*>(levels() + height); }
+        Ref& forward(int level) { return forwards()[level]; }
+        Ref forward(int level) const { return forwards()[level]; }
+        std::uint32_t span(int level) const {
+            if (level == 0) return forwards()[0] != none ? 1 : 0;
+            return forwards()[height + level - 1];
+        }
+        // Level 0 takes no span: what it is given always matches its forward reference.
+        void setSpan(int level, std::uint64_t span) {
+            if (level > 0) forwards()[height + level - 1] = static_cast<std::uint32_t>(span);
+        }
+        char* text() { return reinterpret_cast<char*>(forwards() + 2 * height - 1); }
+        const char* text() const { return reinterpret_cast<const char*>(forwards() + 2 * height - 1); }
         std::size_t units() const;
         Item item(const Countries& countries) const;
+
+    private:
+        Ref* forwards() { return reinterpret_cast<Ref*>(this + 1); }
+        const Ref* forwards() const { return reinterpret_cast<const Ref*>(this + 1); }
     };
     static constexpr int maxHeight = 32;
 
