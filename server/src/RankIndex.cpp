@@ -77,7 +77,7 @@ std::size_t RankIndex::Node::units() const {
     // Every entry, each link's span and the board's length fit in 32 bits, as no node is smaller
     // than one level and no text.
     static_assert(maxCapacity / (sizeof(Node) + sizeof(Ref)) <= std::numeric_limits<std::uint32_t>::max());
-    const std::size_t bytes = sizeof(Node) + sizeof(Ref) * (2 * height - 1) + nameSize + citySize;
+    const std::size_t bytes = sizeof(Node) + sizeof(Ref) * linkWords() + nameSize + citySize;
     return (bytes + Arena::unitBytes - 1) >> Arena::unitShift;
 }
 

@@ -18,7 +18,7 @@
 // Each entry is one node: the three numbers, its links, then the bytes of its name and city;
 // country names, which repeat across the whole board, are kept once and referred to. Nodes live
 // in large blocks and refer to each other by 32-bit references, which bounds the index at
-// maxCapacity bytes of nodes (about 400 million entries of the usual size).
+// maxCapacity bytes of nodes (over 400 million entries with names of 30 bytes).
 // Not thread-safe; Leaderboard guards it.
 class RankIndex {
 public:
@@ -104,8 +104,10 @@ private:
         void setSpan(int level, std::uint64_t span) {
             if (level > 0) forwards()[height + level - 1] = static_cast<std::uint32_t>(span);
         }
-        char* text() { return reinterpret_cast<char*>(forwards() + 2 * height - 1); }
-        const char* text() const { return reinterpret_cast<const char*>(forwards() + 2 * height - 1); }
+        // The 4-byte words of the links: a forward reference per level, a span per level above 0.
+        std::size_t linkWords() const { return 2 * std::size_t{height} - 1; }
+        char* text() { return reinterpret_cast<char*>(forwards() + linkWords()); }
+        const char* text() const { return reinterpret_cast<const char*>(forwards() + linkWords()); }
         std::size_t units() const;
         Item item(const Countries& countries) const;
 
@@ -130,8 +132,8 @@ private:
         // Throws Full when a new block would pass the capacity.
         Ref allocate(std::size_t units);
         void release(Ref ref, std::size_t units);
-        // Appends the blocks of `other` (which ends empty) after this arena's; a reference `r` of
-        // `other` is `r + ` the returned offset here. Throws Full, leaving both as they were.
+        // Appends the blocks of `other` (which ends empty) after this arena's; a reference made by
+        // `other` becomes that reference plus the returned offset. Throws Full, leaving both as they were.
         Ref adopt(Arena&& other);
         Node* at(Ref ref) const { return reinterpret_cast<Node*>(place(ref)); }
         // Bytes up to the end of the last node made (the unused rest of the last block not counted).
