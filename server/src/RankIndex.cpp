@@ -39,7 +39,7 @@ RankIndex::Ref RankIndex::Arena::allocate(std::size_t units) {
         std::memcpy(&free_[units], place(ref), sizeof(Ref));
         return ref;
     }
-    if (used_ + units > blockUnits) {
+    if (blocks_.empty() || used_ + units > blockUnits) {
         if (blocks_.size() >= maxBlocks_) throw full();
         blocks_.push_back(std::make_unique_for_overwrite<std::byte[]>(blockUnits * unitBytes));
         used_ = blocks_.size() == 1 ? 1 : 0;
@@ -63,7 +63,6 @@ RankIndex::Ref RankIndex::Arena::adopt(Arena&& other) {
     for (auto& block : other.blocks_) blocks_.push_back(std::move(block));
     used_ = other.used_;
     other.blocks_.clear();
-    other.used_ = blockUnits;
     other.free_.clear();
     return offset;
 }

@@ -146,7 +146,7 @@ private:
         }
 
         std::vector<std::unique_ptr<std::byte[]>> blocks_;
-        std::size_t used_ = blockUnits;  // units taken in the last block; unit 0 of block 0 stays unused
+        std::size_t used_ = 0;  // units taken in the last block; unit 0 of block 0 stays unused
         std::size_t maxBlocks_;
         std::vector<Ref> free_;  // by size in units: the first free node, each holding the next
     };
