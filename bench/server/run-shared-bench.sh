@@ -18,7 +18,9 @@
 #   for PostgreSQL and Redis, so they want more threads than cores), CORES_PER_SERVER (unset: no
 #   pinning; K: server i, and the SQLite process as server 1, runs on cores (i-1)*K to i*K-1, and
 #   PostgreSQL, both Redis, HAProxy and the load tool on the cores from 4*K on, as if each server
-#   had a machine of K cores of its own)
+#   had a machine of K cores of its own), WRITERS (8: PostgreSQL writer connections in all, shared
+#   out among the servers as an operator would set --postgres-writers: 8 each for one server, 4 for
+#   two, 2 for four)
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
 build=${1:-$root/build}
@@ -32,6 +34,7 @@ cores_per_server=${CORES_PER_SERVER:-}
 pin_server() { [ -n "$cores_per_server" ] && echo "taskset -c $((($1 - 1) * cores_per_server))-$(($1 * cores_per_server - 1))"; true; }
 pin_rest() { [ -n "$cores_per_server" ] && echo "taskset -c $((4 * cores_per_server))-$(($(nproc) - 1))"; true; }
 shared_threads=${SHARED_THREADS:-32}
+writers=${WRITERS:-8}
 middle=$((players / 2))
 
 if [ ! -f "$build/build.ninja" ]; then
@@ -97,6 +100,7 @@ echo "- $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2 | sed 's/^ //')"
 echo "- PostgreSQL $("$pg_bin/postgres" --version | awk '{print $3}'), redis-server $(redis-server --version | sed -n 's/.*v=\([0-9.]*\).*/\1/p'), $(haproxy -v | head -n 1 | awk '{print $1, $3}')"
 echo "- $players players; $connections keep-alive connections; ${seconds} s per request kind; $rounds rounds"
 echo "- network threads: $threads for the SQLite process, $shared_threads for each shared server"
+echo "- PostgreSQL writer connections: $writers in all, shared out among the servers (at least 1 each)"
 [ -n "$cores_per_server" ] && echo "- pinned: each server (and the SQLite process) on $cores_per_server cores of its own; PostgreSQL, Redis, HAProxy and the load tool on cores $((4 * cores_per_server)) to $(($(nproc) - 1))"
 echo "- load average at start: $(cut -d' ' -f1-3 /proc/loadavg)"
 echo
@@ -163,7 +167,7 @@ for round in $(seq 1 "$rounds"); do
   collect sqlite "$work/table.md"
   stop_all
   # One shared server without the proxy: what HAProxy's hop costs.
-  start_server 1 "$work/shared-1.log" --config "$work/shared.json" "${store[@]}"
+  start_server 1 "$work/shared-1.log" --config "$work/shared.json" "${store[@]}" --postgres-writers "$writers"
   $(pin_rest) "$build/cascade-server-load" measure --db "$work/load.db" --port "$server_port" --threads "$connections" \
     --seconds "$seconds" --only "$only" > "$work/table.md"
   collect direct "$work/table.md"
@@ -171,7 +175,8 @@ for round in $(seq 1 "$rounds"); do
   for n in 1 2 4; do
     server_lines=""
     for i in $(seq 1 "$n"); do
-      start_server "$i" "$work/shared-$i.log" --config "$work/shared.json" "${store[@]}"
+      start_server "$i" "$work/shared-$i.log" --config "$work/shared.json" "${store[@]}" \
+        --postgres-writers $((writers / n > 0 ? writers / n : 1))
       server_lines+="    server server$i 127.0.0.1:$server_port"$'\n'
     done
     grep -v '^    server server' "$root/deploy/haproxy.cfg" > "$work/haproxy.cfg"

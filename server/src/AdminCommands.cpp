@@ -33,10 +33,9 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// Writer connections of a server on the shared store, and the most writes one of them commits
-// in one transaction: each batch travels in one pipeline, and while one writer waits for its
-// commit the others form and send the next batches.
-constexpr int sharedWriters = 8;
+// The most writes one writer connection of the shared store commits in one transaction: each batch
+// travels in one pipeline, and while one writer waits for its commit the others form and send the
+// next batches.
 constexpr std::size_t sharedBatch = 128;
 
 std::int64_t unixNow() {
@@ -169,7 +168,7 @@ int AdminCommands::run(const ServerConfig& configIn) {
     std::vector<std::unique_ptr<Storage>> writerStores;
     std::vector<Storage*> writers{storage.get()};
     if (config.shared()) {
-        for (int i = 1; i < sharedWriters; ++i) {
+        for (unsigned i = 1; i < config.postgresWriters; ++i) {
             writerStores.push_back(
                 std::make_unique<PostgresStorage>(config.postgresUrl, PostgresStorage::Opening::existing));
             writers.push_back(writerStores.back().get());

@@ -42,6 +42,7 @@ options:
   --postgres URL           shared store: PostgreSQL (postgresql://USER:PASSWORD@HOST:PORT/DB),
                            with --redis; replaces --db; init creates the schema
   --redis URL              the shared leaderboard and rate limits: redis://[:PASSWORD@]HOST:PORT[/DB]
+  --postgres-writers N     shared store: this server's writer connections to PostgreSQL (8)
   --threads N              network threads (4)
   --hash-threads N         password hashing threads (4)
   --tls-cert FILE          PEM certificate chain; with --tls-key, serve HTTPS only
@@ -101,6 +102,8 @@ CommandLine CommandLine::parse(int argc, const char* const* argv) {
             config.postgresUrl = value;
         } else if (option == "--redis") {
             config.redisUrl = value;
+        } else if (option == "--postgres-writers") {
+            config.postgresWriters = number<unsigned>(option, value);
         } else if (option == "--threads") {
             config.threads = number<unsigned>(option, value);
         } else if (option == "--hash-threads") {

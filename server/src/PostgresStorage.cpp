@@ -336,13 +336,15 @@ void PostgresStorage::createSession(std::span<const unsigned char> tokenHash, st
 namespace {
 
 // One number from the shared sequence is the save's version, and its seq when xu changes (the
-// right-hand sides see the old row). The row lock orders two saves of one player, so a later
+// right-hand sides see the old row). It is drawn in the assignment itself, which PostgreSQL evaluates
+// again when the row turns out to have been changed by a transaction it had to wait for: a save
+// that waited for another save of the same player draws its number after that one, so a later
 // commit always carries the larger version.
 constexpr const char* storeScoreSql =
-    "WITH next AS (SELECT nextval('score_events') AS n) "
-    "UPDATE players SET reached_seq = CASE WHEN xu IS NOT DISTINCT FROM $2 THEN reached_seq ELSE next.n END, "
-    "save_version = next.n, xu = $2, name = $3, city = $4, country = $5, saved_at = $6 "
-    "FROM next WHERE id = $1 RETURNING reached_seq, save_version";
+    "UPDATE players SET (reached_seq, save_version) = (SELECT CASE WHEN players.xu IS NOT DISTINCT FROM $2 "
+    "THEN players.reached_seq ELSE next.n END, next.n FROM (SELECT nextval('score_events') AS n) next), "
+    "xu = $2, name = $3, city = $4, country = $5, saved_at = $6 WHERE id = $1 "
+    "RETURNING reached_seq, save_version";
 
 // As storeScoreSql for the player whose session has the token hash $1, made only while that session
 // is live ($6 is now) and the player is not locked (read once the row is locked, so that a lock
@@ -350,11 +352,11 @@ constexpr const char* storeScoreSql =
 // whether it is live, and the save's seq and version (null when it was not made).
 constexpr const char* storeSessionScoreSql =
     "WITH session AS (SELECT player_id, expires_at FROM sessions WHERE token_hash = $1), "
-    "next AS (SELECT nextval('score_events') AS n), "
-    "saved AS (UPDATE players SET reached_seq = CASE WHEN players.xu IS NOT DISTINCT FROM $2 "
-    "THEN players.reached_seq ELSE next.n END, "
-    "save_version = next.n, xu = $2, name = $3, city = $4, country = $5, saved_at = $6 "
-    "FROM session, next WHERE players.id = session.player_id AND session.expires_at > $6 "
+    "saved AS (UPDATE players SET (reached_seq, save_version) = (SELECT CASE WHEN players.xu IS NOT "
+    "DISTINCT FROM $2 THEN players.reached_seq ELSE next.n END, next.n "
+    "FROM (SELECT nextval('score_events') AS n) next), "
+    "xu = $2, name = $3, city = $4, country = $5, saved_at = $6 "
+    "FROM session WHERE players.id = session.player_id AND session.expires_at > $6 "
     "AND NOT players.locked RETURNING players.reached_seq, players.save_version) "
     "SELECT session.player_id, session.expires_at > $6, saved.reached_seq, saved.save_version "
     "FROM session LEFT JOIN saved ON true";

@@ -56,6 +56,8 @@ void ServerConfig::loadFile(const std::string& path) {
             postgresUrl = get<std::string>(value, key);
         } else if (key == "redis_url") {
             redisUrl = get<std::string>(value, key);
+        } else if (key == "postgres_writers") {
+            postgresWriters = get<unsigned>(value, key);
         } else if (key == "threads") {
             threads = get<unsigned>(value, key);
         } else if (key == "hash_threads") {
@@ -152,7 +154,8 @@ void ServerConfig::check() const {
     if (postgresUrl.empty() != redisUrl.empty()) {
         throw std::invalid_argument("a shared store needs both a PostgreSQL URL and a Redis URL");
     }
-    if (threads == 0 || hashThreads == 0) throw std::invalid_argument("thread counts must be at least 1");
+    if (threads == 0 || hashThreads == 0 || postgresWriters == 0)
+        throw std::invalid_argument("thread counts must be at least 1");
     if (maxConnections == 0 || maxConnectionsPerAddress == 0) {
         throw std::invalid_argument("connection caps must be at least 1");
     }

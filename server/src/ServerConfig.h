@@ -34,6 +34,8 @@ public:
     // replace `database`. URLs may carry passwords, which are never logged.
     std::string postgresUrl;
     std::string redisUrl;
+    // The shared store's writer connections of this server, each committing its own batches.
+    unsigned postgresWriters = 8;
     unsigned threads = 4;
     unsigned hashThreads = 4;
     // Registrations and sign-ins that may wait for a hash thread; more are answered 503 at once.

@@ -2,6 +2,7 @@
 // undone without losing the rest of the batch.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <future>
 #include <memory>
 #include <mutex>
@@ -194,4 +195,42 @@ TEST_F(PostgresBatchTest, ASaveThroughASessionIsMadeOnlyForALiveSessionOfAnUnloc
             EXPECT_EQ(stored()[1] + stored()[2], before);
         }
     }
+}
+
+// A save that has to wait for another server's save of the same player (its row locked by a
+// transaction still open) draws its version only once it holds the row: the save committed later
+// carries the larger version, which is what keeps the newer of the two on the board in Redis.
+TEST_F(PostgresBatchTest, ASaveThatWaitsForAnotherOfTheSamePlayerDrawsTheLargerVersion) {
+    PostgresConnection other(postgres_.url());
+    other.exec("BEGIN");
+    other.exec("SELECT id FROM players WHERE id = $1 FOR UPDATE", {ids_[0]});
+    Storage::Score score{0, 41, 0, "waited", "", ""};
+    Storage::SessionSave outcome = Storage::SessionSave::pending;
+    auto waiting = std::async(std::launch::async, [&] {
+        PostgresStorage storage(postgres_.url(), PostgresStorage::Opening::existing);
+        storage.pipelineWrites(true);
+        storage.beginBatch();
+        storage.beginItem();
+        storage.storeScoreForSession(tokens_[0], score, outcome, 2);
+        storage.endItem(true);
+        storage.commitBatch();
+    });
+    PostgresConnection watcher(postgres_.url());
+    while (
+        watcher.exec("SELECT count(*) FROM pg_stat_activity WHERE wait_event_type = 'Lock'").number(0, 0) ==
+        0) {
+        ASSERT_NE(waiting.wait_for(std::chrono::milliseconds(10)), std::future_status::ready);
+    }
+    const auto otherVersion =
+        other
+            .exec(
+                "UPDATE players SET xu = 40, save_version = nextval('score_events') WHERE id = $1 "
+                "RETURNING save_version",
+                {ids_[0]})
+            .number(0, 0);
+    other.exec("COMMIT");
+    waiting.get();
+    EXPECT_EQ(outcome, Storage::SessionSave::stored);
+    EXPECT_GT(score.version, otherVersion);
+    EXPECT_EQ(stored()[0], "41 waited " + std::to_string(score.version));
 }
