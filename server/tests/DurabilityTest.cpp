@@ -87,18 +87,23 @@ TEST_F(DurabilityTest, SigtermAnswersEveryRequestAlreadyReadAndExitsCleanly) {
     const auto player = registerPlayer("graceful");
     constexpr int signIns = 8;
     std::vector<std::thread> threads;
+    std::atomic<int> sending{0};
     std::atomic<int> answered{0};
     threads.reserve(signIns);
     for (int i = 0; i < signIns; ++i) {
         threads.emplace_back([&] {
             HttpClient own(port());
             const nlohmann::json body = {{"userName", "graceful"}, {"password", player.password}};
+            ++sending;
             try {
                 if (own.post("/auth/authenticate", body.dump()).status == 200) ++answered;
             } catch (const std::exception&) {
             }
         });
     }
+    // On a busy machine threads start late: the signal must come only once every sign-in is on its
+    // way, and then after a moment for the server to read it.
+    while (sending.load() < signIns) std::this_thread::sleep_for(std::chrono::milliseconds(1));
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
     const auto started = std::chrono::steady_clock::now();
     EXPECT_EQ(stop(SIGTERM), 0);
