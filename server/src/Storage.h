@@ -121,27 +121,13 @@ public:
     // As storeScore for the player of the session with tokenHash, if that session is live and its
     // player not locked; score.playerId learns the player. `outcome` says which; a save that was not
     // stored changed nothing. While pipelining, `score` and `outcome` must live until the batch is
-    // committed: they learn their values then.
-    virtual void storeScoreForSession(std::span<const unsigned char> tokenHash, Score& score,
-                                      SessionSave& outcome, std::int64_t now);
+    // committed: they learn their values then. Only for a store that checksSessionsInSaves().
+    virtual void storeScoreForSession(std::span<const unsigned char> /*tokenHash*/, Score& /*score*/,
+                                      SessionSave& /*outcome*/, std::int64_t /*now*/) {
+        throw std::logic_error("this store checks a session before its save, not in it");
+    }
     // False when no account has that user name. Locking also ends the player's sessions.
     virtual bool setLocked(std::string_view userName, bool locked) = 0;
     virtual void setVersionData(const VersionData& data) = 0;
     virtual std::int64_t purgeExpiredSessions(std::int64_t now) = 0;
 };
-
-inline void Storage::storeScoreForSession(std::span<const unsigned char> tokenHash, Score& score,
-                                          SessionSave& outcome, std::int64_t now) {
-    const auto session = findSession(tokenHash);
-    if (!session) {
-        outcome = SessionSave::unknownToken;
-    } else if (session->expiresAt <= now) {
-        outcome = SessionSave::expired;
-    } else if (session->locked) {
-        outcome = SessionSave::locked;
-    } else {
-        score.playerId = session->playerId;
-        storeScore(score, now);
-        outcome = SessionSave::stored;
-    }
-}
