@@ -8,24 +8,27 @@
 #      and builds the board with `cascade-server reindex` (timed), and a second, durable one
 #      (appendfsync always) holding a plain sorted set for the Redis-alone rows,
 #   3. ROUNDS times, in turn: the SQLite process; one server on the shared store without a proxy;
-#      1, 2 and 4 servers on the shared store behind HAProxy (deploy/haproxy.cfg with one server line each); Redis alone; each measured by
-#      cascade-server-load with CONNECTIONS keep-alive connections for top 100, around-me 100 at the
-#      middle rank and durable SAVE_PLAYER (ZRANGE, ZREVRANK plus ZREVRANGE and ZADD for Redis),
+#      1, 2 and 4 servers on the shared store behind HAProxy (deploy/haproxy.cfg with one server
+#      line each); Redis alone; each measured by cascade-server-load with CONNECTIONS keep-alive
+#      connections for top 100, around-me 100 at the middle rank and durable SAVE_PLAYER (ZRANGE,
+#      ZREVRANK plus ZREVRANGE and ZADD for Redis), then the durable save once more with
+#      MANY_CONNECTIONS, as when many players save at the same moment,
 #   4. prints each figure's median over the rounds and the ratios.
 # Usage: bench/server/run-shared-bench.sh [BUILD_DIR] [PLAYERS]
-#   environment: CONNECTIONS (64), SECONDS_EACH (5), ROUNDS (3), SERVER_THREADS (8, the SQLite
-#   process's network threads), SHARED_THREADS (32, each shared server's: they wait on the network
-#   for PostgreSQL and Redis, so they want more threads than cores), CORES_PER_SERVER (unset: no
-#   pinning; K: server i, and the SQLite process as server 1, runs on cores (i-1)*K to i*K-1, and
-#   PostgreSQL, both Redis, HAProxy and the load tool on the cores from 4*K on, as if each server
-#   had a machine of K cores of its own), WRITERS (8: PostgreSQL writer connections in all, shared
-#   out among the servers as an operator would set --postgres-writers: 8 each for one server, 4 for
-#   two, 2 for four)
+#   environment: CONNECTIONS (64), MANY_CONNECTIONS (512), SECONDS_EACH (5), ROUNDS (3),
+#   SERVER_THREADS (8, the SQLite process's network threads), SHARED_THREADS (32, each shared
+#   server's: they wait on the network for PostgreSQL and Redis, so they want more threads than
+#   cores), CORES_PER_SERVER (unset: no pinning; K: server i, and the SQLite process as server 1,
+#   runs on cores (i-1)*K to i*K-1, and PostgreSQL, both Redis, HAProxy and the load tool on the
+#   cores from 4*K on, as if each server had a machine of K cores of its own), WRITERS (8:
+#   PostgreSQL writer connections in all, shared out among the servers as an operator would set
+#   --postgres-writers: 8 each for one server, 4 for two, 2 for four)
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
 build=${1:-$root/build}
 players=${2:-1000000}
 connections=${CONNECTIONS:-64}
+many=${MANY_CONNECTIONS:-512}
 seconds=${SECONDS_EACH:-5}
 rounds=${ROUNDS:-3}
 threads=${SERVER_THREADS:-8}
@@ -88,7 +91,9 @@ cat > "$work/server.json" << JSON
                   "save_player": {"per_minute": 0}},
   "trusted_proxies": ["127.0.0.1"],
   "threads": $threads,
-  "hash_threads": 8
+  "hash_threads": 8,
+  // Every connection of the load tool comes from one address.
+  "max_connections_per_address": $((many > connections ? many : connections))
 }
 JSON
 sed "s/\"threads\": $threads/\"threads\": $shared_threads/" "$work/server.json" > "$work/shared.json"
@@ -98,7 +103,7 @@ echo
 echo "- $(nproc) cores, $(free -g | awk '/^Mem:/ {print $2}') GiB memory, $(uname -sr)"
 echo "- $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2 | sed 's/^ //')"
 echo "- PostgreSQL $("$pg_bin/postgres" --version | awk '{print $3}'), redis-server $(redis-server --version | sed -n 's/.*v=\([0-9.]*\).*/\1/p'), $(haproxy -v | head -n 1 | awk '{print $1, $3}')"
-echo "- $players players; $connections keep-alive connections; ${seconds} s per request kind; $rounds rounds"
+echo "- $players players; $connections keep-alive connections (saves also with $many); ${seconds} s per request kind; $rounds rounds"
 echo "- network threads: $threads for the SQLite process, $shared_threads for each shared server"
 echo "- PostgreSQL writer connections: $writers in all, shared out among the servers (at least 1 each)"
 [ -n "$cores_per_server" ] && echo "- pinned: each server (and the SQLite process) on $cores_per_server cores of its own; PostgreSQL, Redis, HAProxy and the load tool on cores $((4 * cores_per_server)) to $(($(nproc) - 1))"
@@ -143,34 +148,40 @@ while redis-cli -p "$durable_port" info persistence | grep -q 'aof_rewrite_in_pr
 redis-cli -p "$durable_port" config set appendfsync always > /dev/null
 echo
 
-# Appends "CONFIG KIND req/s p99 errors" for the rows of the table file $2 to results.txt.
+# Appends "CONFIG KIND req/s p99 errors" for the rows of the table file $2 to results.txt; a third
+# argument is appended to each KIND.
 collect() {
-  local config=$1 table=$2
-  awk -F' [|] ' -v c="$config" -v mid="$middle" '
+  local config=$1 table=$2 suffix=${3:-}
+  awk -F' [|] ' -v c="$config" -v mid="$middle" -v suffix="$suffix" '
     /^\| / && $1 != "| request" && $1 !~ /^\|---/ {
       label = substr($1, 3); kind = ""
       if (label ~ /^top 100/) kind = "top"
       else if (label ~ /^around-me/) kind = "around"
       else if (label ~ /SAVE_PLAYER|ZADD/) kind = "save"
       sub(/ [|]$/, "", $7)
-      if (kind != "") print c, kind, $5, $7, $4
+      if (kind != "") print c, kind suffix, $5, $7, $4
     }' "$table" >> "$work/results.txt"
 }
 
 : > "$work/results.txt"
 only="top 100,rank $middle,SAVE_PLAYER"
+# measure_server CONFIG PORT: every request kind, then the saves with many connections.
+measure_server() {
+  $(pin_rest) "$build/cascade-server-load" measure --db "$work/load.db" --port "$2" --threads "$connections" \
+    --seconds "$seconds" --only "$only" > "$work/table.md"
+  collect "$1" "$work/table.md"
+  $(pin_rest) "$build/cascade-server-load" measure --db "$work/load.db" --port "$2" --threads "$many" \
+    --seconds "$seconds" --only SAVE_PLAYER > "$work/table.md"
+  collect "$1" "$work/table.md" -many
+}
 for round in $(seq 1 "$rounds"); do
   echo "round $round: load average $(cut -d' ' -f1-3 /proc/loadavg)" >&2
   start_server 1 "$work/sqlite.log" --config "$work/server.json" --db "$work/load.db"
-  $(pin_rest) "$build/cascade-server-load" measure --db "$work/load.db" --port "$server_port" --threads "$connections" \
-    --seconds "$seconds" --only "$only" > "$work/table.md"
-  collect sqlite "$work/table.md"
+  measure_server sqlite "$server_port"
   stop_all
   # One shared server without the proxy: what HAProxy's hop costs.
   start_server 1 "$work/shared-1.log" --config "$work/shared.json" "${store[@]}" --postgres-writers "$writers"
-  $(pin_rest) "$build/cascade-server-load" measure --db "$work/load.db" --port "$server_port" --threads "$connections" \
-    --seconds "$seconds" --only "$only" > "$work/table.md"
-  collect direct "$work/table.md"
+  measure_server direct "$server_port"
   stop_all
   for n in 1 2 4; do
     server_lines=""
@@ -185,14 +196,15 @@ for round in $(seq 1 "$rounds"); do
     CASCADE_LISTEN="127.0.0.1:$proxy_port" $(pin_rest) haproxy -db -f "$work/haproxy.cfg" > "$work/haproxy.log" 2>&1 &
     run_pids+=($!)
     wait_port "$proxy_port"
-    $(pin_rest) "$build/cascade-server-load" measure --db "$work/load.db" --port "$proxy_port" --threads "$connections" \
-      --seconds "$seconds" --only "$only" > "$work/table.md"
-    collect "shared-$n" "$work/table.md"
+    measure_server "shared-$n" "$proxy_port"
     stop_all
   done
   $(pin_rest) "$build/cascade-server-load" redis --port "$durable_port" --players "$players" --threads "$connections" \
     --seconds "$seconds" --only "top 100,rank $middle,ZADD" > "$work/table.md"
   collect redis "$work/table.md"
+  $(pin_rest) "$build/cascade-server-load" redis --port "$durable_port" --players "$players" --threads "$many" \
+    --seconds "$seconds" --only ZADD > "$work/table.md"
+  collect redis "$work/table.md" -many
 done
 echo "- load average at the end: $(cut -d' ' -f1-3 /proc/loadavg)"
 echo
@@ -208,11 +220,12 @@ echo "## Requests a second (median of $rounds rounds; p99 ms in brackets)"
 echo
 echo "| request | SQLite, 1 process | shared, 1 without proxy | shared, 1 behind HAProxy | shared, 2 | shared, 4 | Redis alone |"
 echo "|---|---|---|---|---|---|---|"
-for kind in top around save; do
+for kind in top around save save-many; do
   case $kind in
     top) label="top 100" ;;
     around) label="around-me 100 at rank $middle" ;;
     save) label="durable SAVE_PLAYER (Redis: ZADD, appendfsync always)" ;;
+    save-many) label="durable SAVE_PLAYER, $many connections" ;;
   esac
   row="| $label |"
   for config in sqlite direct shared-1 shared-2 shared-4 redis; do
@@ -225,12 +238,12 @@ echo "errors (wrong or failed answers) in all rounds: sqlite $(errors sqlite), d
 echo
 echo "## Ratios (of the medians)"
 echo
-echo "| ratio | top 100 | around-me | durable save | goal |"
-echo "|---|---|---|---|---|"
+echo "| ratio | top 100 | around-me | durable save | durable save, $many connections | goal |"
+echo "|---|---|---|---|---|---|"
 ratio() { awk -v a="$(median "$1" "$3" 3)" -v b="$(median "$2" "$3" 3)" 'BEGIN { printf "%.2f", a / b }'; }
-echo "| 2 shared over 1 shared | $(ratio shared-2 shared-1 top) | $(ratio shared-2 shared-1 around) | $(ratio shared-2 shared-1 save) | reads >= 1.6 |"
-echo "| 4 shared over 1 shared | $(ratio shared-4 shared-1 top) | $(ratio shared-4 shared-1 around) | $(ratio shared-4 shared-1 save) | |"
-echo "| 1 shared over SQLite | $(ratio shared-1 sqlite top) | $(ratio shared-1 sqlite around) | $(ratio shared-1 sqlite save) | save >= 1.0 |"
-echo "| 2 shared over SQLite | $(ratio shared-2 sqlite top) | $(ratio shared-2 sqlite around) | $(ratio shared-2 sqlite save) | save >= 1.0 |"
-echo "| 4 shared over SQLite | $(ratio shared-4 sqlite top) | $(ratio shared-4 sqlite around) | $(ratio shared-4 sqlite save) | |"
-echo "| 2 shared over Redis alone | $(ratio shared-2 redis top) | $(ratio shared-2 redis around) | $(ratio shared-2 redis save) | |"
+echo "| 2 shared over 1 shared | $(ratio shared-2 shared-1 top) | $(ratio shared-2 shared-1 around) | $(ratio shared-2 shared-1 save) | $(ratio shared-2 shared-1 save-many) | reads >= 1.6 |"
+echo "| 4 shared over 1 shared | $(ratio shared-4 shared-1 top) | $(ratio shared-4 shared-1 around) | $(ratio shared-4 shared-1 save) | $(ratio shared-4 shared-1 save-many) | |"
+echo "| 1 shared over SQLite | $(ratio shared-1 sqlite top) | $(ratio shared-1 sqlite around) | $(ratio shared-1 sqlite save) | $(ratio shared-1 sqlite save-many) | save >= 1.0 |"
+echo "| 2 shared over SQLite | $(ratio shared-2 sqlite top) | $(ratio shared-2 sqlite around) | $(ratio shared-2 sqlite save) | $(ratio shared-2 sqlite save-many) | save >= 1.0 |"
+echo "| 4 shared over SQLite | $(ratio shared-4 sqlite top) | $(ratio shared-4 sqlite around) | $(ratio shared-4 sqlite save) | $(ratio shared-4 sqlite save-many) | |"
+echo "| 2 shared over Redis alone | $(ratio shared-2 redis top) | $(ratio shared-2 redis around) | $(ratio shared-2 redis save) | $(ratio shared-2 redis save-many) | |"
