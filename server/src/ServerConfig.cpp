@@ -154,8 +154,8 @@ void ServerConfig::check() const {
     if (postgresUrl.empty() != redisUrl.empty()) {
         throw std::invalid_argument("a shared store needs both a PostgreSQL URL and a Redis URL");
     }
-    if (threads == 0 || hashThreads == 0 || postgresWriters == 0)
-        throw std::invalid_argument("thread counts must be at least 1");
+    if (threads == 0 || hashThreads == 0) throw std::invalid_argument("thread counts must be at least 1");
+    if (postgresWriters == 0) throw std::invalid_argument("postgres_writers must be at least 1");
     if (maxConnections == 0 || maxConnectionsPerAddress == 0) {
         throw std::invalid_argument("connection caps must be at least 1");
     }
